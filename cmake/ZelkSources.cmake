@@ -1,0 +1,31 @@
+# Collects the sources of a layer's folders. A file named *_posix.cpp is built only for POSIX
+# targets, *_win32.cpp only for Windows; every other .cpp is portable.
+function(zelk_collect out)
+  set(result)
+  foreach(dir ${ARGN})
+    file(GLOB found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
+    foreach(f ${found})
+      if(f MATCHES "_win32\\.cpp$" AND NOT WIN32)
+        continue()
+      endif()
+      if(f MATCHES "_posix\\.cpp$" AND WIN32)
+        continue()
+      endif()
+      list(APPEND result ${f})
+    endforeach()
+  endforeach()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+# A static library made of the portable and platform sources of the given folders.
+function(zelk_library name)
+  zelk_collect(srcs ${ARGN})
+  if(NOT srcs)
+    # A layer whose folders hold no code yet still links.
+    set(stub ${CMAKE_BINARY_DIR}/${name}_empty.cpp)
+    file(WRITE ${stub} "// no sources yet\n")
+    set(srcs ${stub})
+  endif()
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+endfunction()
