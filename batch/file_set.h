@@ -1,0 +1,32 @@
+// FileSet: the ordered source paths of one batch and the table layout chosen for it.
+#pragma once
+
+#include <cstdint>  // int32_t
+
+class FileSet {
+public:
+    explicit FileSet(int32_t outputFormat);
+    ~FileSet();
+    FileSet(const FileSet&) = delete;
+    FileSet& operator=(const FileSet&) = delete;
+
+    int GetCount() const { return count; }
+    int ResetCursor();
+    const char* NextPath();  // null after the last path, until ResetCursor
+    int AddCopy(const char* path);
+    int AddJoined(const char* directory, const char* name);  // directory + "\\" + name
+    int AddOwned(char* buffer);                              // a new[]'d text; the set owns it
+    int32_t GetOutputFormat() const { return outputFormat; }
+
+private:
+    int Append(char* path);
+
+    int32_t outputFormat;
+    int32_t cursor;
+    int32_t count;
+    char** items;  // private heap, grown in steps of 5
+};
+
+// The set for an open-file dialog's result: one full path, or a directory and its names,
+// each ended by a zero byte, the list ended by an empty string.
+FileSet* FileSetFromSelection(const char* list, int32_t outputFormat);

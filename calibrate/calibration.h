@@ -1,0 +1,50 @@
+// Calibration of the two axes: device coordinates to data values through the tick labels.
+#pragma once
+
+#include <cstdint>  // int32_t
+
+#include "calibrate/rects.h"
+
+struct CalibrationPoint {
+    double value;   // data value: label number times the axis's power of ten
+    double device;  // device coordinate of the tick along the same axis
+};
+
+// The points of one axis, sorted by strictly increasing value.
+class CalibrationTable {
+public:
+    CalibrationTable();
+    ~CalibrationTable();
+    CalibrationTable(const CalibrationTable&) = delete;
+    CalibrationTable& operator=(const CalibrationTable&) = delete;
+
+    int32_t FindValue(double v, int& found) const;
+    int AddPoint(double value, double device);
+    int ValueAt(double device, double& value) const;
+    int DeviceAt(double value, double& device) const;
+    int IsValid() const { return valid; }
+    int32_t Count() const { return count; }
+
+private:
+    int32_t valid;
+    int32_t count;
+    CalibrationPoint** points;  // grown through my_realloc in steps of 20
+};
+
+class AxisCalibration {
+public:
+    int AddX(double value, double device);
+    int AddY(double value, double device);
+    double MapX(double x) const;
+    double MapY(double y) const;
+    double MapYToDevice(double y) const;
+    void MapRect(dRECT& out, const RECT& in) const;
+    int IsValid() const { return valid; }
+    const CalibrationTable& XTable() const { return xTable; }
+    const CalibrationTable& YTable() const { return yTable; }
+
+private:
+    int32_t valid = 0;
+    CalibrationTable xTable;
+    CalibrationTable yTable;
+};

@@ -1,0 +1,70 @@
+// Construction and destruction of the converter, and the opening of its source.
+#include <cstring>  // strlen, memcpy
+
+#include "output/file_camp.h"
+#include "recognise/automaton.h"
+#include "recognise/extractor.h"
+#include "scan/buffer.h"
+#include "support/paths.h"
+
+namespace {
+
+constexpr std::size_t kMaxPath = 260;  // characters, without the terminator
+constexpr int32_t kRingSize = 30;      // records of look-ahead over the source
+
+}  // namespace
+
+oExtractor::oExtractor(const char* source, const char* output, int32_t format)
+    : outputFormat(format),
+      buffer(nullptr),
+      bounds{0, 0, 0, 0},
+      frame{0, 0, 0, 0},
+      camp(nullptr),
+      xScale(0.0),
+      yScale(0.0),
+      started(0),
+      nodeCount(kNodeCount),
+      nodes(nullptr) {
+    sourcePath[0] = 0;
+    outputPath[0] = 0;
+    if (source == nullptr || std::strlen(source) > kMaxPath) {
+        return;
+    }
+    if (output != nullptr && std::strlen(output) > kMaxPath) {
+        return;
+    }
+    std::memcpy(sourcePath, source, std::strlen(source) + 1);
+    if (output != nullptr) {
+        std::memcpy(outputPath, output, std::strlen(output) + 1);
+    } else {
+        // The table goes beside its source: run1.ps gives run1.txt. The field has room for
+        // the longer result, which at worst adds ".txt" to 260 characters; what does not fit
+        // is refused by leaving the output path empty.
+        char scratch[kMaxPath + 8];
+        std::memcpy(scratch, source, std::strlen(source) + 1);
+        if (ChangeExtension(scratch, "txt") == 0 && std::strlen(scratch) <= kMaxPath) {
+            std::memcpy(outputPath, scratch, std::strlen(scratch) + 1);
+        }
+    }
+}
+
+oExtractor::~oExtractor() {
+    if (nodes != nullptr) {
+        for (int32_t i = 0; i < nodeCount; ++i) {
+            delete nodes[i];
+        }
+        delete[] nodes;
+    }
+    delete camp;
+    delete buffer;
+}
+
+int oExtractor::OpenSource() {
+    buffer = new BUffer(sourcePath, kRingSize);
+    if (buffer->Open() != 1) {
+        delete buffer;
+        buffer = nullptr;
+        return 0;
+    }
+    return 1;
+}

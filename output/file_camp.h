@@ -1,0 +1,54 @@
+// The curve collection of one conversion, and the writer of its output table.
+#pragma once
+
+#include <cstdint>  // int32_t
+
+class CurveFile;
+class TextStream;
+
+enum CurveCategoryId : int32_t {
+    CAT_EXP = 0,
+    CAT_THE = 1,
+    CAT_DIF = 2,
+    CAT_REF = 3,
+    CAT_AUX = 4,
+    CAT_PLOT = 5,
+    CAT_ZLINE = 6,
+    CAT_END = 7,
+};
+
+enum OutputFormat : int32_t { FORMAT_XYYY = 0, FORMAT_XYXY = 1 };
+
+struct CurveCategoryEntry {
+    int32_t id;
+    char label[20];
+};
+// Column order of the output table; ends at the entry with id CAT_END.
+extern const CurveCategoryEntry CurveCategory[];
+
+class OUTPort;
+
+class IFileCamp {
+public:
+    explicit IFileCamp(const CurveCategoryEntry* table);
+    ~IFileCamp();
+    IFileCamp(const IFileCamp&) = delete;
+    IFileCamp& operator=(const IFileCamp&) = delete;
+
+    int AddCurve(CurveFile* curve);
+    int CurveCount(int32_t category) const;
+    int32_t Total() const { return total; }
+    int FindSlot(int32_t category, const CurveFile* curve, int& found) const;
+    // 1 written; -1 mixed X directions (file deleted); -2 output not opened; -3 a curve not read.
+    int WriteTable(const char* outputPath, int32_t outputFormat);
+    int WriteHeader(TextStream& stream, int32_t outputFormat);
+    int32_t GetFileOrientation(OUTPort* cursors);
+    double NextRowX(int32_t orientation, OUTPort* cursors);
+
+private:
+    const CurveCategoryEntry* table;
+    int32_t total;
+    int32_t categoryCount;
+    CurveFile*** curves;  // per category, sorted by ascending Top; grown in steps of 5
+    int32_t* counts;
+};

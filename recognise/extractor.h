@@ -1,0 +1,90 @@
+// oExtractor: the converter of one GSAS PostScript file into one output table.
+//
+// One class whose operations live with their subsystems: the automaton and the matcher in
+// recognise/, the calibration stages in calibrate/, the passes and Convert in extract/.
+#pragma once
+
+#include <cstdint>  // int32_t
+
+#include "calibrate/calibration.h"
+#include "calibrate/rects.h"
+#include "support/ui_seam.h"  // WindowHandle
+
+class BUffer;
+class Node;
+class IFileCamp;
+class TextStream;
+
+class oExtractor {
+public:
+    oExtractor(const char* sourcePath, const char* outputPath, int32_t outputFormat);
+    ~oExtractor();
+    oExtractor(const oExtractor&) = delete;
+    oExtractor& operator=(const oExtractor&) = delete;
+
+    // The whole conversion: 1 when it reached the output stage and the table was written,
+    // 0 when it stopped before (failure, abort) or the output stage failed.
+    int Convert(WindowHandle bar, TextStream& log);
+
+    // Automaton (recognise/automaton.cpp).
+    int BuildAutomaton();
+
+    // Matcher and shape tests (recognise/matcher.cpp).
+    int MatchAt(int32_t mask);
+    int FindPattern(int32_t mask);
+    int Rewind();
+    int TickCheck();
+    int XTickLabelCheck();
+    int YTickLabelCheck();
+    int XScaleCheck();
+    int YScaleCheck();
+    int NoteCheck();
+    int RotatedNoteCheck();
+    int CrossCheck();
+    int CrossRunCheck();
+    int FrameCheck(BUffer* buffer, const RECT* bounds, RECT* frame);
+
+    // Calibration stages (calibrate/stages.cpp).
+    int FindBoundInOldFormat(RECT* rect);
+    int FindFrame();
+    int FindExponents();
+    int CollectTickLabels();
+
+    // Extraction passes (extract/passes.cpp).
+    int ExtractMarkers();
+    int ExtractCurves();
+    int ExtractTicks();
+    int ExtractNotes();
+    int ExtractZeroLine();
+
+    // Creates the record buffer over the source and opens it; 1 when the source is open.
+    int OpenSource();
+
+    // Read access for callers that inspect a conversion (the tests among them).
+    const char* SourcePath() const { return sourcePath; }
+    const char* OutputPath() const { return outputPath; }
+    const RECT& Bounds() const { return bounds; }
+    const RECT& Frame() const { return frame; }
+    double XScale() const { return xScale; }
+    double YScale() const { return yScale; }
+    const AxisCalibration& Calibration() const { return calibration; }
+    BUffer* Buffer() const { return buffer; }
+    IFileCamp* Camp() const { return camp; }
+    Node* const* Nodes() const { return nodes; }
+    int32_t NodeCount() const { return nodeCount; }
+
+private:
+    int32_t outputFormat;
+    char sourcePath[261];
+    char outputPath[261];
+    BUffer* buffer;
+    RECT bounds;
+    RECT frame;
+    IFileCamp* camp;
+    AxisCalibration calibration;
+    double xScale;
+    double yScale;
+    int32_t started;
+    int32_t nodeCount;
+    Node** nodes;
+};

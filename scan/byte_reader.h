@@ -1,0 +1,40 @@
+// A buffered reader of a file's bytes in binary mode, with exact byte positions.
+#pragma once
+
+#include <cstdint>  // int32_t
+#include <cstdio>   // FILE
+
+class ByteReader {
+public:
+    ByteReader();
+    ~ByteReader();
+    ByteReader(const ByteReader&) = delete;
+    ByteReader& operator=(const ByteReader&) = delete;
+
+    // Opens an existing file for reading, shared with other programs; 1 on success.
+    int Open(const char* path);
+    int IsOpen() const;
+    void Close();
+    // The end-of-file indicator: set by a read that met the end (or a read error).
+    int AtEnd() const;
+    // Byte offset of the next byte to be read.
+    int32_t Tell() const;
+    // Clears the indicators and moves to a byte offset; 0 (and the end indicator set) when the
+    // position cannot be reached, so reading then ends cleanly.
+    int SeekTo(int32_t offset);
+    // Reads at most size - 1 bytes up to a "\n" (consumed, not stored), then a terminating zero.
+    // Returns the number of bytes stored.
+    int ReadLine(char* buffer, int size);
+    // The length of the file in bytes, leaving the position at the start.
+    int32_t Length();
+
+private:
+    int Refill();
+
+    std::FILE* file;
+    unsigned char* data;  // the read buffer
+    int32_t begin;        // file offset of data[0]
+    int32_t used;         // bytes valid in data
+    int32_t next;         // index of the next byte in data
+    int atEnd;
+};

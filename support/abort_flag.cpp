@@ -1,0 +1,3 @@
+#include "support/abort_flag.h"
+
+std::atomic<int> AbortFlag{0};

@@ -1,0 +1,6 @@
+// The process-wide abort request: set by the Abort control, read by the batch and Convert.
+#pragma once
+
+#include <atomic>
+
+extern std::atomic<int> AbortFlag;  // 0 or 1; relaxed loads and stores suffice

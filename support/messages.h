@@ -1,0 +1,19 @@
+// The program's ways of telling the user: fatal boxes, message boxes, consistency failures.
+#pragma once
+
+#include "support/ui_seam.h"  // WindowHandle
+
+constexpr unsigned MB_OK_STYLE = 0x00000000;       // an OK button
+constexpr unsigned MB_WARNING_STYLE = 0x00000030;  // the warning icon with an OK button
+constexpr int ID_OK = 1;                           // the identifier of the OK button
+
+// Formats (at most 1000 bytes), appends "\nProgram Terminates.", shows it, exits with status 1.
+[[noreturn]] void my_FatalError(const char* format, ...)
+    __attribute__((format(printf, 1, 2)));
+
+// Formats (at most 10000 bytes) and shows a modal box; returns the button pressed.
+int my_MessageBox(WindowHandle owner, unsigned style, const char* caption, const char* format, ...)
+    __attribute__((format(printf, 4, 5)));
+
+// An internal consistency failure: writes the fixed message to standard error, exits with 1.
+[[noreturn]] void my_ConsistencyFailure(const char* message);

@@ -1,0 +1,35 @@
+// Output text streams: the table, the log and the curve files, with the program's number text.
+#pragma once
+
+#include <cstdint>  // int32_t
+#include <cstdio>   // FILE
+
+class TextStream {
+public:
+    enum Translation { TEXT, BINARY };  // TEXT writes every "\n" as "\r\n", on every platform
+
+    TextStream();
+    ~TextStream();
+    TextStream(const TextStream&) = delete;
+    TextStream& operator=(const TextStream&) = delete;
+
+    // Creates or empties the file for writing, shared with other programs; 1 on success.
+    int Open(const char* path, Translation translation);
+    // The same, but refused (0) while another handle holds the file; nobody else may open it
+    // while it stays open.
+    int OpenExclusive(const char* path, Translation translation);
+    int IsOpen() const;
+    void Close();
+
+    // Writes to a closed stream transfer nothing.
+    TextStream& operator<<(const char* text);
+    TextStream& operator<<(int32_t number);  // decimal, as "%d"
+    TextStream& operator<<(double number);   // six significant digits (FormatReal)
+
+private:
+    void Put(const char* bytes, std::size_t n);
+
+    std::FILE* file;
+    Translation translation;
+    int lockHandle;  // the platform's handle of an exclusive open, or -1
+};
