@@ -14,8 +14,7 @@ extern int32_t CurrentOutputFormat;  // the layout the next FileSet takes (windo
 extern std::string LastDirectory;    // the remembered directory
 extern std::string LogPath;          // full path of the current batch log
 
-// The main window and its batch controls, as the front end created them.
-extern WindowHandle MainWindow;
+// The batch controls, as the front end created them (MainWindow lives in support/ui_seam.h).
 extern WindowHandle OverallBar;
 extern WindowHandle FileBar;
 extern WindowHandle AbortButton;

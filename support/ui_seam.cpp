@@ -15,6 +15,8 @@ UiOps installed = {NoPost, NoShow, NoBeep, NoMenu, NoSubMenu, NoItem, NoText};
 
 }  // namespace
 
+WindowHandle MainWindow = nullptr;
+
 void SetUiOps(const UiOps& ops) { installed = ops; }
 
 const UiOps& GetUiOps() { return installed; }

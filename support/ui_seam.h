@@ -18,5 +18,8 @@ struct UiOps {
     int (*show_text_file)(WindowHandle owner, const char* path);  // returns once closed
 };
 
+// The main window: owner of the program's message boxes and dialogs; null without a window.
+extern WindowHandle MainWindow;
+
 void SetUiOps(const UiOps& ops);
 const UiOps& GetUiOps();
