@@ -1,0 +1,142 @@
+// The output format dialog and the text viewer, both modal to the main window.
+#include "ui/dialogs.h"
+
+#include <richedit.h>  // EM_EXLIMITTEXT
+
+#include <fstream>
+#include <new>  // nothrow
+
+#include "batch/batch_worker.h"  // CurrentOutputFormat
+#include "output/file_camp.h"    // FORMAT_XYYY, FORMAT_XYXY
+#include "support/messages.h"    // my_MessageBox, my_FatalError
+#include "ui/main_window.h"      // Instance, ClosePending
+#include "ui/resource.h"
+
+std::atomic<HWND> ViewerWindow{nullptr};
+
+namespace {
+
+constexpr char kOpenError[] =
+    "\nError occured opening a file.\n\n Please, close this dialog by pressing OK button.";
+
+// --- the output format dialog: edits CurrentOutputFormat -------------------------------------
+
+void SetCheck(HWND dialog, int control, bool checked) {
+    SendMessageA(GetDlgItem(dialog, control), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED,
+                 0);
+}
+
+INT_PTR OnFormatInit(HWND dialog) {
+    SetCheck(dialog, IDC_FORMAT_XYYY, CurrentOutputFormat == FORMAT_XYYY);
+    SetCheck(dialog, IDC_FORMAT_XYXY, CurrentOutputFormat == FORMAT_XYXY);
+    return 1;  // the system sets the focus
+}
+
+INT_PTR OnFormatCommand(HWND dialog, WORD command) {
+    if (command == IDOK) {
+        const bool shared =
+            SendMessageA(GetDlgItem(dialog, IDC_FORMAT_XYYY), BM_GETCHECK, 0, 0) == BST_CHECKED;
+        CurrentOutputFormat = shared ? FORMAT_XYYY : FORMAT_XYXY;
+        EndDialog(dialog, 0);
+        return 1;
+    }
+    if (command == IDCANCEL) {
+        EndDialog(dialog, 0);
+        return 1;
+    }
+    return 0;  // a radio button checks itself and clears its partner
+}
+
+// --- the text viewer: the whole file as it is stored, line ends included --------------------
+
+void ShowFileText(HWND dialog, const char* path) {
+    HWND text = GetDlgItem(dialog, IDC_FILE_TEXT);
+    std::ifstream file(path, std::ios::in | std::ios::binary);
+    if (!file) {
+        SetWindowTextA(text, kOpenError);
+        return;
+    }
+    file.seekg(0, std::ios::end);
+    const std::streamoff length = file.tellg();
+    file.seekg(0, std::ios::beg);
+    char* bytes = length < 0 ? nullptr : new (std::nothrow) char[length + 1];
+    if (bytes == nullptr) {
+        my_FatalError("Memory allocation error.\n malloc(%d)", static_cast<int>(length + 1));
+    }
+    file.read(bytes, length);
+    if (file.gcount() != length) {
+        my_MessageBox(dialog, MB_WARNING_STYLE, "Program Termination", "Error in file handling.");
+        ExitProcess(1);
+    }
+    bytes[length] = '\0';
+    // Rich edit 1.0 keeps only 32767 characters unless told otherwise: a long batch log
+    // would be cut short.
+    SendMessageA(text, EM_EXLIMITTEXT, 0, static_cast<LPARAM>(length + 1));
+    SetWindowTextA(text, bytes);
+    delete[] bytes;
+}
+
+INT_PTR OnViewerInit(HWND dialog, const char* path) {
+    ViewerWindow.store(dialog);
+    SetWindowTextA(dialog, "ZELK");
+    ShowFileText(dialog, path);
+    return 1;
+}
+
+INT_PTR OnViewerCommand(HWND dialog, WORD command) {
+    if (command == IDOK || command == IDCANCEL) {
+        EndDialog(dialog, 0);
+    }
+    return 0;
+}
+
+INT_PTR OnViewerDestroy() {
+    ViewerWindow.store(nullptr);
+    return 0;
+}
+
+}  // namespace
+
+void ShowOutputFormatDialog() {
+    DialogBoxParamA(Instance, "OUTPUTFORMAT", static_cast<HWND>(MainWindow), OutputFormatProc, 0);
+}
+
+INT_PTR CALLBACK OutputFormatProc(HWND dialog, UINT message, WPARAM first, LPARAM) {
+    switch (message) {
+        case WM_INITDIALOG:
+            return OnFormatInit(dialog);
+        case WM_COMMAND:
+            return OnFormatCommand(dialog, LOWORD(first));
+        default:
+            return 0;
+    }
+}
+
+int ShowTextFile(HWND owner, const char* path) {
+    // The window is being closed: the batch's log is not shown, so that the close need not
+    // wait for the user.
+    if (ClosePending.load(std::memory_order_relaxed) != 0) {
+        return 0;
+    }
+    DialogBoxParamA(Instance, "SHOWFILECONTENT", owner, TextViewerProc,
+                    reinterpret_cast<LPARAM>(path));
+    return 0;
+}
+
+INT_PTR CALLBACK TextViewerProc(HWND dialog, UINT message, WPARAM first, LPARAM second) {
+    // Nothing may unwind through the system's frames; only memory exhaustion can throw here.
+    try {
+        switch (message) {
+            case WM_INITDIALOG:
+                return OnViewerInit(dialog, reinterpret_cast<const char*>(second));
+            case WM_COMMAND:
+                return OnViewerCommand(dialog, LOWORD(first));
+            case WM_DESTROY:
+                return OnViewerDestroy();
+            default:
+                return 0;
+        }
+    } catch (...) {
+        my_FatalError("Exception in TextViewerProc.");
+    }
+}

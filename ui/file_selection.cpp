@@ -1,0 +1,75 @@
+// The open-file dialog (File, Open) and the drop handler: both end in a FileSet for the batch.
+#include "ui/file_selection.h"
+
+#include <commdlg.h>  // GetOpenFileNameA, CommDlgExtendedError
+
+#include "batch/batch_worker.h"  // BusyFlag, CurrentOutputFormat, LastDirectory, MainControl
+#include "batch/file_set.h"
+#include "support/messages.h"  // my_MessageBox
+
+char SelectionBuffer[kSelectionBytes];
+char FileTitleBuffer[512];
+
+namespace {
+
+OPENFILENAMEA OpenDialog;  // the fixed settings; InitOpenDialog fills them once
+
+// One filter pair; the list ends with an empty pair.
+constexpr char kFilter[] = "PostScript Files (*.PS)\0*.ps\0";
+
+// Explorer style, whose multiple choice comes as zero-separated names; a missing name is
+// offered for creation; several files; no read-only box. No OFN_NOCHANGEDIR: a choice makes
+// its directory current, and that is what LAD.DAT keeps at exit.
+constexpr DWORD kFlags = OFN_EXPLORER | OFN_CREATEPROMPT | OFN_ALLOWMULTISELECT | OFN_HIDEREADONLY;
+static_assert(kFlags == 0x82204, "the dialog's flags");
+
+}  // namespace
+
+void InitOpenDialog(HWND owner, DWORD fileBufferSize) {
+    OpenDialog = OPENFILENAMEA{};
+    // The structure without the later extension fields: 76 bytes on 32-bit Windows.
+    OpenDialog.lStructSize = OPENFILENAME_SIZE_VERSION_400A;
+    OpenDialog.hwndOwner = owner;
+    OpenDialog.lpstrFilter = kFilter;
+    OpenDialog.nMaxFile = fileBufferSize;
+    OpenDialog.nMaxFileTitle = sizeof FileTitleBuffer;
+    OpenDialog.lpstrDefExt = "txt";
+}
+
+FileSet* ChooseFiles() {
+    for (;;) {
+        OpenDialog.hwndOwner = static_cast<HWND>(MainWindow);
+        OpenDialog.lpstrInitialDir = LastDirectory.c_str();  // empty: the dialog's own default
+        OpenDialog.lpstrFile = SelectionBuffer;
+        OpenDialog.lpstrFileTitle = FileTitleBuffer;
+        OpenDialog.Flags = kFlags;
+        SelectionBuffer[0] = '\0';  // the name box starts empty
+        if (GetOpenFileNameA(&OpenDialog) != 0) {
+            return FileSetFromSelection(SelectionBuffer, CurrentOutputFormat);
+        }
+        if (CommDlgExtendedError() != FNERR_BUFFERTOOSMALL) {
+            return nullptr;  // cancelled, or the dialog failed
+        }
+        my_MessageBox(MainWindow, MB_WARNING_STYLE, "Sorry",
+                      "You have chosen too many files!\nPlease, reduce the size of selection.");
+    }
+}
+
+int OnDropFiles(HDROP drop) {
+    if (BusyFlag.load(std::memory_order_relaxed) == 1) {
+        DragFinish(drop);  // one batch at a time: the drop is ignored, silently
+        return 0;
+    }
+    const UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
+    FileSet* set = new FileSet(CurrentOutputFormat);
+    for (UINT i = 0; i < count; ++i) {
+        const UINT length = DragQueryFileA(drop, i, nullptr, 0);
+        char* path = new char[length + 10];
+        path[0] = '\0';
+        DragQueryFileA(drop, i, path, length + 1);
+        set->AddOwned(path);
+    }
+    DragFinish(drop);
+    MainControl(set);
+    return static_cast<int>(count);
+}

@@ -1,0 +1,16 @@
+// Choosing the files of a batch: the open-file dialog and files dropped on the window.
+#pragma once
+
+#include <windows.h>
+
+#include <shellapi.h>  // HDROP
+
+class FileSet;
+
+constexpr DWORD kSelectionBytes = 5198;  // room for the dialog's list of chosen names
+extern char SelectionBuffer[kSelectionBytes];
+extern char FileTitleBuffer[512];  // the chosen file's bare name; the program never reads it
+
+void InitOpenDialog(HWND owner, DWORD fileBufferSize);
+FileSet* ChooseFiles();       // a new set, or null when cancelled or failed
+int OnDropFiles(HDROP drop);  // the number of files, or 0 when refused during a batch

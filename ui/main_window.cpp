@@ -1,0 +1,343 @@
+// The main window: a fixed 300 x 200 frame with the menu, the painted name and subtitle, and
+// the hidden batch controls.
+#include "ui/main_window.h"
+
+#include <commctrl.h>  // PBM_SETRANGE, PBM_SETPOS
+
+#include <cmath>    // fabs
+#include <cstdio>   // snprintf
+#include <cstdlib>  // abs
+#include <cstring>  // strncpy
+#include <string>
+
+#include "batch/batch_worker.h"    // BusyFlag, MainControl, the batch control handles
+#include "batch/last_directory.h"  // ExeDirectory, LoadLastDirectory, SaveLastDirectory
+#include "support/abort_flag.h"
+#include "support/messages.h"  // my_MessageBox, my_FatalError
+#include "support/paths.h"     // GetExeDirectory
+#include "ui/dialogs.h"
+#include "ui/file_selection.h"
+#include "ui/resource.h"
+
+HINSTANCE Instance = nullptr;
+HFONT TitleFont = nullptr;
+HFONT SubtitleFont = nullptr;
+const char kSubtitle[] = "GSAS PostScript plots into X-Y data tables";
+std::atomic<int> ClosePending{0};
+
+namespace {
+
+constexpr double kVersion = 2.2;  // always shown with two decimals: 2.20
+constexpr char kBuildDate[] = "2002-06-05";
+constexpr char kClassName[] = "ZELK";
+constexpr int kWidth = 300;  // outer size of the window in pixels, never changed
+constexpr int kHeight = 200;
+constexpr char kLastDirectoryFile[] = "LAD.DAT";
+
+// While a close waits for the batch to stop, the window looks at BusyFlag this often (ms).
+constexpr UINT_PTR kCloseTimer = 1;
+constexpr UINT kClosePollMs = 50;
+
+// Lines 1 to 20 of the About box; 2.20 and the build date are put in by the format.
+constexpr char kAboutFormat[] =
+    "\n"
+    "                                                  ZELK \n"
+    "\n"
+    "                                                ver. %.2f\n"
+    "\n"
+    "              ( %s )\n"
+    "\n"
+    "                                                   By\n"
+    "\n"
+    "                         the ZELK developers\n"
+    "\n"
+    "                          Download: see the ZELK project page\n"
+    "\n"
+    "                       Questions and reports: on the same page\n"
+    "\n"
+    "\n"
+    "   \n"
+    "   \n"
+    "   \n"
+    "                                                                            %s";
+
+// Startup (WM_CREATE). An executable without a directory cannot find its files: end at once.
+void OnCreate(HWND window) {
+    MainWindow = window;
+    char directory[MAX_PATH];
+    if (GetExeDirectory(directory) == 0) {
+        ExitProcess(1);
+    }
+    ExeDirectory = directory;
+    LoadLastDirectory(kLastDirectoryFile);
+    LoadLibraryA("RICHED32.DLL");  // the "RICHEDIT" class of the text viewer; never freed
+
+    RECT outer;
+    GetWindowRect(window, &outer);
+    const int w = outer.right - outer.left;
+    const int h = outer.bottom - outer.top;
+    MoveWindow(window, (GetSystemMetrics(SM_CXSCREEN) - w) / 2,
+               (GetSystemMetrics(SM_CYSCREEN) - h) / 2, w, h, TRUE);
+
+    HDC context = GetDC(window);
+    TitleFont = MakeFont(context, "Times New Roman", 400, 0, 0, 1);
+    SubtitleFont = MakeFont(context, "MS Sans Serif", 80, 0, 0, 1);
+    ReleaseDC(window, context);
+
+    InitOpenDialog(window, kSelectionBytes);
+    CreateBatchControls();
+}
+
+LRESULT OnCreateMessage(HWND window, UINT message, WPARAM first, LPARAM second) {
+    OnCreate(window);
+    return DefWindowProcA(window, message, first, second);
+}
+
+// Each text line is drawn on a button-face cell (opaque background); every setting changed
+// is put back.
+LRESULT OnPaint(HWND window, UINT message, WPARAM first, LPARAM second) {
+    PAINTSTRUCT paint;
+    HDC context = BeginPaint(window, &paint);
+    const COLORREF oldBackground = SetBkColor(context, GetSysColor(COLOR_BTNFACE));
+    const COLORREF oldText = SetTextColor(context, RGB(0, 0, 0));
+    HGDIOBJ oldFont = SelectObject(context, TitleFont);
+    TextOutA(context, 75, 20, "ZELK", 4);
+    SetTextColor(context, oldText);
+    const COLORREF keptText = SetTextColor(context, RGB(0, 0, 0));
+    SelectObject(context, SubtitleFont);
+    const std::string subtitle = std::string("(") + kSubtitle + ")";
+    TextOutA(context, 20, 90, subtitle.c_str(), static_cast<int>(subtitle.size()));
+    SelectObject(context, oldFont);
+    SetTextColor(context, keptText);
+    SetBkColor(context, oldBackground);
+    EndPaint(window, &paint);
+    return DefWindowProcA(window, message, first, second);
+}
+
+LRESULT OnCommandMessage(HWND window, UINT message, WPARAM first, LPARAM second) {
+    OnCommand(first);
+    return DefWindowProcA(window, message, first, second);
+}
+
+// Sizing and maximising (any sub-code: border drags, the caption's double click) are refused,
+// so the window keeps its created size.
+LRESULT OnSysCommand(HWND window, UINT message, WPARAM first, LPARAM second) {
+    const WPARAM command = first & 0xFFF0;
+    if (command == SC_SIZE || command == SC_MAXIMIZE) {
+        return 0;
+    }
+    return DefWindowProcA(window, message, first, second);
+}
+
+LRESULT OnDropMessage(HWND window, UINT message, WPARAM first, LPARAM second) {
+    OnDropFiles(reinterpret_cast<HDROP>(first));
+    return DefWindowProcA(window, message, first, second);
+}
+
+// A close while a batch runs would end the process in the middle of a table. Instead the batch
+// is aborted and the window waits (polling, so it keeps serving the worker's requests) until
+// the worker has finished: its table closed, its temporary files deleted, its log written.
+LRESULT OnClose(HWND window, UINT message, WPARAM first, LPARAM second) {
+    if (BusyFlag.load(std::memory_order_relaxed) == 0) {
+        return DefWindowProcA(window, message, first, second);
+    }
+    AbortFlag.store(1, std::memory_order_relaxed);
+    ClosePending.store(1, std::memory_order_relaxed);
+    SetTimer(window, kCloseTimer, kClosePollMs, nullptr);
+    return 0;
+}
+
+LRESULT OnTimer(HWND window, UINT message, WPARAM first, LPARAM second) {
+    if (first != kCloseTimer) {
+        return DefWindowProcA(window, message, first, second);
+    }
+    if (BusyFlag.load(std::memory_order_relaxed) == 0) {
+        KillTimer(window, kCloseTimer);
+        DestroyWindow(window);
+        return 0;
+    }
+    // The worker's last step shows the log; a pending close does not wait for the user.
+    HWND viewer = ViewerWindow.load();
+    if (viewer != nullptr) {
+        PostMessageA(viewer, WM_COMMAND, IDCANCEL, 0);
+    }
+    return 0;
+}
+
+LRESULT OnDestroy() {
+    SaveLastDirectory(kLastDirectoryFile);
+    DeleteObject(TitleFont);
+    DeleteObject(SubtitleFont);
+    PostQuitMessage(0);
+    return 0;
+}
+
+HWND CreateProgressBar(int x, int y) {
+    HWND bar = CreateWindowExA(0, PROGRESS_CLASSA, nullptr, WS_CHILD | WS_BORDER, x, y, 200, 11,
+                               static_cast<HWND>(MainWindow), nullptr, Instance, nullptr);
+    SendMessageA(bar, PBM_SETRANGE, 0, 0x640000);  // 0 to 100
+    SendMessageA(bar, PBM_SETPOS, 0, 0);
+    return bar;
+}
+
+}  // namespace
+
+HWND CreateMainWindow(HINSTANCE instance, int show) {
+    Instance = instance;
+    WNDCLASSEXA windowClass = {};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.style = CS_HREDRAW | CS_VREDRAW;
+    windowClass.lpfnWndProc = MainWndProc;
+    windowClass.hInstance = instance;
+    windowClass.hIcon = LoadIconA(instance, kClassName);
+    windowClass.hIconSm = windowClass.hIcon;
+    windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_SCROLLBAR + 1);
+    windowClass.lpszMenuName = kClassName;
+    windowClass.lpszClassName = kClassName;
+    RegisterClassExA(&windowClass);
+
+    char caption[64];
+    std::snprintf(caption, sizeof caption, "ZELK  - ver. %.2f", kVersion);
+    HWND window =
+        CreateWindowExA(WS_EX_ACCEPTFILES, kClassName, caption, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+                        CW_USEDEFAULT, kWidth, kHeight, nullptr, nullptr, instance, nullptr);
+    ShowWindow(window, show);
+    return window;
+}
+
+int RunMessageLoop() {
+    MSG message;
+    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+    return static_cast<int>(message.wParam);
+}
+
+LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM first, LPARAM second) {
+    // Nothing may unwind through the system's frames; only memory exhaustion can throw here.
+    try {
+        switch (message) {
+            case WM_CREATE:
+                return OnCreateMessage(window, message, first, second);
+            case WM_PAINT:
+                return OnPaint(window, message, first, second);
+            case WM_COMMAND:
+                return OnCommandMessage(window, message, first, second);
+            case WM_SYSCOMMAND:
+                return OnSysCommand(window, message, first, second);
+            case WM_DROPFILES:
+                return OnDropMessage(window, message, first, second);
+            case WM_CLOSE:
+                return OnClose(window, message, first, second);
+            case WM_TIMER:
+                return OnTimer(window, message, first, second);
+            case WM_DESTROY:
+                return OnDestroy();
+            default:
+                return DefWindowProcA(window, message, first, second);
+        }
+    } catch (...) {
+        my_FatalError("Exception in MainWndProc.");
+    }
+}
+
+int OnCommand(WPARAM command) {
+    switch (LOWORD(command)) {
+        case IDM_OPEN:
+            if (FileSet* set = ChooseFiles()) {
+                MainControl(set);
+            }
+            return 1;
+        case IDM_EXIT:
+            SendMessageA(static_cast<HWND>(MainWindow), WM_CLOSE, 0, 0);
+            return 1;
+        case IDM_FORMAT:
+            ShowOutputFormatDialog();
+            return 1;
+        case IDM_HELP:
+            ShowHelp();
+            return 1;
+        case IDM_ABOUT:
+            ShowAbout();
+            return 1;
+        case IDC_ABORT:
+            if (HIWORD(command) != BN_CLICKED) {
+                return 0;
+            }
+            AbortFlag.store(1, std::memory_order_relaxed);
+            Beep(9000, 100);
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+void CreateBatchControls() {
+    FileBar = CreateProgressBar(43, 130);
+    OverallBar = CreateProgressBar(43, 5);
+    // A plain push button; it keeps the system font.
+    AbortButton = CreateWindowExA(
+        0, "button", "Abort", WS_CHILD | WS_BORDER, 65, 25, 150, 50, static_cast<HWND>(MainWindow),
+        reinterpret_cast<HMENU>(static_cast<UINT_PTR>(IDC_ABORT)), Instance, nullptr);
+}
+
+HFONT MakeFont(HDC context, const char* face, int size, int width, int style, int logical) {
+    SaveDC(context);
+    SetGraphicsMode(context, GM_ADVANCED);
+    ModifyWorldTransform(context, nullptr, MWT_IDENTITY);
+    SetViewportOrgEx(context, 0, 0, nullptr);
+    SetWindowOrgEx(context, 0, 0, nullptr);
+
+    // Pixels per inch; the physical form from the screen's size in millimetres.
+    float dpiX;
+    double dpiY;
+    if (logical != 0) {
+        dpiX = static_cast<float>(GetDeviceCaps(context, LOGPIXELSX));
+        dpiY = GetDeviceCaps(context, LOGPIXELSY);
+    } else {
+        dpiX = static_cast<float>(GetDeviceCaps(context, HORZRES) * 25.4 /
+                                  GetDeviceCaps(context, HORZSIZE));
+        dpiY = GetDeviceCaps(context, VERTRES) * 25.4 / GetDeviceCaps(context, VERTSIZE);
+    }
+    // Ten times the pixel sizes, as the sizes are in tenths of a point (72 points an inch).
+    constexpr float kPerPoint = 0.013888889f;
+    POINT p;
+    p.x = static_cast<LONG>(width * dpiX * kPerPoint);
+    p.y = static_cast<LONG>(size * dpiY * kPerPoint);
+    DPtoLP(context, &p, 1);
+
+    LOGFONTA description = {};
+    // Negative: the character height, rounded to the nearest whole unit.
+    description.lfHeight = static_cast<LONG>(-0.5 - std::fabs(static_cast<double>(p.y)) * 0.1);
+    description.lfWeight = (style & 1) != 0 ? FW_BOLD : 0;
+    description.lfItalic = (style & 2) != 0 ? 1 : 0;
+    description.lfUnderline = (style & 4) != 0 ? 1 : 0;
+    description.lfStrikeOut = (style & 8) != 0 ? 1 : 0;
+    std::strncpy(description.lfFaceName, face, LF_FACESIZE - 1);
+    HFONT font = CreateFontIndirectA(&description);
+
+    if (width != 0) {
+        HGDIOBJ previous = SelectObject(context, font);
+        TEXTMETRICA metrics;
+        GetTextMetricsA(context, &metrics);
+        SelectObject(context, previous);
+        DeleteObject(font);
+        description.lfWidth = static_cast<LONG>(
+            std::abs(p.x) * metrics.tmAveCharWidth / static_cast<double>(std::abs(p.y)) + 0.5);
+        font = CreateFontIndirectA(&description);
+    }
+    RestoreDC(context, -1);
+    return font;
+}
+
+void ShowHelp() {
+    // The selection buffer is free whenever the menu can be used.
+    std::snprintf(SelectionBuffer, sizeof SelectionBuffer, "%shelp.txt", ExeDirectory.c_str());
+    ShowTextFile(static_cast<HWND>(MainWindow), SelectionBuffer);
+}
+
+void ShowAbout() {
+    my_MessageBox(MainWindow, MB_OK_STYLE, "ZELK", kAboutFormat, kVersion, kSubtitle, kBuildDate);
+}

@@ -1,0 +1,54 @@
+// The batch's six user-interface operations as Win32 calls on the main window's controls.
+#include "ui/win32_ui_ops.h"
+
+#include <windows.h>
+
+#include <commctrl.h>  // PBM_SETPOS
+
+#include "support/ui_seam.h"
+#include "ui/dialogs.h"  // ShowTextFile
+
+namespace {
+
+HWND AsWindow(WindowHandle handle) {
+    return static_cast<HWND>(handle);
+}
+HMENU AsMenu(MenuHandle handle) {
+    return static_cast<HMENU>(handle);
+}
+
+// Posted, never sent: the worker does not wait for the window thread.
+void PostPosition(WindowHandle bar, int position) {
+    PostMessageA(AsWindow(bar), PBM_SETPOS, static_cast<WPARAM>(position), 0);
+}
+
+void ShowControl(WindowHandle control, int show) {
+    ShowWindow(AsWindow(control), show != 0 ? SW_SHOW : SW_HIDE);
+}
+
+void PlayTone(unsigned frequency_hz, unsigned duration_ms) {
+    Beep(frequency_hz, duration_ms);
+}
+
+MenuHandle MenuOf(WindowHandle window) {
+    return GetMenu(AsWindow(window));
+}
+
+MenuHandle SubMenuAt(MenuHandle menu, int position) {
+    return GetSubMenu(AsMenu(menu), position);
+}
+
+int EnableItemAt(MenuHandle menu, int position, int enable) {
+    const UINT state = MF_BYPOSITION | (enable != 0 ? MF_ENABLED : MF_GRAYED);
+    return EnableMenuItem(AsMenu(menu), static_cast<UINT>(position), state);  // -1: no such item
+}
+
+int ShowFile(WindowHandle owner, const char* path) {
+    return ShowTextFile(AsWindow(owner), path);
+}
+
+}  // namespace
+
+void InstallWin32UiOps() {
+    SetUiOps(UiOps{PostPosition, ShowControl, PlayTone, MenuOf, SubMenuAt, EnableItemAt, ShowFile});
+}
