@@ -1,0 +1,181 @@
+// ByteReader: binary reading through one large buffer of our own, with exact byte positions.
+#include "scan/byte_reader.h"
+
+#include <cstdint>  // INT32_MAX
+#include <cstdio>   // fopen, fread, fseek, ftell, setvbuf
+#include <cstring>  // memchr, memcpy
+
+namespace {
+
+// One read from the file fills this many bytes; a source line is about 12 bytes, so a refill
+// serves several thousand lines.
+constexpr int32_t kBufferSize = 64 * 1024;
+
+}  // namespace
+
+ByteReader::ByteReader() : file(nullptr), data(nullptr), begin(0), used(0), next(0), atEnd(0) {}
+
+ByteReader::~ByteReader() {
+    Close();
+    delete[] data;
+}
+
+int ByteReader::Open(const char* path) {
+    Close();
+    if (path == nullptr) {
+        return 0;
+    }
+    // "rb": no line-end translation, and the file must exist. The C library's open shares the
+    // file with other programs on every platform we build for.
+    file = std::fopen(path, "rb");
+    if (file == nullptr) {
+        return 0;
+    }
+    // Our buffer is the only one: the C library would otherwise copy every byte twice.
+    std::setvbuf(file, nullptr, _IONBF, 0);
+    if (data == nullptr) {
+        data = new unsigned char[kBufferSize];
+    }
+    begin = 0;
+    used = 0;
+    next = 0;
+    atEnd = 0;
+    // Some systems open a directory for reading and fail only at the first read; such a
+    // source cannot be read, so the open fails.
+    Refill();
+    if (std::ferror(file)) {
+        Close();
+        return 0;
+    }
+    atEnd = 0;  // an empty file shows its end at the first read, as with any other file
+    return 1;
+}
+
+int ByteReader::IsOpen() const {
+    return file != nullptr ? 1 : 0;
+}
+
+void ByteReader::Close() {
+    if (file != nullptr) {
+        std::fclose(file);
+        file = nullptr;
+    }
+    begin = 0;
+    used = 0;
+    next = 0;
+    atEnd = 0;
+}
+
+int ByteReader::AtEnd() const {
+    return atEnd;
+}
+
+int32_t ByteReader::Tell() const {
+    return begin + next;
+}
+
+// Positions are 32-bit: bytes beyond offset 2147483647 are treated as lying past the end, so no
+// offset ever overflows.
+int ByteReader::Refill() {
+    begin += used;
+    used = 0;
+    next = 0;
+    if (file == nullptr || atEnd) {
+        atEnd = 1;
+        return 0;
+    }
+    int32_t want = kBufferSize;
+    if (want > INT32_MAX - begin) {
+        want = INT32_MAX - begin;
+    }
+    std::size_t got = want > 0 ? std::fread(data, 1, static_cast<std::size_t>(want), file) : 0;
+    used = static_cast<int32_t>(got);
+    if (got == 0) {
+        atEnd = 1;  // the end, or a read error: either way no further bytes
+    }
+    return used;
+}
+
+int ByteReader::ReadLine(char* buffer, int size) {
+    if (size <= 0) {
+        return 0;
+    }
+    int stored = 0;
+    int room = size - 1;
+    while (room > 0) {
+        if (next == used && Refill() == 0) {
+            break;
+        }
+        const unsigned char* p = data + next;
+        int take = used - next;
+        if (take > room) {
+            take = room;
+        }
+        const void* newline = std::memchr(p, '\n', static_cast<std::size_t>(take));
+        if (newline != nullptr) {
+            int n = static_cast<int>(static_cast<const unsigned char*>(newline) - p);
+            std::memcpy(buffer + stored, p, static_cast<std::size_t>(n));
+            stored += n;
+            next += n + 1;  // the "\n" is consumed but not stored
+            break;
+        }
+        std::memcpy(buffer + stored, p, static_cast<std::size_t>(take));
+        stored += take;
+        room -= take;
+        next += take;
+    }
+    buffer[stored] = '\0';
+    return stored;
+}
+
+// The length of the file as a 32-bit offset (capped like the reading), or -1 when the system
+// cannot tell. Leaves the file positioned at its end.
+static int32_t EndOffset(std::FILE* file) {
+    if (std::fseek(file, 0, SEEK_END) != 0) {
+        return -1;
+    }
+    long end = std::ftell(file);
+    if (end < 0) {
+        return -1;
+    }
+    return end > INT32_MAX ? INT32_MAX : static_cast<int32_t>(end);
+}
+
+int ByteReader::SeekTo(int32_t offset) {
+    atEnd = 0;
+    if (file == nullptr) {
+        atEnd = 1;
+        return 0;
+    }
+    std::clearerr(file);
+    // A target inside the bytes already buffered needs no system call; jumps back to a
+    // remembered record usually land there.
+    if (offset >= begin && offset - begin <= used) {
+        next = offset - begin;
+        return 1;
+    }
+    int32_t end = EndOffset(file);
+    int reachable =
+        offset >= 0 && (end < 0 || offset <= end) && std::fseek(file, offset, SEEK_SET) == 0;
+    begin = reachable ? offset : (end < 0 ? 0 : end);
+    used = 0;
+    next = 0;
+    // An offset outside the file parks the reader at the end, so that reading reports the end
+    // at once (with the length of the source as its position) instead of failing again and again.
+    atEnd = reachable ? 0 : 1;
+    return reachable;
+}
+
+int32_t ByteReader::Length() {
+    if (file == nullptr) {
+        return 0;
+    }
+    int32_t end = EndOffset(file);
+    std::clearerr(file);
+    std::fseek(file, 0, SEEK_SET);
+    begin = 0;
+    used = 0;
+    next = 0;
+    atEnd = 0;
+    return end < 0 ? 0 : end;
+}
