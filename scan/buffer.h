@@ -5,6 +5,9 @@
 
 #include "scan/record.h"
 
+// What PopRecord writes to standard error if dropping a record it has just delivered fails.
+constexpr char kPopRecordFailure[] = "Error in BUffer::PopRecord\n";
+
 class BUffer {
 public:
     BUffer(const char* fileName, int32_t capacity);

@@ -1,0 +1,164 @@
+// BUffer: a fixed ring of the next records of the source, refilled as records are dropped.
+#include "scan/buffer.h"
+
+#include <cstring>  // memcpy, strlen
+
+#include "scan/byte_reader.h"
+#include "support/messages.h"  // my_ConsistencyFailure
+
+namespace {
+
+// The slot n places after `slot` in a ring of `capacity` slots, for 0 <= slot, n < capacity;
+// written so that no sum can pass the 32-bit range.
+inline int32_t RingAdvance(int32_t slot, int32_t n, int32_t capacity) {
+    return n < capacity - slot ? slot + n : n - (capacity - slot);
+}
+
+}  // namespace
+
+BUffer::BUffer(const char* fileName, int32_t capacity)
+    // A ring needs one slot at least: with none the end of the source could never be held.
+    : capacity(capacity > 0 ? capacity : 1),
+      count(0),
+      fileName(nullptr),
+      ring(nullptr),
+      head(0),
+      fillIndex(0),
+      stream(new ByteReader),
+      atEnd(0),
+      savedOffset(0) {
+    const char* name = fileName != nullptr ? fileName : "";
+    const std::size_t size = std::strlen(name) + 1;
+    this->fileName = new char[size];
+    std::memcpy(this->fileName, name, size);
+}
+
+BUffer::~BUffer() {
+    delete stream;  // closes the source
+    delete[] ring;
+    delete[] fileName;
+}
+
+int BUffer::Open() {
+    if (stream->IsOpen()) {
+        return 0;
+    }
+    if (stream->Open(fileName)) {
+        if (ring == nullptr) {
+            ring = new DrawRecord[capacity]();
+        }
+        // Reading starts at the first byte, so records held from an earlier opening (before a
+        // Close) no longer belong in front of it.
+        head = 0;
+        fillIndex = 0;
+        count = 0;
+        atEnd = 0;
+        Fill();
+    }
+    return IsOpen();
+}
+
+int BUffer::IsOpen() const {
+    return stream->IsOpen();
+}
+
+void BUffer::Close() {
+    stream->Close();
+}
+
+int BUffer::Fill() {
+    if (!stream->IsOpen() || atEnd) {
+        return 0;
+    }
+    const int32_t wanted = capacity - count;
+    int32_t read = 0;
+    while (read < wanted) {
+        DrawRecord& slot = ring[fillIndex];
+        fillIndex = fillIndex + 1 == capacity ? 0 : fillIndex + 1;
+        slot.kind = ReadRecord(*stream, slot.x, slot.y, slot.value, slot.offset);
+        ++read;
+        if (slot.kind == RK_EOF) {
+            atEnd = 1;  // the end record stays in the ring and is counted
+            break;
+        }
+    }
+    count += read;
+    return read;
+}
+
+int BUffer::Peek(int32_t distance, int32_t& kind, int32_t& x, int32_t& y, double& value,
+                 int32_t& offset) const {
+    if (distance < 0 || distance >= count || ring == nullptr) {
+        kind = RK_NONE;
+        return 0;
+    }
+    const DrawRecord& record = ring[RingAdvance(head, distance, capacity)];
+    kind = record.kind;
+    x = record.x;
+    y = record.y;
+    value = record.value;
+    offset = record.offset;
+    return count;
+}
+
+int BUffer::Peek(int32_t distance, DrawRecord& record) const {
+    return Peek(distance, record.kind, record.x, record.y, record.value, record.offset);
+}
+
+int BUffer::PopRecord(int32_t& kind, int32_t& x, int32_t& y, double& value, int32_t& offset) {
+    if (Peek(0, kind, x, y, value, offset) == 0) {
+        return 0;
+    }
+    if (Consume(1) == 0) {
+        my_ConsistencyFailure(kPopRecordFailure);
+    }
+    return 1;
+}
+
+int BUffer::Consume(int32_t n) {
+    if (n >= 0 && n < count) {
+        count -= n;
+        head = RingAdvance(head, n, capacity);
+        Fill();
+        return n;
+    }
+    // Everything held goes; the stream already stands after the last record held.
+    const int32_t dropped = count;
+    head = 0;
+    fillIndex = 0;
+    count = 0;
+    Fill();
+    return dropped;
+}
+
+int BUffer::IsExhausted() const {
+    return count <= 0 && atEnd ? 1 : 0;
+}
+
+int BUffer::SeekTo(int32_t offset) {
+    if (!stream->IsOpen()) {
+        return 0;
+    }
+    atEnd = 0;
+    // An offset the source cannot reach leaves the reader at the end, so the refill below
+    // holds just the end record.
+    stream->SeekTo(offset);
+    Consume(-1);
+    return IsOpen();
+}
+
+int32_t BUffer::HeadOffset() const {
+    DrawRecord record;
+    if (stream->IsOpen() && Peek(0, record) > 0) {
+        return record.offset;
+    }
+    return 0;
+}
+
+void BUffer::SavePosition() {
+    savedOffset = HeadOffset();
+}
+
+int BUffer::RestorePosition() {
+    return SeekTo(savedOffset);
+}
