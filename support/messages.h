@@ -7,9 +7,11 @@ constexpr unsigned MB_OK_STYLE = 0x00000000;       // an OK button
 constexpr unsigned MB_WARNING_STYLE = 0x00000030;  // the warning icon with an OK button
 constexpr int ID_OK = 1;                           // the identifier of the OK button
 
+// The formats take "%d", "%s" and "%.2f". An address is passed as text, 8 upper-case hex
+// digits, since the C library's "%p" differs between platforms.
+
 // Formats (at most 1000 bytes), appends "\nProgram Terminates.", shows it, exits with status 1.
-[[noreturn]] void my_FatalError(const char* format, ...)
-    __attribute__((format(printf, 1, 2)));
+[[noreturn]] void my_FatalError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Formats (at most 10000 bytes) and shows a modal box; returns the button pressed.
 int my_MessageBox(WindowHandle owner, unsigned style, const char* caption, const char* format, ...)

@@ -1,0 +1,15 @@
+// Message boxes on Windows.
+#include <windows.h>
+
+#include "support/message_text.h"
+
+void ShowFatalText(const char* text) {
+    MessageBoxA(static_cast<HWND>(MainWindow), text, "ZELK", MB_ICONWARNING);
+    // ExitProcess, not exit: the worker thread may end the process while the window thread
+    // runs, and static destructors must not run under it.
+    ExitProcess(1);
+}
+
+int ShowMessageText(WindowHandle owner, unsigned style, const char* caption, const char* text) {
+    return MessageBoxA(static_cast<HWND>(owner), text, caption, style);
+}
