@@ -1,0 +1,204 @@
+// Writes GSAS-style PostScript Rietveld plots from data, and tells what a reader must get back.
+//
+// Every test and demo of ZELK reads plots made here. A plot is described in data units, drawn
+// line for line the way GSAS draws it (short operators n m l st Cf sf s gct r gr defined in the
+// prolog, so that a PostScript interpreter shows the same picture), and its Truth lists, for
+// each element drawn, the curve a correct converter returns.
+//
+//     gsasplot::Options options;
+//     options.x = {10.0, 80.0, 0};       // data range of the frame, power of ten of the labels
+//     options.y = {-2000.0, 14000.0, 3};  // labels print 0, 2, 4 ... under "X10E3"
+//     gsasplot::Plot plot(options);
+//     plot.add_crosses(observed);         // std::vector<gsasplot::Point>, or a Series
+//     plot.add_curve(calculated);
+//     plot.add_curve(difference, gsasplot::Role::DIFFERENCE);
+//     plot.add_reflections({20.86, 26.64, 36.54}, -600.0, "Quartz");
+//     plot.add_zero_line();
+//     ASSERT_TRUE(plot.write(path)) << plot.error();
+//     const gsasplot::Truth& truth = plot.truth();
+//     for (const gsasplot::Curve& c : truth.of(gsasplot::Category::EXP)) { ... }
+//
+// Device units are thousandths of an inch, y grows upwards. Points are placed at the nearest
+// integer device coordinate, and the truth is computed from those coordinates through the
+// straight line that the first and last tick labels of each axis imply (value = printed
+// number times the axis's power of ten), so a converter that reads the plot correctly returns
+// the truth up to the six significant digits of its tables; Truth::unit_x and unit_y give the
+// size of one device unit for a tolerance.
+#pragma once
+
+#include <array>
+#include <cstddef>  // size_t
+#include <cstdint>  // int32_t, int64_t
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace gsasplot {
+
+struct Point {
+    double x;
+    double y;
+};
+
+// The points of one element: a vector, or a generator for plots too large to hold.
+class Series {
+public:
+    Series(std::vector<Point> points = {});  // implicit: a braced list or a vector converts
+    Series(std::size_t count, std::function<Point(std::size_t)> at);
+
+    std::size_t size() const { return count; }
+    Point operator[](std::size_t i) const { return at ? at(i) : points[i]; }
+
+private:
+    std::vector<Point> points;
+    std::function<Point(std::size_t)> at;
+    std::size_t count;
+};
+
+// One axis of the frame.
+struct Axis {
+    double min;        // data value at the frame's left (bottom) edge
+    double max;        // data value at the frame's right (top) edge
+    int exponent = 0;  // labels print value / 10^exponent; a "X10E<n>" label is drawn when n != 0
+    double step = 0;   // distance of labelled ticks in data units; 0 picks 1, 2 or 5 times 10^k
+};
+
+// Where the frame lies on the page, in device units; at least 200 units each way.
+struct Frame {
+    int32_t left = 1400;
+    int32_t bottom = 1100;
+    int32_t width = 9000;
+    int32_t height = 6400;
+};
+
+enum class LineEnd { LF, CRLF };
+
+// The order of the two strokes of a data-point cross.
+enum class Arms { VERTICAL_FIRST, HORIZONTAL_FIRST };
+
+// What a polyline stands for; it picks the colour only (what a reader makes of it follows from
+// where it lies: below zero it is a difference curve).
+enum class Role { CALCULATED, DIFFERENCE };
+
+// Deliberate defects, for error tests.
+struct Faults {
+    bool no_frame = false;          // the frame rectangle is not drawn
+    bool one_y_label = false;       // only the lowest Y tick carries a number
+    bool repeated_x_label = false;  // the second X tick prints the number of the first
+};
+
+struct Options {
+    Axis x{0.0, 100.0};
+    Axis y{0.0, 100.0};
+    Frame frame;
+    LineEnd line_end = LineEnd::LF;
+    int blank_every = 0;         // a blank line after every n-th line (n > 0); 0: none
+    bool long_lines = false;     // adds a comment line and a title piece past 79 bytes
+    bool right_to_left = false;  // crosses, curves, tick rows and zero line run from high X down
+    bool frame_vertical_first = false;  // the frame's path goes up the left edge first
+    bool legend = false;  // a small box naming the phases of the tick rows, before the frame
+    std::string title;    // above the frame; empty: none
+    std::string x_name;   // under the X labels, e.g. "2-Theta, deg"
+    std::string y_name;   // beside the Y labels, rotated, e.g. "Counts"
+    Faults faults;
+    bool keep_truth = true;  // false: no truth and no spans (streamed plots of millions of lines)
+};
+
+// Categories of the curves a converter returns, numbered as the converter's table numbers them.
+enum class Category { EXP = 0, THE = 1, DIF = 2, REF = 3, AUX = 4, PLOT = 5, ZLINE = 6 };
+constexpr int kCategoryCount = 7;
+const char* CategoryName(Category c);  // "EXP", "THE", "DIF", "REF", "AUX", "PLOT", "Z-LINE"
+
+// The way X runs along a curve, as the converter numbers it.
+enum class Direction { UNKNOWN = 0, INCREASING = 1, DECREASING = 2, MIXED = 3 };
+
+struct Curve {
+    Category category;
+    std::vector<Point> points;  // in drawing order, in data units
+    Direction direction;
+    double top;  // the largest Y
+};
+
+// What a correct converter gives back for a written plot.
+struct Truth {
+    bool readable = false;  // a correct converter converts the plot and writes a table
+    std::string problem;    // why not, when not readable
+    double unit_x = 0;      // data value of one device unit along X
+    double unit_y = 0;
+    double scale_x = 1;  // the power of ten the converter applies to the X labels
+    double scale_y = 1;
+    double left = 0, right = 0, bottom = 0, top = 0;        // the frame in data units
+    Direction orientation = Direction::UNKNOWN;             // common X direction of all curves
+    std::array<std::vector<Curve>, kCategoryCount> curves;  // per category, in drawing order
+
+    const std::vector<Curve>& of(Category c) const { return curves[static_cast<int>(c)]; }
+};
+
+// The parts of a written file, so that a test can find (or damage) an element's lines.
+enum class Element {
+    PROLOG,        // header comments and operator definitions: other records only
+    LEGEND,        // the legend box: M L L L L ST
+    FRAME,         // M L L L L ST
+    X_TICK,        // one labelled X tick: M L ST M L ST M FONT LABEL
+    Y_TICK,        // one labelled Y tick: M L ST M L ST M FONT GCT ROT LABEL GR
+    BARE_TICK,     // a Y tick without number (one_y_label): M L ST M L ST
+    X_EXPONENT,    // M FONT EXP
+    Y_EXPONENT,    // M FONT GCT ROT EXP GR
+    TEXT,          // M FONT OTHER, or rotated M FONT GCT ROT OTHER GR
+    CROSSES,       // M L ST M L ST M per point
+    CURVE,         // M L ... L ST
+    REFLECTIONS,   // M L ST M per tick
+    ZERO_LINE,     // M L ST
+    NOTE,          // M FONT LABEL M L ST M L ST M
+    ROTATED_NOTE,  // M FONT GCT ROT LABEL GR M L ST M L ST M
+    RAW,           // a line given to add_raw
+    COMMENT,       // the long comment of long_lines
+    TRAILER,       // showpage and the end comment: other records only
+};
+
+struct Span {
+    Element element;
+    int64_t begin;  // byte offset of the element's first line
+    int64_t end;    // byte offset just past its last line end
+};
+
+class Plot {
+public:
+    explicit Plot(const Options& options);
+    ~Plot();
+    Plot(const Plot&) = delete;
+    Plot& operator=(const Plot&) = delete;
+
+    // Elements are drawn in the order they are added, after the legend, frame, axes and texts.
+    void add_crosses(Series points, Arms arms = Arms::VERTICAL_FIRST);  // one run of crosses
+    void add_curve(Series points, Role role = Role::CALCULATED);        // a polyline of >= 6 points
+    // One row of reflection ticks, centred on data height y; phase names the row in the legend.
+    void add_reflections(std::vector<double> positions, double y, std::string phase);
+    void add_zero_line(double y = 0.0);  // across the whole frame
+    // A numbered mark: a cross at `at` under the label `number` (a decimal such as "12.5").
+    void add_note(Point at, std::string number, bool rotated = false,
+                  Arms arms = Arms::VERTICAL_FIRST);
+    void add_text(int32_t x, int32_t y, std::string text, bool rotated = false);  // device units
+    void add_raw(std::string line);  // written as it is, without its line end
+
+    // Writes the file; false (and error() says why) when the plot cannot be drawn as asked
+    // or the file cannot be written.
+    bool write(const std::string& path);
+    const std::string& error() const { return problem; }
+    const Truth& truth() const { return result; }
+    const std::vector<Span>& spans() const { return layout; }
+
+    struct Item;  // one added element, as written by write()
+
+private:
+    Options options;
+    std::vector<Item> items;
+    std::string problem;
+    Truth result;
+    std::vector<Span> layout;
+};
+
+// A PostScript page that is no GSAS plot: it draws with the full operator names only.
+bool WriteNotAPlot(const std::string& path, LineEnd line_end = LineEnd::LF);
+
+}  // namespace gsasplot
