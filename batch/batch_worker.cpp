@@ -1,0 +1,170 @@
+// The batch: the worker thread's file loop, its log head and tail, tones and progress.
+#include "batch/batch_worker.h"
+
+#include <cstdlib>  // exit
+#include <cstring>  // strlen
+
+#include "batch/file_set.h"
+#include "recognise/extractor.h"  // oExtractor
+#include "output/file_camp.h"     // FORMAT_XYYY
+#include "support/abort_flag.h"
+#include "support/files.h"     // my_StartThread
+#include "support/messages.h"  // my_MessageBox
+#include "support/paths.h"     // GetPathDirectory
+#include "support/text_stream.h"
+
+std::atomic<int> BusyFlag{0};
+int32_t CurrentOutputFormat = FORMAT_XYYY;  // at every start; not kept between runs
+std::string LastDirectory;
+std::string LogPath;
+
+WindowHandle OverallBar = nullptr;
+WindowHandle FileBar = nullptr;
+WindowHandle AbortButton = nullptr;
+BatchOutcome LastBatchOutcome = {0, 0, 0};
+
+namespace {
+
+constexpr int kShow = 1;
+constexpr int kHide = 0;
+
+int Aborted() {
+    return AbortFlag.load(std::memory_order_relaxed);
+}
+
+template <std::size_t N>
+void Play(const Tone (&tune)[N]) {
+    for (const Tone& tone : tune) {
+        GetUiOps().beep(tone.frequency_hz, tone.duration_ms);
+    }
+}
+
+// Writes the two rules and the abort line or the count line; returns 1 for the abort line.
+int WriteLogTail(TextStream& log, int32_t converted, int32_t total) {
+    log << "\n==================================\n"
+        << "==================================\n\n";
+    if (Aborted()) {
+        log << "The process has been aborted by the user.\n\n";
+        return 1;
+    }
+    const double percentage = total > 0 ? static_cast<double>(converted) / total * 100.0 : 0.0;
+    log << converted << " out of " << total << " (" << percentage
+        << "%) Successfully Converted.\n\n";
+    return 0;
+}
+
+// The drive and directory of a path of any length. GetPathDirectory fills a 260-byte buffer
+// and cuts a longer directory there; a full result is extended by the directory part of the
+// rest, read behind "//" so that nothing in its middle is taken for a drive.
+std::string DirectoryOf(const char* path) {
+    constexpr std::size_t kFull = 259;  // the most characters a 260-byte buffer takes
+    char part[kFull + 1];
+    GetPathDirectory(part, path);
+    std::string directory = part;
+    for (std::size_t got = directory.size(); got == kFull; got = std::strlen(part)) {
+        const std::string rest = "//" + std::string(path + directory.size());
+        GetPathDirectory(part, rest.c_str());
+        directory += part + 2;
+    }
+    return directory;
+}
+
+int WorkerRoutine(void* fs) {
+    return BatchWorker(static_cast<FileSet*>(fs));
+}
+
+}  // namespace
+
+int MainControl(FileSet* fs) {
+    BusyFlag.store(1, std::memory_order_relaxed);
+    AbortFlag.store(0, std::memory_order_relaxed);
+    EnableMenus(0);
+    if (my_StartThread(WorkerRoutine, fs) == 0) {
+        my_MessageBox(MainWindow, MB_WARNING_STYLE, "Program Termination Notification",
+                      "Error while creating a thread in MainControl( FileSet * fs ).");
+        std::exit(1);
+    }
+    return 1;
+}
+
+int BatchWorker(FileSet* fs) {
+    const UiOps& ui = GetUiOps();
+    const int32_t total = fs->GetCount();
+    int32_t converted = 0;
+
+    if (total > 1) {
+        ui.show_control(OverallBar, kShow);
+        ui.post_position(OverallBar, 0);
+    }
+    ui.show_control(FileBar, kShow);
+    ui.show_control(AbortButton, kShow);
+
+    MakeLogPath(fs, LastDirectory, LogPath);
+    TextStream log;
+    // An empty path or a failed open leaves the stream closed, and it then swallows the log.
+    log.Open(LogPath.c_str(), TextStream::TEXT);
+    log << "DIRECTORY: " << LastDirectory.c_str() << "\n\n";
+
+    fs->ResetCursor();
+    int32_t progress = 0;  // 100 for every file finished without abort
+    for (const char* path = fs->NextPath(); path != nullptr; path = fs->NextPath()) {
+        ui.post_position(FileBar, 0);
+        oExtractor extractor(path, nullptr, fs->GetOutputFormat());
+        if (extractor.Convert(FileBar, log) == 1) {
+            ++converted;
+            Play(SuccessTune);
+        } else if (Aborted()) {
+            break;  // cut short by Abort: no tones
+        } else {
+            Play(FailureTune);
+        }
+        if (Aborted()) {
+            break;  // the file just done does not move the overall bar
+        }
+        progress += 100;
+        if (total > 1) {
+            ui.post_position(OverallBar, progress / total);
+        }
+    }
+
+    LastBatchOutcome = {total, converted, WriteLogTail(log, converted, total)};
+    log.Close();
+    delete fs;
+
+    if (total > 1) {
+        ui.show_control(OverallBar, kHide);
+    }
+    ui.show_control(FileBar, kHide);
+    ui.show_control(AbortButton, kHide);
+
+    ui.show_text_file(MainWindow, LogPath.c_str());
+    BusyFlag.store(0, std::memory_order_relaxed);
+    AbortFlag.store(0, std::memory_order_relaxed);
+    EnableMenus(1);
+    return 1;
+}
+
+void MakeLogPath(FileSet* fs, std::string& directory, std::string& path) {
+    path.clear();
+    if (fs->ResetCursor() == 0) {
+        return;
+    }
+    directory = DirectoryOf(fs->NextPath());
+    path = directory + "log.txt";
+}
+
+void EnableMenus(int flag) {
+    const UiOps& ui = GetUiOps();
+    MenuHandle bar = ui.get_menu(MainWindow);
+    if (bar == nullptr) {
+        return;
+    }
+    for (int p = 0;; ++p) {
+        MenuHandle sub = ui.get_sub_menu(bar, p);
+        if (sub == nullptr) {
+            return;
+        }
+        for (int i = 0; ui.enable_menu_item(sub, i, flag != 0 ? 1 : 0) != -1; ++i) {
+        }
+    }
+}
