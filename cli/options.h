@@ -1,0 +1,28 @@
+// The terminal program's command line: the options and the files of the one batch it runs.
+#pragma once
+
+#include <cstdint>  // int32_t
+#include <string>
+#include <vector>
+
+struct CliOptions {
+    int32_t format = 0;              // an OutputFormat; X-Y-Y-Y unless -f says otherwise
+    bool quiet = false;              // print no log
+    bool beep = false;               // ring the terminal bell for each tune
+    std::vector<std::string> files;  // as given, in the batch's order
+};
+
+enum CliAction { CLI_RUN, CLI_HELP, CLI_VERSION, CLI_USAGE_ERROR };
+
+// Fills the options; for CLI_USAGE_ERROR, `error` holds a one-line reason without line end.
+CliAction ParseCommandLine(int argc, const char* const* argv, CliOptions& options,
+                           std::string& error);
+
+// The synopsis line, and the whole help text; both end with a line end.
+extern const char* const CliUsage;
+extern const char* const CliHelp;
+
+// The path made absolute against the current directory and normalised without looking at
+// the file system ("." and ".." steps folded, repeated separators merged; symbolic links
+// kept as they are).
+std::string AbsoluteNormalPath(const std::string& path);

@@ -1,0 +1,394 @@
+// The batch worker through a recording user interface: bars, tones, the log, abort and menus.
+#include <gtest/gtest.h>
+
+#include <cmath>      // sin
+#include <algorithm>  // min
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>  // tmpfile
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "batch/batch_worker.h"
+#include "batch/file_set.h"
+#include "cli/viewer.h"  // PrintTextFile, what a viewer without windows shows
+#include "common/testing.h"
+#include "output/file_camp.h"  // FORMAT_XYYY
+#include "support/abort_flag.h"
+#include "support/ui_seam.h"
+#include "tools/plot.h"
+
+namespace {
+
+// ---- a user interface that writes down every call -------------------------------------------
+
+char overallControl, fileControl, abortControl;
+char menuBar;
+char subMenus[2];
+const int kItemsPerSubMenu[2] = {3, 2};  // File: Open, -, Exit; Help: Help, About
+
+std::mutex mutex;
+std::condition_variable changed;
+std::vector<std::string> events;
+std::function<void(const std::string&)> onEvent;  // runs after each event is recorded
+std::string viewerText;              // what a terminal viewer showed for the path it was given
+std::atomic<int> menuWalksEnded{0};  // EnableMenus has asked past the last submenu
+
+void Record(const std::string& event) {
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        events.push_back(event);
+    }
+    changed.notify_all();
+    if (onEvent) {
+        onEvent(event);
+    }
+}
+
+std::string NameOf(WindowHandle control) {
+    if (control == &overallControl)
+        return "overall";
+    if (control == &fileControl)
+        return "file";
+    if (control == &abortControl)
+        return "abort";
+    return "?";
+}
+
+void RecordPost(WindowHandle bar, int position) {
+    Record("post " + NameOf(bar) + " " + std::to_string(position));
+}
+void RecordShow(WindowHandle control, int show) {
+    Record((show ? "show " : "hide ") + NameOf(control));
+}
+void RecordBeep(unsigned hz, unsigned ms) {
+    Record("beep " + std::to_string(hz) + " " + std::to_string(ms));
+}
+MenuHandle RecordGetMenu(WindowHandle) {
+    return &menuBar;
+}
+MenuHandle RecordGetSubMenu(MenuHandle, int position) {
+    if (position < 2) {
+        return &subMenus[position];
+    }
+    menuWalksEnded.fetch_add(1);
+    changed.notify_all();
+    return nullptr;
+}
+int RecordEnableItem(MenuHandle menu, int item, int enable) {
+    const int sub = static_cast<char*>(menu) - subMenus;
+    if (item >= kItemsPerSubMenu[sub]) {
+        return -1;
+    }
+    Record((enable ? "enable " : "grey ") + std::to_string(sub) + "." + std::to_string(item));
+    return 0;
+}
+int RecordShowText(WindowHandle, const char* path) {
+    std::FILE* shown = std::tmpfile();
+    PrintTextFile(path, shown);
+    std::rewind(shown);
+    viewerText.clear();
+    for (int c = std::fgetc(shown); c != EOF; c = std::fgetc(shown)) {
+        viewerText += static_cast<char>(c);
+    }
+    std::fclose(shown);
+    Record(std::string("view ") + path);
+    return 0;
+}
+
+const std::vector<std::string> kSuccessTune = {"beep 1000 50", "beep 1500 50", "beep 2000 50",
+                                               "beep 2500 50", "beep 3000 50", "beep 3500 50",
+                                               "beep 4000 50"};
+const std::vector<std::string> kFailureTones = {"beep 500 300", "beep 100 100"};
+
+// The events a test looks at: everything but the positions Convert posts while it works.
+std::vector<std::string> Seen() {
+    std::vector<std::string> seen;
+    for (const std::string& e : events) {
+        if (e.compare(0, 10, "post file ") != 0 || e == "post file 0") {
+            seen.push_back(e);
+        }
+    }
+    return seen;
+}
+
+std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts) {
+    std::vector<std::string> all;
+    for (const auto& part : parts) {
+        all.insert(all.end(), part.begin(), part.end());
+    }
+    return all;
+}
+
+// ---- plots -----------------------------------------------------------------------------------
+
+// A plot with one run of crosses, a calculated and a difference curve, one row of
+// reflection ticks and the zero line.
+void WriteGoodPlot(const std::string& path) {
+    gsasplot::Options options;
+    options.x = {10.0, 80.0, 0};
+    options.y = {-2000.0, 14000.0, 3};
+    gsasplot::Plot plot(options);
+    std::vector<gsasplot::Point> observed, calculated, difference;
+    for (int i = 0; i < 60; ++i) {
+        const double x = 12.0 + i;
+        const double y = 6000.0 + 4000.0 * std::sin(i / 6.0);
+        observed.push_back({x, y + 150.0});
+        calculated.push_back({x, y});
+        difference.push_back({x, -1200.0 + 150.0 * std::sin(i / 3.0)});
+    }
+    plot.add_crosses(observed);
+    plot.add_curve(calculated);
+    plot.add_curve(difference, gsasplot::Role::DIFFERENCE);
+    plot.add_reflections({20.86, 26.64, 36.54, 50.14}, -500.0, "Quartz");
+    plot.add_zero_line();
+    ASSERT_TRUE(plot.write(path)) << plot.error();
+}
+
+const std::string kHead = "DIRECTORY: ";
+const std::string kRules =
+    "\r\n==================================\r\n==================================\r\n\r\n";
+const std::string kAbortLine = "The process has been aborted by the user.\r\n\r\n";
+
+std::string InputLine(const std::string& name) {
+    return "\r\n===================================\r\nINPUT : " + name + "\r\n\r\n";
+}
+
+std::string SuccessBlock(const std::string& stem) {
+    return InputLine(stem + ".ps") +
+           "* Experimental( 1 )\r\n"
+           "* Theoretical curve( 1 )\r\n"
+           "* Difference curve( 1 )\r\n"
+           "* Reflection( 1 )\r\n"
+           "* Zero-Line( 1 )\r\n"
+           "\r\nOUTPUT: " +
+           stem + ".txt\r\n\r\n>>>> Conversion Success <<<<\r\n";
+}
+
+const std::string kNotAPlotLine =
+    "Either file format is not compatible, or source file has problem.\r\n";
+
+class BatchWorkerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved = GetUiOps();
+        SetUiOps({RecordPost, RecordShow, RecordBeep, RecordGetMenu, RecordGetSubMenu,
+                  RecordEnableItem, RecordShowText});
+        OverallBar = &overallControl;
+        FileBar = &fileControl;
+        AbortButton = &abortControl;
+        events.clear();
+        menuWalksEnded.store(0);
+        onEvent = nullptr;
+        viewerText.clear();
+        AbortFlag.store(0);
+        LastDirectory = "before";
+        LogPath.clear();
+        dir = tmp.path() + "/";
+        WriteGoodPlot(dir + "good.ps");
+        ASSERT_TRUE(gsasplot::WriteNotAPlot(dir + "text.ps"));
+    }
+    void TearDown() override {
+        SetUiOps(saved);
+        onEvent = nullptr;
+        AbortFlag.store(0);
+    }
+
+    // Copies of the good plot under new names, so that each gets its own table.
+    std::string Good(const std::string& stem) {
+        WriteFileBytes(dir + stem + ".ps", ReadFileBytes(dir + "good.ps"));
+        return dir + stem + ".ps";
+    }
+    FileSet* SetOf(const std::vector<std::string>& paths) {
+        FileSet* set = new FileSet(FORMAT_XYYY);
+        for (const std::string& p : paths) {
+            set->AddCopy(p.c_str());
+        }
+        return set;
+    }
+    // Sets AbortFlag at the first event equal to `trigger` after `skip` earlier ones.
+    void AbortAt(const std::string& trigger, int skip) {
+        onEvent = [trigger, skip](const std::string& e) mutable {
+            if (e == trigger && skip-- == 0) {
+                AbortFlag.store(1);
+            }
+        };
+    }
+
+    UiOps saved;
+    TempDir tmp;
+    std::string dir;
+};
+
+TEST_F(BatchWorkerTest, ThreeFilesWithTheSecondFailing) {
+    EXPECT_EQ(BatchWorker(SetOf({Good("a"), dir + "text.ps", Good("c")})), 1);
+
+    EXPECT_EQ(Seen(),
+              Join({{"show overall", "post overall 0", "show file", "show abort"},
+                    {"post file 0"},
+                    kSuccessTune,
+                    {"post overall 33"},
+                    {"post file 0"},
+                    kFailureTones,
+                    {"post overall 66"},
+                    {"post file 0"},
+                    kSuccessTune,
+                    {"post overall 100"},
+                    {"hide overall", "hide file", "hide abort", "view " + dir + "log.txt"},
+                    {"enable 0.0", "enable 0.1", "enable 0.2", "enable 1.0", "enable 1.1"}}));
+    const std::string log = kHead + dir + "\r\n\r\n" + SuccessBlock("a") + InputLine("text.ps") +
+                            kNotAPlotLine + SuccessBlock("c") + kRules +
+                            "2 out of 3 (66.6667%) Successfully Converted.\r\n\r\n";
+    EXPECT_EQ(ReadFileBytes(dir + "log.txt"), log);
+    EXPECT_EQ(viewerText, log);
+    EXPECT_EQ(LastDirectory, dir);
+    EXPECT_EQ(LogPath, dir + "log.txt");
+    EXPECT_EQ(LastBatchOutcome.converted, 2);
+    EXPECT_EQ(LastBatchOutcome.aborted, 0);
+}
+
+TEST_F(BatchWorkerTest, OneFileNeverShowsTheOverallBar) {
+    BatchWorker(SetOf({dir + "good.ps"}));
+    EXPECT_EQ(Seen(),
+              Join({{"show file", "show abort", "post file 0"},
+                    kSuccessTune,
+                    {"hide file", "hide abort", "view " + dir + "log.txt"},
+                    {"enable 0.0", "enable 0.1", "enable 0.2", "enable 1.0", "enable 1.1"}}));
+    EXPECT_EQ(ReadFileBytes(dir + "log.txt"),
+              kHead + dir + "\r\n\r\n" + SuccessBlock("good") + kRules +
+                  "1 out of 1 (100%) Successfully Converted.\r\n\r\n");
+}
+
+TEST_F(BatchWorkerTest, CountLineGivesThePercentageInSixDigits) {
+    struct Case {
+        int converted;
+        int failed;
+        const char* line;
+    };
+    const Case cases[] = {
+        {3, 0, "3 out of 3 (100%) Successfully Converted.\r\n\r\n"},
+        {1, 2, "1 out of 3 (33.3333%) Successfully Converted.\r\n\r\n"},
+        {1, 7, "1 out of 8 (12.5%) Successfully Converted.\r\n\r\n"},
+        {1, 6, "1 out of 7 (14.2857%) Successfully Converted.\r\n\r\n"},
+        {0, 2, "0 out of 2 (0%) Successfully Converted.\r\n\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::vector<std::string> paths;
+        for (int i = 0; i < c.failed; ++i) {
+            paths.push_back(dir + "missing" + std::to_string(i) + ".ps");  // INPUT line only
+        }
+        for (int i = 0; i < c.converted; ++i) {
+            paths.push_back(Good("g" + std::to_string(i)));
+        }
+        BatchWorker(SetOf(paths));
+        const std::string log = ReadFileBytes(dir + "log.txt");
+        const std::string tail = kRules + c.line;
+        ASSERT_GE(log.size(), tail.size());
+        EXPECT_EQ(log.substr(log.size() - tail.size()), tail);
+    }
+}
+
+TEST_F(BatchWorkerTest, AbortDuringTheSecondOfThreeFiles) {
+    AbortAt("post file 20", 1);  // the second file has read its source once
+    BatchWorker(SetOf({Good("a"), Good("b"), Good("c")}));
+
+    EXPECT_EQ(Seen(),
+              Join({{"show overall", "post overall 0", "show file", "show abort"},
+                    {"post file 0"},
+                    kSuccessTune,
+                    {"post overall 33"},
+                    {"post file 0"},  // no tones: the file was cut short
+                    {"hide overall", "hide file", "hide abort", "view " + dir + "log.txt"},
+                    {"enable 0.0", "enable 0.1", "enable 0.2", "enable 1.0", "enable 1.1"}}));
+    EXPECT_EQ(ReadFileBytes(dir + "log.txt"), kHead + dir + "\r\n\r\n" + SuccessBlock("a") +
+                                                  InputLine("b.ps") + kRules + kAbortLine);
+    EXPECT_TRUE(FileExists(dir + "a.txt"));
+    EXPECT_FALSE(FileExists(dir + "b.txt"));
+    EXPECT_FALSE(FileExists(dir + "c.txt"));
+    EXPECT_EQ(AbortFlag.load(), 0);  // cleared once the log has been shown
+    EXPECT_EQ(LastBatchOutcome.aborted, 1);
+}
+
+TEST_F(BatchWorkerTest, AbortDuringTheLastFilesTuneGivesTheAbortLine) {
+    AbortAt("beep 2500 50", 1);
+    BatchWorker(SetOf({Good("a"), Good("b")}));
+
+    // The tune plays to its end; the file counts as converted in its block, but the bar does
+    // not move and the tail has no count.
+    EXPECT_EQ(Seen(),
+              Join({{"show overall", "post overall 0", "show file", "show abort"},
+                    {"post file 0"},
+                    kSuccessTune,
+                    {"post overall 50"},
+                    {"post file 0"},
+                    kSuccessTune,
+                    {"hide overall", "hide file", "hide abort", "view " + dir + "log.txt"},
+                    {"enable 0.0", "enable 0.1", "enable 0.2", "enable 1.0", "enable 1.1"}}));
+    EXPECT_EQ(ReadFileBytes(dir + "log.txt"), kHead + dir + "\r\n\r\n" + SuccessBlock("a") +
+                                                  SuccessBlock("b") + kRules + kAbortLine);
+    EXPECT_TRUE(FileExists(dir + "b.txt"));
+}
+
+TEST_F(BatchWorkerTest, AnEmptySetWritesNoLogAndTheViewerSaysSo) {
+    BatchWorker(new FileSet(FORMAT_XYYY));
+    EXPECT_EQ(Seen(),
+              Join({{"show file", "show abort", "hide file", "hide abort", "view "},
+                    {"enable 0.0", "enable 0.1", "enable 0.2", "enable 1.0", "enable 1.1"}}));
+    EXPECT_EQ(LogPath, "");
+    EXPECT_FALSE(FileExists("log.txt"));  // not even in the current directory
+    EXPECT_EQ(LastDirectory, "before");
+    EXPECT_EQ(viewerText, std::string(ViewerOpenErrorText) + "\n");
+    EXPECT_EQ(viewerText.substr(0, 31), "\nError occured opening a file.\n");
+}
+
+TEST_F(BatchWorkerTest, TheLogGoesIntoTheFirstFilesDirectoryHoweverLongItIs) {
+    // Lengths with the trailing separator, around the 259 characters of a 260-byte buffer.
+    for (std::size_t length : {200, 258, 259, 260, 518, 700}) {
+        SCOPED_TRACE(length);
+        std::string deep = dir + "n";
+        while (deep.size() + 1 < length) {
+            deep += "/" + std::string(std::min<std::size_t>(length - deep.size() - 2, 200), 'd');
+        }
+        deep += "/";
+        ASSERT_EQ(deep.size(), length);
+        std::filesystem::create_directories(deep);
+        BatchWorker(SetOf({deep + "run.ps"}));
+        EXPECT_EQ(LastDirectory, deep);
+        EXPECT_EQ(LogPath, deep + "log.txt");
+        EXPECT_EQ(ReadFileBytes(deep + "log.txt").substr(0, length + 15),
+                  kHead + deep + "\r\n\r\n");
+    }
+}
+
+TEST_F(BatchWorkerTest, MainControlGreysTheMenusAndRunsTheWorkerOnItsOwnThread) {
+    AbortFlag.store(1);  // left over from an earlier batch: MainControl clears it
+    int busyWhileShown = -1;
+    onEvent = [&busyWhileShown](const std::string& e) {
+        if (e.compare(0, 5, "view ") == 0) {
+            busyWhileShown = BusyFlag.load();
+        }
+    };
+    EXPECT_EQ(MainControl(SetOf({dir + "good.ps"})), 1);
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        // The walk that enables the menus is the worker's last use of the interface.
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(60),
+                                     [] { return menuWalksEnded.load() == 2; }));
+    }
+    EXPECT_EQ(busyWhileShown, 1);
+    EXPECT_EQ(BusyFlag.load(), 0);
+    const std::vector<std::string> seen = Seen();
+    const std::vector<std::string> greyed = {"grey 0.0", "grey 0.1", "grey 0.2", "grey 1.0",
+                                             "grey 1.1"};
+    ASSERT_GE(seen.size(), greyed.size());
+    EXPECT_EQ(std::vector<std::string>(seen.begin(), seen.begin() + 5), greyed);
+    EXPECT_EQ(seen[5], "show file");
+    EXPECT_NE(ReadFileBytes(dir + "log.txt").find("1 out of 1 (100%)"), std::string::npos);
+}
+
+}  // namespace
