@@ -22,7 +22,7 @@
 HINSTANCE Instance = nullptr;
 HFONT TitleFont = nullptr;
 HFONT SubtitleFont = nullptr;
-const char kSubtitle[] = "GSAS PostScript plots into X-Y data tables";
+const char kSubtitle[] = "GSAS plots into X-Y data tables";
 std::atomic<int> ClosePending{0};
 
 namespace {
@@ -51,9 +51,9 @@ constexpr char kAboutFormat[] =
     "\n"
     "                         the ZELK developers\n"
     "\n"
-    "                          Download: see the ZELK project page\n"
+    "                          Download: the ZELK project page\n"
     "\n"
-    "                       Questions and reports: on the same page\n"
+    "                       Questions: through the project page\n"
     "\n"
     "\n"
     "   \n"

@@ -1,0 +1,173 @@
+// zelk_probe.exe: reads the windows of another Wine (or Windows) program for the end-to-end
+// tests, which drive that program with real key and mouse events.
+//
+// A window is named by its class, its caption and a control it holds (0: any window);
+// "*" stands for any class or caption.
+//   zelk_probe wait CLASS CAPTION CONTROL TIMEOUT_MS [shown|hidden|gone]
+//       until the window (shown: with the control visible; hidden: with the control
+//       hidden; gone: until no such window is left); exit 1 on timeout
+//   zelk_probe text CLASS CAPTION CONTROL   the control's text (CONTROL 0: the caption)
+//   zelk_probe rect CLASS CAPTION CONTROL   "left top width height", screen pixels
+//   zelk_probe checked CLASS CAPTION CONTROL   1 when the button is checked, else 0
+//   zelk_probe dump                        every visible top-level window and its controls
+#include <windows.h>
+
+#include <fcntl.h>  // _O_BINARY
+#include <io.h>     // _setmode
+
+#include <cstdio>
+#include <cstdlib>  // strtol
+#include <cstring>
+#include <string>
+
+namespace {
+
+struct Query {
+    const char* className;
+    const char* caption;
+    int control;
+    HWND found;
+};
+
+bool Matches(const char* pattern, const char* text) {
+    return std::strcmp(pattern, "*") == 0 || std::strcmp(pattern, text) == 0;
+}
+
+BOOL CALLBACK MatchTopLevel(HWND window, LPARAM data) {
+    Query& q = *reinterpret_cast<Query*>(data);
+    char className[256] = "";
+    char caption[256] = "";
+    GetClassNameA(window, className, sizeof className);
+    GetWindowTextA(window, caption, sizeof caption);
+    if (!IsWindowVisible(window) || !Matches(q.className, className) ||
+        !Matches(q.caption, caption)) {
+        return TRUE;
+    }
+    if (q.control != 0 && GetDlgItem(window, q.control) == nullptr) {
+        return TRUE;
+    }
+    q.found = window;
+    return FALSE;
+}
+
+// The window, or the control inside it when one is named; null when there is none.
+HWND Find(const char* className, const char* caption, int control) {
+    Query q = {className, caption, control, nullptr};
+    EnumWindows(MatchTopLevel, reinterpret_cast<LPARAM>(&q));
+    if (q.found == nullptr || control == 0) {
+        return q.found;
+    }
+    return GetDlgItem(q.found, control);
+}
+
+std::string TextOf(HWND window) {
+    const LRESULT length = SendMessageA(window, WM_GETTEXTLENGTH, 0, 0);
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    const LRESULT got = SendMessageA(window, WM_GETTEXT, text.size(), (LPARAM)&text[0]);
+    text.resize(static_cast<size_t>(got));
+    return text;
+}
+
+int Wait(const char* className, const char* caption, int control, long timeoutMs,
+         const char* state) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+        HWND window = Find(className, caption, control);
+        bool done = window != nullptr;
+        if (std::strcmp(state, "shown") == 0) {
+            done = done && IsWindowVisible(window);
+        } else if (std::strcmp(state, "hidden") == 0) {
+            done = done && !IsWindowVisible(window);
+        } else if (std::strcmp(state, "gone") == 0) {
+            done = window == nullptr;
+        }
+        if (done) {
+            return 0;
+        }
+        if (static_cast<long>(GetTickCount() - start) > timeoutMs) {
+            std::fprintf(stderr, "zelk_probe: timed out waiting for %s '%s' %d %s\n", className,
+                         caption, control, state);
+            return 1;
+        }
+        Sleep(20);
+    }
+}
+
+BOOL CALLBACK DumpChild(HWND window, LPARAM) {
+    char className[256] = "";
+    GetClassNameA(window, className, sizeof className);
+    std::string text = TextOf(window);
+    for (char& c : text) {
+        if (c == '\r' || c == '\n' || c == '\t') {
+            c = ' ';
+        }
+    }
+    RECT r;
+    GetWindowRect(window, &r);
+    std::printf("  control %d %s \"%s\" %s at %ld,%ld size %ldx%ld\n", GetDlgCtrlID(window),
+                className, text.c_str(), IsWindowVisible(window) ? "shown" : "hidden", r.left,
+                r.top, r.right - r.left, r.bottom - r.top);
+    return TRUE;
+}
+
+BOOL CALLBACK DumpTopLevel(HWND window, LPARAM) {
+    if (!IsWindowVisible(window)) {
+        return TRUE;
+    }
+    char className[256] = "";
+    GetClassNameA(window, className, sizeof className);
+    RECT r;
+    GetWindowRect(window, &r);
+    std::printf("window %s \"%s\" at %ld,%ld size %ldx%ld\n", className, TextOf(window).c_str(),
+                r.left, r.top, r.right - r.left, r.bottom - r.top);
+    EnumChildWindows(window, DumpChild, 0);
+    return TRUE;
+}
+
+int Usage() {
+    std::fprintf(stderr, "usage: zelk_probe wait|text|rect|checked|dump ...\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    _setmode(_fileno(stdout), _O_BINARY);  // texts as the controls hold them, CR LF included
+    if (argc == 2 && std::strcmp(argv[1], "dump") == 0) {
+        EnumWindows(DumpTopLevel, 0);
+        return 0;
+    }
+    if (argc < 5) {
+        return Usage();
+    }
+    const std::string command = argv[1];
+    const int control = static_cast<int>(std::strtol(argv[4], nullptr, 10));
+    if (command == "wait" && (argc == 6 || argc == 7)) {
+        return Wait(argv[2], argv[3], control, std::strtol(argv[5], nullptr, 10),
+                    argc == 7 ? argv[6] : "");
+    }
+    if (argc != 5) {
+        return Usage();
+    }
+    HWND window = Find(argv[2], argv[3], control);
+    if (window == nullptr) {
+        std::fprintf(stderr, "zelk_probe: no window %s '%s' %d\n", argv[2], argv[3], control);
+        return 1;
+    }
+    if (command == "text") {
+        const std::string text = TextOf(window);
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        return 0;
+    }
+    if (command == "rect") {
+        RECT r;
+        GetWindowRect(window, &r);
+        std::printf("%ld %ld %ld %ld\n", r.left, r.top, r.right - r.left, r.bottom - r.top);
+        return 0;
+    }
+    if (command == "checked") {
+        std::printf("%d\n", SendMessageA(window, BM_GETCHECK, 0, 0) == BST_CHECKED ? 1 : 0);
+        return 0;
+    }
+    return Usage();
+}

@@ -1,0 +1,381 @@
+#!/usr/bin/env bash
+# End-to-end tests of zelk.exe under Wine, driven with key and mouse events as a user would.
+#
+#   tests/wine/run.sh WIN_BUILD NATIVE_BUILD [SHOTS_DIR]
+#
+# WIN_BUILD holds zelk.exe, help.txt, zelk_probe.exe and zelk_drop_test.exe (the i686
+# cross-build); NATIVE_BUILD holds the terminal program zelk, whose tables the Windows program
+# must equal byte for byte, and zelk-plot, which writes the large plots. The windows are read
+# with zelk_probe.exe (texts, geometry, check marks); screenshots go to SHOTS_DIR when given.
+#
+# Runs its own Xvfb on a free display and a fresh Wine prefix whose programs share one Wine
+# desktop of 1024 x 768 (the desktop draws window frames, so borders and caption buttons can
+# be used). Exit status: 0 all passed, 1 a test failed, 77 a needed tool or file is missing.
+set -uo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+top=$(cd "$here/../.." && pwd)
+win=$(cd "${1:?WIN_BUILD}" && pwd)
+native=$(cd "${2:?NATIVE_BUILD}" && pwd)
+shots=${3:-}
+
+caption='ZELK  - ver. 2.20'
+screen_w=1024
+screen_h=768
+
+skip() {
+  echo "wine tests skipped: $*"
+  exit 77
+}
+
+for tool in wine wineboot wineserver Xvfb xdotool import; do
+  command -v "$tool" >/dev/null || skip "$tool is not installed"
+done
+for f in "$win/zelk.exe" "$win/help.txt" "$win/zelk_probe.exe" "$win/zelk_drop_test.exe" \
+  "$native/zelk"; do
+  [ -e "$f" ] || skip "$f is missing (build it first)"
+done
+plotter=
+for f in "$native/zelk-plot" "$native/tools/zelk-plot"; do
+  [ -x "$f" ] && plotter=$f && break
+done
+[ -n "$plotter" ] || skip "zelk-plot is missing in $native"
+example=$(ls "$top"/examples/*.ps 2>/dev/null | head -n 1)
+[ -n "$example" ] || skip "no example plot in examples/"
+
+work=$(mktemp -d /tmp/zelk-wine-XXXXXX)
+xvfb_pid=
+zelk_pid=
+export WINEPREFIX=$work/prefix WINEDEBUG=-all
+# No Mono or Gecko installer prompts: the program needs neither.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+
+cleanup() {
+  wineserver -k >/dev/null 2>&1 # ends the processes of this prefix only
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+passed=0
+failed=0
+pass() {
+  passed=$((passed + 1))
+  echo "ok - $*"
+}
+fail() {
+  failed=$((failed + 1))
+  echo "FAIL - $*"
+}
+check() { # check NAME COMMAND...
+  local name=$1
+  shift
+  if "$@"; then pass "$name"; else fail "$name"; fi
+}
+
+# --- display, prefix, files ------------------------------------------------------------------
+
+for n in $(seq 90 189); do
+  [ -e /tmp/.X$n-lock ] || [ -e /tmp/.X11-unix/X$n ] && continue
+  Xvfb :$n -screen 0 ${screen_w}x${screen_h}x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  export DISPLAY=:$n
+  for _ in $(seq 100); do
+    xdotool getdisplaygeometry >/dev/null 2>&1 && break
+    kill -0 $xvfb_pid 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 $xvfb_pid 2>/dev/null && xdotool getdisplaygeometry >/dev/null 2>&1 && break
+  xvfb_pid= # taken meanwhile: try the next one
+done
+[ -n "$xvfb_pid" ] || skip "no free X display for Xvfb"
+
+wineboot -i >"$work/wineboot.log" 2>&1 || skip "wineboot failed: $(tail -n 3 "$work/wineboot.log")"
+wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
+wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d ${screen_w}x${screen_h} /f \
+  >/dev/null 2>&1
+fonts=$WINEPREFIX/drive_c/windows/Fonts
+for f in /usr/share/wine/fonts/marlett.ttf /usr/share/fonts/truetype/wine/marlett.ttf; do
+  [ -e "$f" ] && cp "$f" "$fonts/" 2>/dev/null && break # the caption buttons' glyphs
+done
+wineserver -k >/dev/null 2>&1 # the desktop setting takes effect from the next start
+sleep 0.5
+
+app=$work/app data=$work/data big=$work/big drop=$work/drop start=$work/start
+mkdir -p "$app" "$data" "$big" "$drop/folder.ps" "$start" "$work/xyyy" "$work/xyxy"
+cp "$win/zelk.exe" "$win/help.txt" "$app/"
+for name in run1 run2 run3; do cp "$example" "$data/$name.ps"; done
+for name in a b; do cp "$example" "$drop/$name.ps"; done
+cp "$example" "$drop/refused.ps"
+for i in 1 2 3 4; do
+  "$plotter" --large 300000 "$big/big$i.ps" || skip "zelk-plot could not write a large plot"
+done
+
+# What the terminal program writes for the example, in both layouts.
+cp "$example" "$work/xyyy/sample.ps"
+cp "$example" "$work/xyxy/sample.ps"
+"$native/zelk" -q -f xyyy "$work/xyyy/sample.ps" >/dev/null
+"$native/zelk" -q -f xyxy "$work/xyxy/sample.ps" >/dev/null
+[ -s "$work/xyyy/sample.txt" ] && [ -s "$work/xyxy/sample.txt" ] ||
+  skip "the terminal program wrote no table for $example"
+
+# --- helpers ---------------------------------------------------------------------------------
+
+winpath() { # the Windows form of a Linux path (Z: is the Linux root)
+  local p=${1//\//\\}
+  echo "Z:$p"
+}
+probe() { wine "$win/zelk_probe.exe" "$@"; }
+shot() { # shot NAME X Y W H: a screenshot of that part of the screen, when asked for
+  [ -n "$shots" ] || return 0
+  mkdir -p "$shots"
+  import -window root -crop "${4}x${5}+${2}+${3}" +repage "$shots/win-$1.png"
+}
+shot_window() { # shot_window NAME CLASS CAPTION: the window with a margin of 12 pixels
+  local x y w h
+  read -r x y w h < <(probe rect "$2" "$3" 0) || return 0
+  shot "$1" $((x - 12)) $((y - 12)) $((w + 24)) $((h + 24))
+}
+click_control() { # click_control CLASS CAPTION CONTROL: a left click in its middle
+  local x y w h
+  read -r x y w h < <(probe rect "$1" "$2" "$3") || return 1
+  xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
+}
+focus_main() { # a click on an empty spot of the client area gives the window the keyboard
+  local x y w h
+  read -r x y w h < <(probe rect ZELK "$caption" 0) || return 1
+  xdotool mousemove $((x + w - 25)) $((y + h - 12)) click 1
+}
+menu() { # menu LETTER ITEM_LETTER: Alt with the menu's letter, then the item's
+  focus_main || return 1
+  xdotool key "alt+$1"
+  probe wait '#32768' '*' 0 5000 >/dev/null || return 1 # the popup menu is up
+  xdotool key "$2"
+}
+start_zelk() {
+  (cd "$start" && exec wine "$app/zelk.exe" >>"$work/zelk.log" 2>&1) &
+  zelk_pid=$!
+  probe wait ZELK "$caption" 0 30000
+}
+wait_exit() { # until zelk.exe has ended, at most 30 s
+  for _ in $(seq 300); do
+    kill -0 "$zelk_pid" 2>/dev/null || {
+      wait "$zelk_pid" 2>/dev/null
+      return 0
+    }
+    sleep 0.1
+  done
+  return 1
+}
+open_files() { # open_files TEXT: File, Open, TEXT typed into the name box, Enter
+  menu f o || return 1
+  probe wait '#32770' Open 1148 10000 || return 1
+  xdotool type --delay 5 "$1"
+  xdotool key Return
+}
+wait_log() { # wait_log COPY: until the batch shows its log; the shown text goes to COPY
+  probe wait '#32770' ZELK 1138 "${2:-60000}" shown || return 1
+  probe text '#32770' ZELK 1138 >"$1"
+}
+close_viewer() {
+  xdotool key Escape
+  probe wait '#32770' ZELK 1138 5000 gone
+}
+same_bytes() { cmp -s "$1" "$2" || { echo "  $1 and $2 differ" && return 1; }; }
+has_line() { grep -qxF -- "$2"$'\r' "$1" || { echo "  no line '$2' in $1" && return 1; }; }
+no_temporary_files() { # the curve files ("xy" and a number) are gone
+  local left
+  left=$(find "$WINEPREFIX/drive_c" "$work" -name 'xy*' -type f 2>/dev/null | head -n 3)
+  [ -z "$left" ] || { echo "  left behind: $left" && return 1; }
+}
+same_size() { # same_size X Y W H: the main window's outer rectangle now
+  local now
+  now=$(probe rect ZELK "$caption" 0)
+  [ "$now" = "$*" ] || { echo "  window now at $now" && return 1; }
+}
+lad_holds() { # lad_holds DIR: LAD.DAT is the 4-byte length and DIR with its zero byte
+  local expected=$work/lad.expected
+  local length=$((${#1} + 1))
+  printf "$(printf '\\x%02x\\x%02x\\x%02x\\x%02x' $((length & 255)) $((length >> 8 & 255)) 0 0)" \
+    >"$expected"
+  printf '%s\0' "$1" >>"$expected"
+  same_bytes "$app/LAD.DAT" "$expected"
+}
+# Large plots in the batch that was aborted: each named in the log without its success line
+# has no table, and so has each that the log does not name.
+aborted_cleanly() { # aborted_cleanly LOG_COPY DIR
+  local log=$1 dir=$2 f name
+  has_line "$log" "The process has been aborted by the user." || return 1
+  grep -q "Successfully Converted" "$log" && { echo "  a count line after an abort" && return 1; }
+  for f in "$dir"/big*.ps; do
+    name=$(basename "$f" .ps)
+    if ! grep -q "^INPUT : $name.ps" "$log"; then
+      [ ! -e "$dir/$name.txt" ] || { echo "  $name.txt written after the abort" && return 1; }
+    elif ! awk -v n="INPUT : $name.ps" 'index($0, n) == 1 { s = 1; next }
+           /^INPUT : / { s = 0 } s && /Conversion Success/ { ok = 1 } END { exit !ok }' "$log"; then
+      [ ! -e "$dir/$name.txt" ] || { echo "  $name.txt left by the file in progress" && return 1; }
+    fi
+  done
+  [ ! -e "$dir/big4.txt" ] || { echo "  the abort did not stop the batch" && return 1; }
+}
+
+# --- the tests -------------------------------------------------------------------------------
+
+echo "== main window"
+x0=$(((screen_w - 300) / 2)) y0=$(((screen_h - 200) / 2))
+if start_zelk; then
+  pass "the window \"$caption\" appears"
+  check "it is 300 x 200 and centred" same_size $x0 $y0 300 200
+  shot_window main ZELK "$caption"
+  # The bottom right corner dragged outwards, the caption double-clicked, the maximise box
+  # pressed, Size and Maximize from the system menu: none of them changes the size.
+  xdotool mousemove $((x0 + 298)) $((y0 + 198)) mousedown 1 mousemove $((x0 + 340)) $((y0 + 240)) \
+    sleep 0.2 mousemove $((x0 + 380)) $((y0 + 280)) mouseup 1
+  sleep 0.3
+  check "dragging the border leaves the size" same_size $x0 $y0 300 200
+  xdotool mousemove $((x0 + 90)) $((y0 + 12)) click --repeat 2 --delay 80 1
+  sleep 0.3
+  check "double-clicking the caption leaves the size" same_size $x0 $y0 300 200
+  xdotool mousemove $((x0 + 268)) $((y0 + 12)) click 1
+  sleep 0.3
+  check "the maximise box leaves the size" same_size $x0 $y0 300 200
+  focus_main && xdotool key alt+space && probe wait '#32768' '*' 0 5000 && xdotool key x
+  sleep 0.3
+  check "Maximize from the system menu leaves the size" same_size $x0 $y0 300 200
+else
+  fail "the window \"$caption\" appears"
+fi
+
+echo "== abort during a batch of large plots"
+if open_files "$(winpath "$big")\\" && sleep 0.5 &&
+  xdotool type --delay 5 '"big1.ps" "big2.ps" "big3.ps" "big4.ps"' && xdotool key Return &&
+  probe wait ZELK "$caption" 1025 20000 shown; then
+  shot_window batch ZELK "$caption"
+  click_control ZELK "$caption" 1025
+  if wait_log "$work/abort.log" 120000; then
+    check "the log ends with the abort line and no table of the file in progress" \
+      aborted_cleanly "$work/abort.log" "$big"
+    check "the shown log is log.txt" same_bytes "$work/abort.log" "$big/log.txt"
+    close_viewer
+  else
+    fail "the aborted batch shows its log"
+  fi
+  check "no temporary curve file is left" no_temporary_files
+else
+  fail "a batch of four large plots starts from File, Open"
+fi
+
+echo "== File, Open converts a plot"
+if open_files "$(winpath "$data/run1.ps")" && wait_log "$work/run1.log"; then
+  shot_window log '#32770' ZELK
+  check "the viewer shows log.txt of the plot's directory" same_bytes "$work/run1.log" "$data/log.txt"
+  check "the log names the plot and its table" has_line "$work/run1.log" "OUTPUT: run1.txt"
+  check "the table equals the terminal program's (X-Y-Y-Y)" same_bytes "$data/run1.txt" \
+    "$work/xyyy/sample.txt"
+  close_viewer
+else
+  fail "File, Open of run1.ps shows the batch log"
+fi
+
+echo "== Options, Format"
+format_dialog() {
+  menu o f && probe wait '#32770' 'ZELK - Output Format' 1020 5000
+}
+checked() { [ "$(probe checked '#32770' 'ZELK - Output Format' "$1")" = 1 ]; }
+if format_dialog; then
+  shot_window format '#32770' 'ZELK - Output Format'
+  check "X - Y - Y - Y is chosen at start" checked 1020
+  click_control '#32770' 'ZELK - Output Format' 1021
+  xdotool key Escape
+  probe wait '#32770' 'ZELK - Output Format' 0 5000 gone
+  format_dialog && check "Esc left X - Y - Y - Y" checked 1020
+  click_control '#32770' 'ZELK - Output Format' 1021
+  xdotool key Return # OK, the default button
+  probe wait '#32770' 'ZELK - Output Format' 0 5000 gone
+  format_dialog && check "OK made X - Y - X - Y the format" checked 1021
+  click_control '#32770' 'ZELK - Output Format' 1020
+  xdotool key Escape
+  probe wait '#32770' 'ZELK - Output Format' 0 5000 gone
+  if open_files "$(winpath "$data/run2.ps")" && wait_log "$work/run2.log"; then
+    check "the next table is X-Y-X-Y, as the terminal program writes it" \
+      same_bytes "$data/run2.txt" "$work/xyxy/sample.txt"
+    close_viewer
+  else
+    fail "File, Open of run2.ps shows the batch log"
+  fi
+else
+  fail "Options, Format opens the dialog"
+fi
+
+echo "== Help and About"
+if menu h h && wait_log "$work/help.shown" 10000; then
+  check "Help shows help.txt" same_bytes "$work/help.shown" "$app/help.txt"
+  close_viewer
+else
+  fail "Help opens the viewer"
+fi
+if menu h a && probe wait '#32770' ZELK 65535 5000; then
+  shot_window about '#32770' ZELK
+  probe text '#32770' ZELK 65535 >"$work/about.txt"
+  check "About shows version 2.20" grep -qE '^ +ver\. 2\.20$' "$work/about.txt"
+  check "About ends with the date 2002-06-05" grep -qE '^ {76}2002-06-05$' "$work/about.txt"
+  xdotool key Return
+  probe wait '#32770' ZELK 65535 5000 gone
+else
+  fail "About opens its box"
+fi
+
+echo "== Exit and the remembered directory"
+if menu f x && wait_exit; then
+  pass "Exit ends the program"
+  check "LAD.DAT beside zelk.exe holds the last directory" lad_holds "$(winpath "$data")"
+  if start_zelk && open_files run3.ps && wait_log "$work/run3.log"; then
+    pass "the next start opens the dialog in that directory"
+    check "a new start writes X-Y-Y-Y again" same_bytes "$data/run3.txt" "$work/xyyy/sample.txt"
+    close_viewer
+  else
+    fail "the next start opens the dialog in that directory"
+  fi
+else
+  fail "Exit ends the program"
+fi
+
+echo "== closing the window during a batch"
+rm -f "$big"/*.txt "$big/log.txt"
+if open_files "$(winpath "$big")\\" && sleep 0.5 &&
+  xdotool type --delay 5 '"big1.ps" "big2.ps" "big3.ps" "big4.ps"' && xdotool key Return &&
+  probe wait ZELK "$caption" 1025 20000 shown; then
+  focus_main && xdotool key alt+F4
+  if wait_exit; then
+    pass "the window closes during a batch"
+    check "the log ends with the abort line and no table of the file in progress" \
+      aborted_cleanly "$big/log.txt" "$big"
+    check "no temporary curve file is left" no_temporary_files
+    check "LAD.DAT holds the batch's directory" lad_holds "$(winpath "$big")"
+  else
+    fail "the window closes during a batch"
+  fi
+else
+  fail "a batch of four large plots starts again"
+fi
+wineserver -k >/dev/null 2>&1
+
+echo "== files dropped on the window"
+if wine "$win/zelk_drop_test.exe" "$(winpath "$work/drop.shown")" "$(winpath "$drop/a.ps")" \
+  "$(winpath "$drop/folder.ps")" "$(winpath "$drop/b.ps")" -- "$(winpath "$drop/refused.ps")"; then
+  pass "a drop of three paths runs one batch and shows its log"
+  check "the viewer showed log.txt" same_bytes "$work/drop.shown" "$drop/log.txt"
+  check "the batch took the paths in the drop's order" \
+    test "$(grep -o '^INPUT : [a-z.]*' "$drop/log.txt" | tr '\n' ' ')" = \
+    "INPUT : a.ps INPUT : folder.ps INPUT : b.ps "
+  check "the dropped plots' tables equal the terminal program's" \
+    eval 'same_bytes "$drop/a.txt" "$work/xyyy/sample.txt" && same_bytes "$drop/b.txt" "$work/xyyy/sample.txt"'
+  check "the folder failed and the batch went on" has_line "$drop/log.txt" \
+    "2 out of 3 (66.6667%) Successfully Converted."
+  check "a drop during the batch was refused" test ! -e "$drop/refused.txt"
+else
+  fail "a drop of three paths runs one batch and shows its log"
+fi
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
