@@ -1,8 +1,11 @@
 // Output text streams: the table, the log and the curve files, with the program's number text.
 #pragma once
 
+#include <cstddef>  // size_t
 #include <cstdint>  // int32_t
 #include <cstdio>   // FILE
+
+class ByteReader;
 
 class TextStream {
 public:
@@ -20,6 +23,9 @@ public:
     int OpenExclusive(const char* path, Translation translation);
     int IsOpen() const;
     void Close();
+    // 1 when a write or the final flush of the last open failed (a full disk): the file then
+    // lacks some of what was written. Kept after Close, cleared by the next open.
+    int Failed() const;
 
     // Writes to a closed stream transfer nothing.
     TextStream& operator<<(const char* text);
@@ -27,9 +33,16 @@ public:
     TextStream& operator<<(double number);   // six significant digits (FormatReal)
 
 private:
+    int Adopt(std::FILE* opened, Translation mode, int handle);
     void Put(const char* bytes, std::size_t n);
+    void Write(const char* bytes, std::size_t n);
 
     std::FILE* file;
     Translation translation;
     int lockHandle;  // the platform's handle of an exclusive open, or -1
+    int failed;
 };
+
+// The length in bytes of an open read stream, "\r\n" counting as two; the read position is
+// left at the start of the file.
+int32_t GetStreamLength(ByteReader& stream);

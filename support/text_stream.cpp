@@ -1,0 +1,111 @@
+// TextStream: buffered binary writes, the "\r\n" translation and the program's number text.
+#include "support/text_stream.h"
+
+#include <cstring>  // strlen, memchr
+
+#include "scan/byte_reader.h"
+#include "support/files.h"        // my_OpenExclusive
+#include "support/number_text.h"  // FormatInt, FormatReal
+
+namespace {
+
+// Tables of a million rows are written through here; a large buffer keeps the system calls
+// few.
+constexpr std::size_t kBufferBytes = 1 << 16;
+
+}  // namespace
+
+TextStream::TextStream() : file(nullptr), translation(BINARY), lockHandle(-1), failed(0) {}
+
+TextStream::~TextStream() {
+    Close();
+}
+
+int TextStream::Open(const char* path, Translation mode) {
+    Close();
+    // Binary on every platform: the translation is this class's own, so the bytes are the same
+    // everywhere.
+    return Adopt(std::fopen(path, "wb"), mode, -1);
+}
+
+int TextStream::OpenExclusive(const char* path, Translation mode) {
+    Close();
+    int handle = -1;
+    std::FILE* opened = my_OpenExclusive(path, handle);
+    return Adopt(opened, mode, opened != nullptr ? handle : -1);
+}
+
+int TextStream::Adopt(std::FILE* opened, Translation mode, int handle) {
+    file = opened;
+    translation = mode;
+    lockHandle = handle;
+    failed = 0;
+    if (file == nullptr) {
+        return 0;
+    }
+    std::setvbuf(file, nullptr, _IOFBF, kBufferBytes);
+    return 1;
+}
+
+int TextStream::IsOpen() const {
+    return file != nullptr ? 1 : 0;
+}
+
+int TextStream::Failed() const {
+    return failed;
+}
+
+void TextStream::Close() {
+    if (file == nullptr) {
+        return;
+    }
+    // The last buffered bytes reach the file only here, so a full disk shows up here too.
+    if (std::fclose(file) != 0) {
+        failed = 1;
+    }
+    file = nullptr;
+    lockHandle = -1;  // closing the stream closed the handle and released its hold
+}
+
+void TextStream::Put(const char* bytes, std::size_t n) {
+    if (file == nullptr) {
+        return;
+    }
+    if (translation == TEXT) {
+        while (const void* found = std::memchr(bytes, '\n', n)) {
+            const std::size_t line = static_cast<const char*>(found) - bytes;
+            Write(bytes, line);
+            Write("\r\n", 2);
+            bytes += line + 1;
+            n -= line + 1;
+        }
+    }
+    Write(bytes, n);
+}
+
+void TextStream::Write(const char* bytes, std::size_t n) {
+    if (n != 0 && std::fwrite(bytes, 1, n, file) != n) {
+        failed = 1;
+    }
+}
+
+TextStream& TextStream::operator<<(const char* text) {
+    Put(text, std::strlen(text));
+    return *this;
+}
+
+TextStream& TextStream::operator<<(int32_t number) {
+    char text[kNumberTextSize];
+    Put(text, static_cast<std::size_t>(FormatInt(number, text)));
+    return *this;
+}
+
+TextStream& TextStream::operator<<(double number) {
+    char text[kNumberTextSize];
+    Put(text, static_cast<std::size_t>(FormatReal(number, text)));
+    return *this;
+}
+
+int32_t GetStreamLength(ByteReader& stream) {
+    return stream.Length();
+}
