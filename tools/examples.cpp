@@ -1,6 +1,6 @@
 #include "tools/examples.h"
 
-#include <algorithm>  // max_element
+#include <algorithm>  // max, sort
 #include <cmath>      // exp, sqrt, tan, log
 #include <cstdint>    // uint64_t
 
@@ -66,6 +66,24 @@ double Model(const Profile& p, double x, double shift, const std::vector<double>
     return y;
 }
 
+// Where the examples report what they drew.
+struct Sink {
+    std::string directory;
+    std::string& error;
+    std::vector<ExamplePlot>* written;
+};
+
+bool Finish(Plot& plot, const std::string& name, Sink& out) {
+    if (!plot.write(out.directory + "/" + name)) {
+        out.error = plot.error();
+        return false;
+    }
+    if (out.written != nullptr) {
+        out.written->push_back(ExamplePlot{name, plot.truth(), plot.spans()});
+    }
+    return true;
+}
+
 struct Pattern {
     std::vector<Point> observed, calculated, difference;
     double highest = 0;
@@ -104,11 +122,13 @@ std::vector<double> Steps(double from, double to, double step) {
     return xs;
 }
 
+// Reflection positions from low to high X, the order GSAS draws a row in.
 std::vector<double> Positions(const std::vector<Peak>& peaks) {
     std::vector<double> xs;
     for (const Peak& p : peaks) {
         xs.push_back(p.position);
     }
+    std::sort(xs.begin(), xs.end());
     return xs;
 }
 
@@ -140,7 +160,7 @@ Options LabOptions(const std::string& title, double highest) {
     return o;
 }
 
-bool Quartz(const std::string& path, std::string& error) {
+bool Quartz(Sink& out) {
     const Profile p{Steps(15.0, 80.0, 0.1), kQuartz, 9500.0, LabWidth, LabBackground};
     const Pattern d = Simulate(p, 0.17, 1.0, 7);
     Plot plot(LabOptions("Quartz SiO2  Hist 1  Lambda 1.5406 A  L-S cycle 42", d.highest));
@@ -149,14 +169,10 @@ bool Quartz(const std::string& path, std::string& error) {
     plot.add_curve(d.difference, Role::DIFFERENCE);
     plot.add_reflections(Positions(kQuartz), -0.07 * d.highest, "Quartz");
     plot.add_zero_line();
-    if (!plot.write(path)) {
-        error = plot.error();
-        return false;
-    }
-    return true;
+    return Finish(plot, "quartz.ps", out);
 }
 
-bool QuartzCorundum(const std::string& path, std::string& error) {
+bool QuartzCorundum(Sink& out) {
     std::vector<Peak> both;
     for (Peak q : kQuartz) {
         both.push_back({q.position, 0.6 * q.height});
@@ -176,11 +192,7 @@ bool QuartzCorundum(const std::string& path, std::string& error) {
     plot.add_reflections(Positions(kQuartz), -0.06 * d.highest, "Quartz");
     plot.add_reflections(Positions(kCorundum), -0.12 * d.highest, "Corundum");
     plot.add_zero_line();
-    if (!plot.write(path)) {
-        error = plot.error();
-        return false;
-    }
-    return true;
+    return Finish(plot, "quartz-corundum.ps", out);
 }
 
 // Silicon on a neutron time-of-flight bank: time in microseconds is 7476 times d in A.
@@ -196,7 +208,7 @@ double TofBackground(double tof) {
     return 0.018 + 0.03 * std::exp(-tof / 9000.0);
 }
 
-bool SiliconTof(const std::string& path, std::string& error) {
+bool SiliconTof(Sink& out) {
     std::vector<Peak> peaks;
     for (Peak s : kSilicon) {
         peaks.push_back({7476.0 * s.position, s.height});
@@ -233,11 +245,7 @@ bool SiliconTof(const std::string& path, std::string& error) {
         }
         plot.add_note({x, top + 0.025}, numbers[k], k >= 2);
     }
-    if (!plot.write(path)) {
-        error = plot.error();
-        return false;
-    }
-    return true;
+    return Finish(plot, "silicon-tof.ps", out);
 }
 
 }  // namespace
@@ -248,15 +256,19 @@ const std::vector<std::string>& ExampleNames() {
     return names;
 }
 
-bool WriteExamples(const std::string& directory, std::string& error) {
-    const std::string dir = directory.empty() ? "." : directory;
-    if (!Quartz(dir + "/quartz.ps", error) || !QuartzCorundum(dir + "/quartz-corundum.ps", error) ||
-        !SiliconTof(dir + "/silicon-tof.ps", error)) {
+bool WriteExamples(const std::string& directory, std::string& error,
+                   std::vector<ExamplePlot>* written) {
+    Sink out{directory.empty() ? "." : directory, error, written};
+    if (!Quartz(out) || !QuartzCorundum(out) || !SiliconTof(out)) {
         return false;
     }
-    if (!WriteNotAPlot(dir + "/not-a-plot.ps")) {
-        error = "cannot write " + dir + "/not-a-plot.ps";
+    const std::string other = out.directory + "/not-a-plot.ps";
+    if (!WriteNotAPlot(other)) {
+        error = "cannot write " + other;
         return false;
+    }
+    if (written != nullptr) {
+        written->push_back(ExamplePlot{"not-a-plot.ps", Truth(), {}});
     }
     return true;
 }

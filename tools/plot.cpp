@@ -236,28 +236,34 @@ bool Drawing::Prepare() {
 }
 
 void Drawing::Prolog() {
+    // The short operators a reader classifies, defined so that an interpreter draws the plot.
+    static const char* const kHead[] = {
+        "%!PS-Adobe-3.0",
+        "%%Creator: zelk-plot, GSAS-style plot writer",
+        "%%BoundingBox: 0 0 792 612",
+        "%%Pages: 1",
+        "%%EndComments",
+        "%%BeginProlog",
+        "/n {newpath} def",
+        "/m {moveto} def",
+        "/l {lineto} def",
+        "/st {stroke} def",
+        "/Cf {/Helvetica findfont} def",
+        "/sf {scalefont setfont} def",
+        "/s {show} def",
+        "/gct {gsave currentpoint translate} def",
+        "/r {rotate} def",
+        "/gr {grestore} def",
+        "%%EndProlog",
+        "%%BeginSetup",
+        "<< /PageSize [792 612] >> setpagedevice",
+        "%%EndSetup",
+        "%%Page: 1 1",
+    };
     const int64_t begin = Begin();
-    sink.Line("%!PS-Adobe-3.0");
-    sink.Line("%%Creator: zelk-plot, GSAS-style plot writer");
-    sink.Line("%%BoundingBox: 0 0 792 612");
-    sink.Line("%%Pages: 1");
-    sink.Line("%%EndComments");
-    sink.Line("%%BeginProlog");
-    sink.Line("/n {newpath} def");
-    sink.Line("/m {moveto} def");
-    sink.Line("/l {lineto} def");
-    sink.Line("/st {stroke} def");
-    sink.Line("/Cf {/Helvetica findfont} def");
-    sink.Line("/sf {scalefont setfont} def");
-    sink.Line("/s {show} def");
-    sink.Line("/gct {gsave currentpoint translate} def");
-    sink.Line("/r {rotate} def");
-    sink.Line("/gr {grestore} def");
-    sink.Line("%%EndProlog");
-    sink.Line("%%BeginSetup");
-    sink.Line("<< /PageSize [792 612] >> setpagedevice");
-    sink.Line("%%EndSetup");
-    sink.Line("%%Page: 1 1");
+    for (const char* line : kHead) {
+        sink.Line(line);
+    }
     // 72 points per inch over the device units per inch; then centre the drawing on the page.
     sink.Words({72, lay.unitsPerInch}, "div dup scale");
     sink.Words({(11 * int64_t{lay.unitsPerInch} - lay.PageWidth()) / 2 - lay.PageLeft(),

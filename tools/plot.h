@@ -30,6 +30,7 @@
 #include <cstddef>  // size_t
 #include <cstdint>  // int32_t, int64_t
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -43,7 +44,8 @@ struct Point {
 // The points of one element: a vector, or a generator for plots too large to hold.
 class Series {
 public:
-    Series(std::vector<Point> points = {});  // implicit: a braced list or a vector converts
+    Series(std::vector<Point> points = {});  // implicit, as is the next: a vector converts,
+    Series(std::initializer_list<Point> points) : Series(std::vector<Point>(points)) {}  // a list
     Series(std::size_t count, std::function<Point(std::size_t)> at);
 
     std::size_t size() const { return count; }

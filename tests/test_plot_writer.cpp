@@ -1,0 +1,690 @@
+// The plot writer read back through the line classifier: every element is drawn with exactly
+// the records of its pattern and the geometry a reader confirms, options change nothing a
+// reader sees, and the truth is what the labels in the file imply.
+#include <gtest/gtest.h>
+
+#include <algorithm>  // find_if, min, max
+#include <cmath>      // fabs, pow
+#include <cstdlib>    // abs
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/testing.h"
+#include "scan/byte_reader.h"
+#include "scan/record.h"
+#include "tools/examples.h"
+#include "tools/plot.h"
+
+namespace {
+
+using gsasplot::Category;
+using gsasplot::Element;
+using gsasplot::Point;
+
+struct Rec {
+    int32_t offset;
+    int32_t kind;
+    int32_t x;
+    int32_t y;
+    double value;
+};
+
+std::vector<Rec> ReadAll(const std::string& path) {
+    ByteReader reader;
+    std::vector<Rec> records;
+    if (!reader.Open(path.c_str())) {
+        ADD_FAILURE() << "cannot open " << path;
+        return records;
+    }
+    for (;;) {
+        Rec r{0, 0, 0, 0, 0.0};
+        r.kind = ReadRecord(reader, r.x, r.y, r.value, r.offset);
+        if (r.kind == RK_EOF) {
+            return records;
+        }
+        records.push_back(r);
+    }
+}
+
+const char* KindName(int32_t kind) {
+    switch (kind) {
+        case RK_MOVETO:
+            return "M";
+        case RK_LINETO:
+            return "L";
+        case RK_ST:
+            return "ST";
+        case RK_FONT:
+            return "FONT";
+        case RK_LABEL:
+            return "LABEL";
+        case RK_EXP_LABEL:
+            return "EXP";
+        case RK_GCT:
+            return "GCT";
+        case RK_ROTATE:
+            return "ROT";
+        case RK_GR:
+            return "GR";
+        case RK_OTHER:
+            return "OTHER";
+        case RK_PAIR:
+            return "PAIR";
+        default:
+            return "?";
+    }
+}
+
+std::vector<Rec> In(const std::vector<Rec>& all, const gsasplot::Span& span) {
+    std::vector<Rec> inside;
+    for (const Rec& r : all) {
+        if (r.offset >= span.begin && r.offset < span.end) {
+            inside.push_back(r);
+        }
+    }
+    return inside;
+}
+
+std::string Kinds(const std::vector<Rec>& records) {
+    std::string text;
+    for (const Rec& r : records) {
+        text += (text.empty() ? "" : " ") + std::string(KindName(r.kind));
+    }
+    return text;
+}
+
+std::vector<std::string> Lines(const std::string& bytes) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end = bytes.find('\n'); end != std::string::npos;
+         end = bytes.find('\n', start)) {
+        lines.push_back(bytes.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::string Repeat(const std::string& unit, std::size_t times) {
+    std::string text;
+    for (std::size_t i = 0; i < times; ++i) {
+        text += (text.empty() ? "" : " ") + unit;
+    }
+    return text;
+}
+
+// A plot with every element a GSAS file holds, in both arm orders and both note forms.
+gsasplot::Options FullOptions() {
+    gsasplot::Options o;
+    o.x = {10.0, 90.0, 1};
+    o.y = {-400.0, 1200.0, 2};
+    o.legend = true;
+    o.title = "Test pattern  Hist 1";
+    o.x_name = "2-Theta, deg";
+    o.y_name = "Counts";
+    return o;
+}
+
+std::vector<Point> Peak(double offset) {
+    std::vector<Point> points;
+    for (int i = 0; i <= 60; ++i) {
+        const double x = 12.0 + i * 1.25;
+        const double d = (x - 50.0) / 4.0;
+        points.push_back({x, offset + 100.0 + 900.0 / (1.0 + d * d)});
+    }
+    return points;
+}
+
+void AddEverything(gsasplot::Plot& plot) {
+    plot.add_crosses(Peak(0.0));
+    plot.add_crosses({{20.0, 300.0}, {21.0, 320.0}, {22.0, 310.0}},
+                     gsasplot::Arms::HORIZONTAL_FIRST);
+    plot.add_curve(Peak(0.0));
+    std::vector<Point> difference = Peak(0.0);
+    for (Point& p : difference) {
+        p.y = -250.0 + (p.y > 500.0 ? 30.0 : -10.0);
+    }
+    plot.add_curve(difference, gsasplot::Role::DIFFERENCE);
+    plot.add_reflections({30.0, 50.0, 70.0}, -80.0, "Phase A");
+    plot.add_reflections({40.0, 60.0}, -150.0, "Phase B");
+    plot.add_zero_line();
+    plot.add_note({50.0, 1100.0}, "1");
+    plot.add_note({70.0, 700.0}, "2.5", true, gsasplot::Arms::HORIZONTAL_FIRST);
+    plot.add_text(5000, 5000, "Rwp 8.1 percent");
+    plot.add_text(6000, 3000, "Shifted", true);
+}
+
+struct Written {
+    TempDir dir;
+    std::string path;
+    gsasplot::Truth truth;
+    std::vector<gsasplot::Span> spans;
+    std::vector<Rec> records;
+};
+
+void WriteFull(Written& w, const gsasplot::Options& options, const std::string& name) {
+    gsasplot::Plot plot(options);
+    AddEverything(plot);
+    w.path = w.dir.file(name);
+    ASSERT_TRUE(plot.write(w.path)) << plot.error();
+    w.truth = plot.truth();
+    w.spans = plot.spans();
+    w.records = ReadAll(w.path);
+}
+
+// What each element classifies into; elements of several points repeat their unit.
+struct Expected {
+    const char* unit;
+    bool repeats;
+};
+
+const std::map<Element, Expected>& Patterns() {
+    static const std::map<Element, Expected> table = {
+        {Element::LEGEND, {"M L L L L ST", false}},
+        {Element::FRAME, {"M L L L L ST", false}},
+        {Element::X_TICK, {"M L ST M L ST M FONT LABEL", false}},
+        {Element::Y_TICK, {"M L ST M L ST M FONT GCT ROT LABEL GR", false}},
+        {Element::BARE_TICK, {"M L ST M L ST", false}},
+        {Element::X_EXPONENT, {"M FONT EXP", false}},
+        {Element::Y_EXPONENT, {"M FONT GCT ROT EXP GR", false}},
+        {Element::CROSSES, {"M L ST M L ST M", true}},
+        {Element::REFLECTIONS, {"M L ST M", true}},
+        {Element::ZERO_LINE, {"M L ST", false}},
+        {Element::NOTE, {"M FONT LABEL M L ST M L ST M", false}},
+        {Element::ROTATED_NOTE, {"M FONT GCT ROT LABEL GR M L ST M L ST M", false}},
+        {Element::RAW, {"OTHER", false}},
+        {Element::COMMENT, {"OTHER OTHER OTHER", false}},
+    };
+    return table;
+}
+
+// Checks every span against the table (texts, curves and the prolog have their own forms) and
+// that nothing outside the spans is more than an other record.
+void ExpectElementsClassify(const Written& w) {
+    for (const gsasplot::Span& span : w.spans) {
+        const std::vector<Rec> inside = In(w.records, span);
+        const std::string kinds = Kinds(inside);
+        const auto found = Patterns().find(span.element);
+        if (found != Patterns().end()) {
+            const std::string unit = found->second.unit;
+            const std::size_t points =
+                found->second.repeats
+                    ? inside.size() / (1 + std::count(unit.begin(), unit.end(), ' '))
+                    : 1;
+            EXPECT_EQ(kinds, Repeat(unit, points)) << "element " << static_cast<int>(span.element);
+        } else if (span.element == Element::CURVE) {
+            EXPECT_EQ(kinds, "M " + Repeat("L", inside.size() - 2) + " ST");
+        } else if (span.element == Element::TEXT) {
+            // A long text reads as several other records, one per 79-byte piece.
+            if (kinds != "M FONT GCT ROT OTHER GR") {
+                EXPECT_EQ(kinds, "M FONT " + Repeat("OTHER", inside.size() - 2));
+            }
+        } else {
+            EXPECT_EQ(kinds, Repeat("OTHER", inside.size())) << static_cast<int>(span.element);
+        }
+    }
+    for (const Rec& r : w.records) {
+        const bool inSpan = std::any_of(
+            w.spans.begin(), w.spans.end(),
+            [&](const gsasplot::Span& s) { return r.offset >= s.begin && r.offset < s.end; });
+        if (!inSpan) {
+            EXPECT_EQ(r.kind, RK_OTHER) << "offset " << r.offset;
+        }
+    }
+}
+
+TEST(PlotWriter, EveryElementClassifiesAsItsPattern) {
+    Written w;
+    WriteFull(w, FullOptions(), "full.ps");
+    ExpectElementsClassify(w);
+    for (const auto& entry : Patterns()) {
+        if (entry.first == Element::BARE_TICK || entry.first == Element::RAW ||
+            entry.first == Element::COMMENT) {
+            continue;  // drawn only on request, below
+        }
+        EXPECT_TRUE(std::any_of(w.spans.begin(), w.spans.end(),
+                                [&](const gsasplot::Span& s) { return s.element == entry.first; }))
+            << "element " << static_cast<int>(entry.first) << " missing";
+    }
+    // The legend box comes before the frame, so that a reader meets the small box first.
+    const auto legend = std::find_if(w.spans.begin(), w.spans.end(), [](const gsasplot::Span& s) {
+        return s.element == Element::LEGEND;
+    });
+    const auto frame = std::find_if(w.spans.begin(), w.spans.end(), [](const gsasplot::Span& s) {
+        return s.element == Element::FRAME;
+    });
+    EXPECT_LT(legend, frame);
+}
+
+// The options a real file shows change nothing a reader takes from it.
+TEST(PlotWriter, LineEndsBlankLinesAndLongLinesClassifyAlike) {
+    Written plain;
+    WriteFull(plain, FullOptions(), "plain.ps");
+    const auto drawn = [](const std::vector<Rec>& records) {
+        std::vector<std::vector<double>> out;
+        for (const Rec& r : records) {
+            if (r.kind != RK_OTHER) {
+                out.push_back(
+                    {double(r.kind), double(r.x), double(r.y), r.kind == RK_LABEL ? r.value : 0});
+            }
+        }
+        return out;
+    };
+    struct Variant {
+        const char* name;
+        gsasplot::LineEnd end;
+        int blanks;
+        bool longLines;
+    };
+    const Variant variants[] = {{"crlf", gsasplot::LineEnd::CRLF, 0, false},
+                                {"blanks", gsasplot::LineEnd::LF, 3, false},
+                                {"long", gsasplot::LineEnd::LF, 0, true},
+                                {"all", gsasplot::LineEnd::CRLF, 2, true}};
+    for (const Variant& v : variants) {
+        SCOPED_TRACE(v.name);
+        gsasplot::Options o = FullOptions();
+        o.line_end = v.end;
+        o.blank_every = v.blanks;
+        o.long_lines = v.longLines;
+        Written w;
+        WriteFull(w, o, "variant.ps");
+        EXPECT_EQ(drawn(w.records), drawn(plain.records));
+        ExpectElementsClassify(w);
+        const bool crlf = v.end == gsasplot::LineEnd::CRLF;
+        bool allCrlf = true, anyBlank = false;
+        std::size_t longest = 0;
+        for (std::string line : Lines(ReadFileBytes(w.path))) {
+            allCrlf = allCrlf && !line.empty() && line.back() == '\r';
+            if (!line.empty() && line.back() == '\r') {
+                line.pop_back();
+            }
+            anyBlank = anyBlank || line.find_first_not_of(" \t") == std::string::npos;
+            longest = std::max(longest, line.size());
+        }
+        EXPECT_EQ(allCrlf, crlf);
+        EXPECT_EQ(anyBlank, v.blanks > 0);
+        EXPECT_EQ(longest > 79, v.longLines);
+    }
+}
+// The geometry a reader confirms, measured on the records of the file.
+TEST(PlotWriter, ElementsHaveTheGeometryReadersConfirm) {
+    gsasplot::Options o = FullOptions();
+    o.frame = {3000, 2000, 15000, 5000};  // another size and place
+    o.right_to_left = true;
+    o.frame_vertical_first = true;
+    Written w;
+    WriteFull(w, o, "geometry.ps");
+    const auto first = [&](Element e) {
+        return In(w.records,
+                  *std::find_if(w.spans.begin(), w.spans.end(),
+                                [&](const gsasplot::Span& s) { return s.element == e; }));
+    };
+    const std::vector<Rec> f = first(Element::FRAME);
+    const int32_t left = std::min(f[0].x, f[2].x), right = std::max(f[0].x, f[2].x);
+    const int32_t bottom = std::min(f[0].y, f[2].y), top = std::max(f[0].y, f[2].y);
+    EXPECT_EQ(right - left, 15000);
+    EXPECT_EQ(top - bottom, 5000);
+    EXPECT_TRUE(f[4].x == f[0].x && f[4].y == f[0].y) << "the frame's path closes";
+    int32_t l = f[0].x, r = l, b = f[0].y, t = b;
+    for (const Rec& rec : w.records) {
+        if (rec.kind == RK_MOVETO || rec.kind == RK_LINETO) {
+            l = std::min(l, rec.x), r = std::max(r, rec.x), b = std::min(b, rec.y),
+            t = std::max(t, rec.y);
+        }
+    }
+    EXPECT_GT(double(right - left) / (r - l), 0.65);
+    EXPECT_GT(double(top - bottom) / (t - b), 0.65);
+    const std::vector<Rec> legend = first(Element::LEGEND);
+    EXPECT_LT(double(std::abs(legend[1].x - legend[0].x)) / (right - left), 0.65);
+    EXPECT_GT(first(Element::X_EXPONENT)[0].x, first(Element::X_EXPONENT)[0].y);
+    EXPECT_LT(first(Element::Y_EXPONENT)[0].x, first(Element::Y_EXPONENT)[0].y);
+
+    for (const gsasplot::Span& span : w.spans) {
+        const std::vector<Rec> q = In(w.records, span);
+        if (span.element == Element::X_TICK) {
+            EXPECT_TRUE(q[0].x == q[1].x && q[3].x == q[0].x && q[4].x == q[0].x);
+            EXPECT_EQ(std::min({q[0].y, q[1].y, q[3].y, q[4].y}), bottom);
+            EXPECT_EQ(std::max({q[0].y, q[1].y, q[3].y, q[4].y}), top);
+            EXPECT_LT(std::abs(q[0].y - q[1].y) / 5000.0, 0.1);
+        } else if (span.element == Element::Y_TICK) {
+            EXPECT_TRUE(q[0].y == q[1].y && q[3].y == q[0].y && q[4].y == q[0].y);
+            EXPECT_EQ(std::min({q[0].x, q[1].x, q[3].x, q[4].x}), left);
+            EXPECT_EQ(std::max({q[0].x, q[1].x, q[3].x, q[4].x}), right);
+        } else if (span.element == Element::CROSSES || span.element == Element::NOTE ||
+                   span.element == Element::ROTATED_NOTE) {
+            const std::size_t from =
+                span.element == Element::NOTE ? 3 : (span.element == Element::CROSSES ? 0 : 6);
+            for (std::size_t i = from; i + 7 <= q.size(); i += 7) {
+                const Rec* c = &q[i];
+                const bool vertical = c[0].x == c[1].x;
+                const Rec& v0 = vertical ? c[0] : c[3];
+                const Rec& v1 = vertical ? c[1] : c[4];
+                const Rec& h0 = vertical ? c[3] : c[0];
+                const Rec& h1 = vertical ? c[4] : c[1];
+                EXPECT_TRUE(v0.x == v1.x && h0.y == h1.y);
+                EXPECT_TRUE(c[6].x == v0.x && c[6].y == h0.y) << "the closing move is the centre";
+                EXPECT_TRUE(std::min(h0.x, h1.x) < v0.x && v0.x < std::max(h0.x, h1.x));
+                EXPECT_TRUE(std::min(v0.y, v1.y) < h0.y && h0.y < std::max(v0.y, v1.y));
+                EXPECT_TRUE(c[6].x >= left && c[6].x <= right && c[6].y >= bottom && c[6].y <= top);
+                EXPECT_LT(std::abs(h0.x - h1.x) / 15000.0, 0.05);
+                EXPECT_LT(std::abs(v0.y - v1.y) / 5000.0, 0.05);
+            }
+        } else if (span.element == Element::REFLECTIONS) {
+            for (std::size_t i = 0; i < q.size(); i += 4) {
+                EXPECT_TRUE(q[i].x == q[i + 1].x && q[i + 3].x == q[i].x);
+                EXPECT_TRUE(q[i].y == q[0].y && q[i + 1].y == q[1].y && q[i + 3].y == q[3].y)
+                    << "a row shares its three heights";
+                EXPECT_TRUE(std::min(q[i].y, q[i + 1].y) < q[i + 3].y &&
+                            q[i + 3].y < std::max(q[i].y, q[i + 1].y));
+                EXPECT_GT(std::min(q[i].y, q[i + 1].y), bottom);
+                EXPECT_LE(std::abs(q[i].y - q[i + 1].y), 0.05 * 5000);
+            }
+            if (q.size() >= 8) {
+                EXPECT_GT(q[0].x, q[4].x) << "drawn right to left";
+            }
+        } else if (span.element == Element::ZERO_LINE) {
+            EXPECT_EQ(q[0].y, q[1].y);
+            EXPECT_TRUE(q[0].y > bottom && q[0].y < top);
+            EXPECT_GT(std::abs(q[0].x - q[1].x) / 15000.0, 0.75);
+            EXPECT_GT(q[0].x, q[1].x) << "drawn right to left";
+        }
+    }
+}
+
+// The straight line a reader fits through the first and last label of an axis.
+struct LabelMap {
+    double v0 = 0, d0 = 0, v1 = 0, d1 = 0;
+    double operator()(double d) const { return v0 + (v1 - v0) * (d - d0) / (d1 - d0); }
+};
+
+// Reads the calibration from the records alone: tick labels, power-of-ten labels.
+void Calibrate(const Written& w, LabelMap& x, LabelMap& y) {
+    double sx = 1, sy = 1;
+    std::vector<std::pair<double, double>> xs, ys;
+    for (const gsasplot::Span& span : w.spans) {
+        const std::vector<Rec> q = In(w.records, span);
+        if (span.element == Element::X_TICK) {
+            xs.push_back({q[8].value, q[0].x});
+        } else if (span.element == Element::Y_TICK) {
+            ys.push_back({q[10].value, q[0].y});
+        } else if (span.element == Element::X_EXPONENT) {
+            sx = std::pow(10.0, q[2].x);
+        } else if (span.element == Element::Y_EXPONENT) {
+            sy = std::pow(10.0, q[4].x);
+        }
+    }
+    std::sort(xs.begin(), xs.end());
+    std::sort(ys.begin(), ys.end());
+    x = {xs.front().first * sx, xs.front().second, xs.back().first * sx, xs.back().second};
+    y = {ys.front().first * sy, ys.front().second, ys.back().first * sy, ys.back().second};
+}
+
+// The truth holds what the file says, read as a reader reads it, for powers of ten of both
+// signs and none.
+TEST(PlotWriter, TruthIsWhatTheLabelsImply) {
+    const int exponents[] = {-3, 0, 2};
+    for (int e : exponents) {
+        SCOPED_TRACE(e);
+        gsasplot::Options o = FullOptions();
+        const double unit = std::pow(10.0, e);
+        o.y = {-400.0 * unit / 100, 1200.0 * unit / 100, e};
+        o.x.exponent = e == 0 ? 1 : -e;
+        o.x.min *= std::pow(10.0, o.x.exponent);
+        o.x.max *= std::pow(10.0, o.x.exponent);
+        gsasplot::Plot plot(o);
+        std::vector<Point> points = Peak(0.0);
+        for (Point& p : points) {
+            p = {p.x * std::pow(10.0, o.x.exponent), p.y * unit / 100};
+        }
+        plot.add_crosses(points);
+        Written w;
+        w.path = w.dir.file("truth.ps");
+        ASSERT_TRUE(plot.write(w.path)) << plot.error();
+        w.truth = plot.truth();
+        w.spans = plot.spans();
+        w.records = ReadAll(w.path);
+        ASSERT_TRUE(w.truth.readable) << w.truth.problem;
+        LabelMap x, y;
+        Calibrate(w, x, y);
+        EXPECT_DOUBLE_EQ(w.truth.scale_y, std::pow(10.0, e));
+        EXPECT_NEAR(w.truth.unit_x, (x(1) - x(0)), 1e-12 * std::fabs(x(0)) + 1e-15);
+        const std::vector<gsasplot::Curve>& exp = w.truth.of(Category::EXP);
+        ASSERT_EQ(exp.size(), 1u);
+        ASSERT_EQ(exp[0].points.size(), points.size());
+        const std::vector<Rec> q = In(
+            w.records, *std::find_if(w.spans.begin(), w.spans.end(), [](const gsasplot::Span& s) {
+                return s.element == Element::CROSSES;
+            }));
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            const Rec& centre = q[7 * i + 6];
+            EXPECT_NEAR(exp[0].points[i].x, x(centre.x), 1e-9 * std::fabs(w.truth.unit_x));
+            EXPECT_NEAR(exp[0].points[i].y, y(centre.y), 1e-9 * std::fabs(w.truth.unit_y));
+            // Within one device unit of what was asked for.
+            EXPECT_LE(std::fabs(exp[0].points[i].x - points[i].x), std::fabs(w.truth.unit_x));
+            EXPECT_LE(std::fabs(exp[0].points[i].y - points[i].y), std::fabs(w.truth.unit_y));
+        }
+        EXPECT_EQ(exp[0].direction, gsasplot::Direction::INCREASING);
+    }
+}
+
+// How the drawn elements become curves: categories, dropped and split curves, notes.
+TEST(PlotWriter, TruthFollowsTheReadingRules) {
+    gsasplot::Options o;
+    o.x = {0.0, 100.0, 0};
+    o.y = {-100.0, 100.0, 0};
+    o.frame = {1000, 1000, 8000, 4000};  // 80 device units per X unit, 20 per Y unit
+    gsasplot::Plot plot(o);
+    const auto line = [](double from, double to, double y, int n) {
+        std::vector<Point> p;
+        for (int i = 0; i < n; ++i) {
+            p.push_back({from + (to - from) * i / (n - 1), y});
+        }
+        return p;
+    };
+    plot.add_crosses({{10, 50}, {20, 60}, {30, 55}, {25, 40}, {40, 45}});  // turns back at 25
+    plot.add_crosses({{10, -10}, {20, -20}});                              // below zero
+    plot.add_crosses({{50, 10}});                                          // a lone cross
+    plot.add_curve(line(0, 100, 30, 11));                                  // calculated
+    plot.add_curve(line(0, 100, -30, 11), gsasplot::Role::DIFFERENCE);     // below zero
+    plot.add_curve(line(0, 74, 20, 11));                                   // too narrow
+    std::vector<Point> leaving = line(0, 100, 10, 11);
+    leaving[5].y = -150;  // leaves the frame
+    plot.add_curve(leaving);
+    plot.add_reflections({10, 30}, -50, "A");
+    plot.add_reflections({20}, -50, "A again");  // the same height: refused
+    plot.add_note({40, 60}, "7", true);
+    plot.add_note({60, 60}, "7");  // the same number; the plain note is collected first
+    plot.add_note({80, 60}, "12.5");
+    plot.add_zero_line();
+    TempDir dir;
+    ASSERT_TRUE(plot.write(dir.file("rules.ps"))) << plot.error();
+    const gsasplot::Truth& t = plot.truth();
+    ASSERT_TRUE(t.readable) << t.problem;
+    EXPECT_DOUBLE_EQ(t.unit_x, 1.0 / 80);
+    EXPECT_DOUBLE_EQ(t.unit_y, 1.0 / 20);
+    const auto xs = [](const gsasplot::Curve& c) {
+        std::vector<double> v;
+        for (const Point& p : c.points) {
+            v.push_back(p.x);
+        }
+        return v;
+    };
+    ASSERT_EQ(t.of(Category::EXP).size(), 2u);
+    EXPECT_EQ(xs(t.of(Category::EXP)[0]), (std::vector<double>{10, 20, 30}));
+    EXPECT_EQ(xs(t.of(Category::EXP)[1]), (std::vector<double>{25, 40}));
+    ASSERT_EQ(t.of(Category::PLOT).size(), 1u);
+    EXPECT_EQ(t.of(Category::PLOT)[0].points[1].y, -20);
+    ASSERT_EQ(t.of(Category::THE).size(), 1u);
+    EXPECT_EQ(t.of(Category::THE)[0].top, 30);
+    ASSERT_EQ(t.of(Category::DIF).size(), 1u);
+    EXPECT_EQ(t.of(Category::DIF)[0].top, -30);
+    ASSERT_EQ(t.of(Category::REF).size(), 1u);
+    EXPECT_EQ(xs(t.of(Category::REF)[0]), (std::vector<double>{10, 30}));
+    EXPECT_EQ(t.of(Category::REF)[0].top, -50);
+    ASSERT_EQ(t.of(Category::AUX).size(), 2u);
+    EXPECT_EQ(t.of(Category::AUX)[0].points[0].x, 60);  // the plain one of the two 7s
+    EXPECT_EQ(t.of(Category::AUX)[0].points[0].y, 7);
+    EXPECT_EQ(t.of(Category::AUX)[1].points[0].y, 12.5);
+    ASSERT_EQ(t.of(Category::ZLINE).size(), 1u);
+    EXPECT_EQ(xs(t.of(Category::ZLINE)[0]), (std::vector<double>{0, 100}));
+    EXPECT_EQ(t.orientation, gsasplot::Direction::INCREASING);
+    EXPECT_TRUE(t.left == 0 && t.right == 100 && t.bottom == -100 && t.top == 100);
+}
+
+TEST(PlotWriter, RightToLeftReversesEveryCurveAndMixedDirectionsAreUnreadable) {
+    gsasplot::Options o = FullOptions();
+    o.right_to_left = true;
+    gsasplot::Plot plot(o);
+    AddEverything(plot);
+    TempDir dir;
+    ASSERT_TRUE(plot.write(dir.file("rtl.ps"))) << plot.error();
+    EXPECT_TRUE(plot.truth().readable) << plot.truth().problem;
+    EXPECT_EQ(plot.truth().orientation, gsasplot::Direction::DECREASING);
+    const std::vector<Point>& exp = plot.truth().of(Category::EXP)[0].points;
+    EXPECT_GT(exp.front().x, exp.back().x);
+
+    gsasplot::Options mixedOptions = FullOptions();
+    gsasplot::Plot mixed(mixedOptions);
+    mixed.add_curve(Peak(0.0));
+    std::vector<Point> back = Peak(50.0);  // another top: a reader would refuse a second 1000
+    std::reverse(back.begin(), back.end());
+    mixed.add_curve(back);
+    ASSERT_TRUE(mixed.write(dir.file("mixed.ps"))) << mixed.error();
+    EXPECT_EQ(mixed.truth().orientation, gsasplot::Direction::MIXED);
+    EXPECT_FALSE(mixed.truth().readable);
+}
+
+// Deliberately broken plots: what is missing from the file, and the truth says unreadable.
+TEST(PlotWriter, FaultsAreDrawnAndMarkedUnreadable) {
+    struct Case {
+        const char* name;
+        gsasplot::Faults faults;
+    };
+    gsasplot::Faults noFrame, oneY, repeatedX;
+    noFrame.no_frame = true;
+    oneY.one_y_label = true;
+    repeatedX.repeated_x_label = true;
+    for (const Case& c : {Case{"no frame", noFrame}, Case{"one Y label", oneY},
+                          Case{"repeated X label", repeatedX}}) {
+        SCOPED_TRACE(c.name);
+        gsasplot::Options o = FullOptions();
+        o.legend = false;
+        o.faults = c.faults;
+        Written w;
+        WriteFull(w, o, "fault.ps");
+        EXPECT_FALSE(w.truth.readable);
+        EXPECT_FALSE(w.truth.problem.empty());
+        ExpectElementsClassify(w);
+        int frames = 0, yLabels = 0;
+        std::vector<double> xLabels;
+        for (const gsasplot::Span& s : w.spans) {
+            frames += s.element == Element::FRAME ? 1 : 0;
+            yLabels += s.element == Element::Y_TICK ? 1 : 0;
+            if (s.element == Element::X_TICK) {
+                xLabels.push_back(In(w.records, s)[8].value);
+            }
+        }
+        EXPECT_EQ(frames == 0, c.faults.no_frame);
+        EXPECT_EQ(yLabels == 1, c.faults.one_y_label);
+        EXPECT_EQ(xLabels[0] == xLabels[1], c.faults.repeated_x_label);
+    }
+    TempDir dir;
+    ASSERT_TRUE(gsasplot::WriteNotAPlot(dir.file("other.ps")));
+    for (const Rec& r : ReadAll(dir.file("other.ps"))) {
+        EXPECT_EQ(r.kind, RK_OTHER) << "offset " << r.offset;
+    }
+}
+
+TEST(PlotWriter, RefusesWhatItCannotDrawAsAsked) {
+    struct Case {
+        const char* name;
+        void (*add)(gsasplot::Plot&);
+        gsasplot::Frame frame;
+    };
+    const Case cases[] = {
+        {"cross outside",
+         [](gsasplot::Plot& p) {
+             p.add_crosses({{10, 10}, {150, 10}});
+         },
+         {}},
+        {"short curve",
+         [](gsasplot::Plot& p) {
+             p.add_curve({{10, 10}, {20, 10}, {30, 10}});
+         },
+         {}},
+        {"bad number",
+         [](gsasplot::Plot& p) {
+             p.add_note({50, 50}, "1e3");
+         },
+         {}},
+        {"tick outside", [](gsasplot::Plot& p) { p.add_reflections({50}, 0.0, "A"); }, {}},
+        {"tiny frame", [](gsasplot::Plot&) {}, {100, 100, 150, 150}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gsasplot::Options o;
+        o.frame = c.frame;
+        gsasplot::Plot plot(o);
+        c.add(plot);
+        TempDir dir;
+        EXPECT_FALSE(plot.write(dir.file("bad.ps")));
+        EXPECT_FALSE(plot.error().empty());
+        EXPECT_FALSE(FileExists(dir.file("bad.ps")));
+    }
+}
+
+// A generated series streams the same file as the same points held in a vector.
+TEST(PlotWriter, GeneratedSeriesWriteTheSameFile) {
+    const auto at = [](std::size_t i) { return Point{10.0 + i * 0.02, 200.0 + (i * 37 % 500)}; };
+    std::vector<Point> held;
+    for (std::size_t i = 0; i < 4000; ++i) {
+        held.push_back(at(i));
+    }
+    TempDir dir;
+    gsasplot::Options o = FullOptions();
+    gsasplot::Plot fromVector(o);
+    fromVector.add_crosses(held);
+    fromVector.add_curve(held);
+    ASSERT_TRUE(fromVector.write(dir.file("vector.ps")));
+    o.keep_truth = false;
+    gsasplot::Plot streamed(o);
+    streamed.add_crosses(gsasplot::Series(held.size(), at));
+    streamed.add_curve(gsasplot::Series(held.size(), at));
+    ASSERT_TRUE(streamed.write(dir.file("streamed.ps")));
+    EXPECT_EQ(ReadFileBytes(dir.file("streamed.ps")), ReadFileBytes(dir.file("vector.ps")));
+    EXPECT_TRUE(streamed.spans().empty());
+}
+
+// The committed samples are what the writer makes now, and each reads as it should.
+TEST(PlotWriter, ExamplesAreUpToDateAndReadable) {
+    TempDir dir;
+    std::string error;
+    std::vector<gsasplot::ExamplePlot> written;
+    ASSERT_TRUE(gsasplot::WriteExamples(dir.path(), error, &written)) << error;
+    ASSERT_EQ(written.size(), gsasplot::ExampleNames().size());
+    for (const gsasplot::ExamplePlot& example : written) {
+        SCOPED_TRACE(example.name);
+        const std::string committed =
+            ReadFileBytes(std::string(ZELK_SOURCE_DIR) + "/examples/" + example.name);
+        ASSERT_FALSE(committed.empty()) << "regenerate with: zelk-plot --examples examples";
+        EXPECT_TRUE(committed == ReadFileBytes(dir.file(example.name)))
+            << "regenerate with: zelk-plot --examples examples";
+        Written w;
+        w.path = dir.file(example.name);
+        w.truth = example.truth;
+        w.spans = example.spans;
+        w.records = ReadAll(w.path);
+        ExpectElementsClassify(w);
+        const bool plot = example.name != "not-a-plot.ps";
+        EXPECT_EQ(w.truth.readable, plot) << w.truth.problem;
+        if (plot) {
+            EXPECT_EQ(w.truth.of(Category::EXP).size(), 1u);
+            EXPECT_EQ(w.truth.of(Category::THE).size(), 1u);
+            EXPECT_EQ(w.truth.of(Category::DIF).size(), 1u);
+            EXPECT_EQ(w.truth.of(Category::ZLINE).size(), 1u);
+            EXPECT_FALSE(w.truth.of(Category::REF).empty());
+        }
+    }
+}
+
+}  // namespace
