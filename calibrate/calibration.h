@@ -24,6 +24,8 @@ public:
     int DeviceAt(double value, double& device) const;
     int IsValid() const { return valid; }
     int32_t Count() const { return count; }
+    // The point at a sorted position, or null outside 0..count-1.
+    const CalibrationPoint* PointAt(int32_t index) const;
 
 private:
     int32_t valid;

@@ -1,0 +1,143 @@
+// Calibration tables: the tick labels of each axis, and the straight-line map they give.
+#include "calibrate/calibration.h"
+
+#include <cmath>    // fabs
+#include <cstring>  // memmove
+
+#include "support/heap.h"  // my_realloc, my_free
+
+namespace {
+
+constexpr int32_t kGrowth = 20;  // pointers added to the array at a time
+
+// The straight line through (fromA, toA) and (fromB, toB) at `from`, anchored at the end that
+// lies farther from it (at A when both are equally far).
+double Interpolate(double fromA, double toA, double fromB, double toB, double from) {
+    if (std::fabs(fromB - from) > std::fabs(fromA - from)) {
+        return toB + (toA - toB) * (fromB - from) / (fromB - fromA);
+    }
+    return toA + (toB - toA) * (fromA - from) / (fromA - fromB);
+}
+
+}  // namespace
+
+CalibrationTable::CalibrationTable() : valid(0), count(0), points(nullptr) {}
+
+CalibrationTable::~CalibrationTable() {
+    for (int32_t i = 0; i < count; ++i) {
+        delete points[i];
+    }
+    my_free(points);
+}
+
+int32_t CalibrationTable::FindValue(double v, int& found) const {
+    found = 0;
+    if (points == nullptr || count == 0) {
+        return 0;
+    }
+    int32_t lo = 0;
+    int32_t hi = count - 1;
+    while (lo <= hi) {
+        const int32_t mid = (lo + hi) / 2;
+        const double d = v - points[mid]->value;
+        if (d == 0.0) {
+            found = 1;
+            return mid;
+        }
+        if (d < 0.0) {
+            hi = mid - 1;
+        } else {
+            lo = mid + 1;
+        }
+    }
+    return lo;
+}
+
+int CalibrationTable::AddPoint(double value, double device) {
+    int found = 0;
+    const int32_t at = FindValue(value, found);
+    if (found) {
+        return 0;
+    }
+    if (count % kGrowth == 0) {
+        const uint32_t slots = static_cast<uint32_t>(count) + kGrowth;
+        points = static_cast<CalibrationPoint**>(
+            my_realloc(points, slots * static_cast<uint32_t>(sizeof(CalibrationPoint*))));
+    }
+    std::memmove(points + at + 1, points + at,
+                 static_cast<std::size_t>(count - at) * sizeof(CalibrationPoint*));
+    points[at] = new CalibrationPoint{value, device};
+    ++count;
+    if (count >= 2) {
+        valid = 1;
+    }
+    return 1;
+}
+
+int CalibrationTable::ValueAt(double device, double& value) const {
+    if (!valid) {
+        return 0;
+    }
+    const CalibrationPoint& first = *points[0];
+    const CalibrationPoint& last = *points[count - 1];
+    value = Interpolate(first.device, first.value, last.device, last.value, device);
+    return 1;
+}
+
+int CalibrationTable::DeviceAt(double value, double& device) const {
+    if (!valid) {
+        return 0;
+    }
+    const CalibrationPoint& first = *points[0];
+    const CalibrationPoint& last = *points[count - 1];
+    device = Interpolate(first.value, first.device, last.value, last.device, value);
+    return 1;
+}
+
+const CalibrationPoint* CalibrationTable::PointAt(int32_t index) const {
+    if (index < 0 || index >= count) {
+        return nullptr;
+    }
+    return points[index];
+}
+
+int AxisCalibration::AddX(double value, double device) {
+    if (!xTable.AddPoint(value, device)) {
+        return 0;
+    }
+    valid = xTable.IsValid() && yTable.IsValid() ? 1 : 0;
+    return 1;
+}
+
+int AxisCalibration::AddY(double value, double device) {
+    if (!yTable.AddPoint(value, device)) {
+        return 0;
+    }
+    valid = xTable.IsValid() && yTable.IsValid() ? 1 : 0;
+    return 1;
+}
+
+double AxisCalibration::MapX(double x) const {
+    double value = x;
+    xTable.ValueAt(x, value);
+    return value;
+}
+
+double AxisCalibration::MapY(double y) const {
+    double value = y;
+    yTable.ValueAt(y, value);
+    return value;
+}
+
+double AxisCalibration::MapYToDevice(double y) const {
+    double device = y;
+    yTable.DeviceAt(y, device);
+    return device;
+}
+
+void AxisCalibration::MapRect(dRECT& out, const RECT& in) const {
+    out.l = MapX(static_cast<double>(in.left));
+    out.r = MapX(static_cast<double>(in.right));
+    out.b = MapY(static_cast<double>(in.bottom));
+    out.t = MapY(static_cast<double>(in.top));
+}

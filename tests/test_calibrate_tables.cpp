@@ -1,0 +1,221 @@
+// Calibration tables: the straight line through the smallest and the largest label, the
+// sorted insertion, duplicates, growth, and the two-axis validity.
+#include <gtest/gtest.h>
+
+#include <algorithm>  // next_permutation
+#include <cmath>      // nextafter
+#include <cstdio>     // fprintf
+#include <string>
+#include <vector>
+
+#include "calibrate/calibration.h"
+#include "support/heap_testing.h"  // SetHeapFailure
+
+namespace {
+
+struct Label {
+    double value;
+    double device;
+};
+
+void Fill(CalibrationTable& table, const std::vector<Label>& labels) {
+    for (const Label& l : labels) {
+        ASSERT_EQ(table.AddPoint(l.value, l.device), 1) << "value " << l.value;
+    }
+}
+
+std::vector<double> Values(const CalibrationTable& table) {
+    std::vector<double> values;
+    for (int32_t i = 0; i < table.Count(); ++i) {
+        values.push_back(table.PointAt(i)->value);
+    }
+    return values;
+}
+
+TEST(CalibrationTableTest, OnePointIsNotValidAndLeavesTheOutValueAlone) {
+    CalibrationTable table;
+    Fill(table, {{3.0, 120.0}});
+    EXPECT_EQ(table.IsValid(), 0);
+    double out = -7.0;
+    EXPECT_EQ(table.ValueAt(120.0, out), 0);
+    EXPECT_EQ(table.DeviceAt(3.0, out), 0);
+    EXPECT_EQ(out, -7.0);
+}
+
+// (value 0, device 100) and (value 10, device 200), with and without an inner point.
+TEST(CalibrationTableTest, MapsAndExtrapolatesThroughTheEndPoints) {
+    struct Case {
+        double device;
+        double value;
+    };
+    const std::vector<Case> cases = {
+        {150.0, 5.0}, {100.0, 0.0}, {200.0, 10.0}, {300.0, 20.0}, {50.0, -5.0}, {-100.0, -20.0},
+    };
+    for (bool inner : {false, true}) {
+        CalibrationTable table;
+        Fill(table, {{0.0, 100.0}, {10.0, 200.0}});
+        if (inner) {
+            Fill(table, {{5.0, 170.0}});  // off the line, and still no part of the map
+        }
+        ASSERT_EQ(table.IsValid(), 1);
+        for (const Case& c : cases) {
+            double value = 0.0;
+            double device = 0.0;
+            EXPECT_EQ(table.ValueAt(c.device, value), 1);
+            EXPECT_DOUBLE_EQ(value, c.value) << "device " << c.device << " inner " << inner;
+            EXPECT_EQ(table.DeviceAt(c.value, device), 1);
+            EXPECT_DOUBLE_EQ(device, c.device) << "value " << c.value << " inner " << inner;
+        }
+    }
+}
+
+TEST(CalibrationTableTest, DecreasingDeviceAxisMapsAsWell) {
+    CalibrationTable table;
+    Fill(table, {{10.0, 100.0}, {0.0, 500.0}});
+    double value = 0.0;
+    ASSERT_EQ(table.ValueAt(300.0, value), 1);
+    EXPECT_DOUBLE_EQ(value, 5.0);
+    ASSERT_EQ(table.ValueAt(600.0, value), 1);
+    EXPECT_DOUBLE_EQ(value, -2.5);
+    double device = 0.0;
+    ASSERT_EQ(table.DeviceAt(12.5, device), 1);
+    EXPECT_DOUBLE_EQ(device, 0.0);
+}
+
+// Every order of adding four labels gives the same sorted table and the same map.
+TEST(CalibrationTableTest, ResultsDoNotDependOnTheOrderOfAdding) {
+    std::vector<Label> labels = {{-4.0, 30.0}, {2.5, 95.0}, {0.0, 70.0}, {8.0, 150.0}};
+    std::sort(labels.begin(), labels.end(),
+              [](const Label& a, const Label& b) { return a.value < b.value; });
+    do {
+        CalibrationTable table;
+        Fill(table, labels);
+        EXPECT_EQ(Values(table), (std::vector<double>{-4.0, 0.0, 2.5, 8.0}));
+        double value = 0.0;
+        ASSERT_EQ(table.ValueAt(90.0, value), 1);
+        EXPECT_DOUBLE_EQ(value, -4.0 + 12.0 * 60.0 / 120.0);
+    } while (
+        std::next_permutation(labels.begin(), labels.end(),
+                              [](const Label& a, const Label& b) { return a.value < b.value; }));
+}
+
+TEST(CalibrationTableTest, ExactDuplicateValueIsRejectedAndChangesNothing) {
+    CalibrationTable table;
+    Fill(table, {{1.0, 10.0}, {3.0, 30.0}, {2.0, 20.0}});
+    EXPECT_EQ(table.AddPoint(2.0, 999.0), 0);
+    EXPECT_EQ(table.AddPoint(-0.0, 5.0), 1);
+    EXPECT_EQ(table.AddPoint(0.0, 6.0), 0);  // zero of either sign is one value
+    EXPECT_EQ(Values(table), (std::vector<double>{-0.0, 1.0, 2.0, 3.0}));
+    EXPECT_EQ(table.PointAt(2)->device, 20.0);
+    // No tolerance: one bit apart is another label.
+    EXPECT_EQ(table.AddPoint(std::nextafter(2.0, 3.0), 21.0), 1);
+    EXPECT_EQ(table.Count(), 5);
+    EXPECT_EQ(table.PointAt(5), nullptr);
+    EXPECT_EQ(table.PointAt(-1), nullptr);
+}
+
+TEST(CalibrationTableTest, FindValueGivesTheIndexOrTheInsertionPlace) {
+    CalibrationTable table;
+    int found = -1;
+    EXPECT_EQ(table.FindValue(1.0, found), 0);
+    EXPECT_EQ(found, 0);
+    Fill(table, {{10.0, 0.0}, {20.0, 0.0}, {30.0, 0.0}});
+    struct Case {
+        double v;
+        int32_t index;
+        int found;
+    };
+    for (const Case c : {Case{5.0, 0, 0}, Case{10.0, 0, 1}, Case{25.0, 2, 0}, Case{30.0, 2, 1},
+                         Case{31.0, 3, 0}}) {
+        EXPECT_EQ(table.FindValue(c.v, found), c.index) << "value " << c.v;
+        EXPECT_EQ(found, c.found) << "value " << c.v;
+    }
+}
+
+// Past the first two growth steps of the pointer array (at the 21st and the 41st point), with
+// insertions at the front and in the middle so that every move crosses the old end.
+TEST(CalibrationTableTest, GrowsPastTwentyAndFortyPointsKeepingTheOrder) {
+    CalibrationTable table;
+    std::vector<double> expected;
+    for (int i = 0; i < 45; ++i) {
+        const double v = (i % 3 == 0) ? -i : (i % 3 == 1 ? 1000.0 + i : 500.0 + i);
+        ASSERT_EQ(table.AddPoint(v, 2.0 * v), 1);
+        expected.push_back(v);
+        std::sort(expected.begin(), expected.end());
+        ASSERT_EQ(table.Count(), i + 1);
+        ASSERT_EQ(Values(table), expected) << "after point " << i + 1;
+    }
+    for (int32_t i = 0; i < table.Count(); ++i) {
+        EXPECT_EQ(table.PointAt(i)->device, 2.0 * table.PointAt(i)->value);
+    }
+}
+
+// The pointer array grows at the 1st, 21st and 41st point only: with the heap refusing every
+// request, points 2 to 20 still go in, and the 21st ends the process asking for 40 pointers.
+TEST(CalibrationTableDeathTest, PointerArrayGrowsInStepsOfTwenty) {
+    const std::string twenty = std::to_string(20 * sizeof(CalibrationPoint*));
+    const std::string forty = std::to_string(40 * sizeof(CalibrationPoint*));
+    EXPECT_EXIT(
+        {
+            CalibrationTable table;
+            SetHeapFailure(HEAP_FAILURE_NULL);
+            table.AddPoint(1.0, 1.0);
+        },
+        ::testing::ExitedWithCode(1), "heap-realloc\\(00000000, " + twenty + "\\)");
+    EXPECT_EXIT(
+        {
+            CalibrationTable table;
+            table.AddPoint(0.0, 0.0);
+            SetHeapFailure(HEAP_FAILURE_NULL);
+            for (int i = 1; i < 20; ++i) {
+                table.AddPoint(-i, i);  // each at the front
+            }
+            std::fprintf(stderr, "%d held\n", static_cast<int>(table.Count()));
+            table.AddPoint(100.0, 100.0);
+        },
+        ::testing::ExitedWithCode(1), "^20 held\n.*heap-realloc\\([0-9A-F]{8}, " + forty + "\\)");
+}
+
+TEST(AxisCalibrationTest, ValidOnlyWhenBothAxesHoldTwoLabels) {
+    AxisCalibration calibration;
+    EXPECT_EQ(calibration.AddX(0.0, 100.0), 1);
+    EXPECT_EQ(calibration.AddX(10.0, 200.0), 1);
+    EXPECT_EQ(calibration.AddY(0.0, 50.0), 1);
+    EXPECT_EQ(calibration.IsValid(), 0);
+    EXPECT_EQ(calibration.AddX(20.0, 300.0), 1);
+    EXPECT_EQ(calibration.IsValid(), 0);  // Y still holds one label
+    EXPECT_DOUBLE_EQ(calibration.MapY(75.0), 75.0);
+    EXPECT_DOUBLE_EQ(calibration.MapYToDevice(3.0), 3.0);
+    EXPECT_EQ(calibration.AddY(100.0, 550.0), 1);
+    EXPECT_EQ(calibration.IsValid(), 1);
+    EXPECT_EQ(calibration.AddY(100.0, 560.0), 0);  // a rejected label leaves the flag
+    EXPECT_EQ(calibration.IsValid(), 1);
+    EXPECT_DOUBLE_EQ(calibration.MapX(150.0), 5.0);
+    EXPECT_DOUBLE_EQ(calibration.MapY(300.0), 50.0);
+    EXPECT_DOUBLE_EQ(calibration.MapYToDevice(50.0), 300.0);
+}
+
+TEST(AxisCalibrationTest, UncalibratedAxisMapsToItsArgument) {
+    AxisCalibration calibration;
+    EXPECT_EQ(calibration.AddX(0.0, 100.0), 1);
+    EXPECT_DOUBLE_EQ(calibration.MapX(123.5), 123.5);
+    EXPECT_EQ(calibration.AddX(0.0, 140.0), 0);
+    EXPECT_EQ(calibration.XTable().Count(), 1);
+}
+
+TEST(AxisCalibrationTest, MapRectMapsEachSideThroughItsAxis) {
+    AxisCalibration calibration;
+    calibration.AddX(0.0, 100.0);
+    calibration.AddX(10.0, 200.0);
+    calibration.AddY(-1.0, 0.0);
+    calibration.AddY(1.0, 100.0);
+    dRECT out{0.0, 0.0, 0.0, 0.0};
+    const RECT in{100, 200, 300, 50};  // left, top, right, bottom
+    calibration.MapRect(out, in);
+    EXPECT_DOUBLE_EQ(out.l, 0.0);
+    EXPECT_DOUBLE_EQ(out.r, 20.0);
+    EXPECT_DOUBLE_EQ(out.b, 0.0);
+    EXPECT_DOUBLE_EQ(out.t, 3.0);
+}
+
+}  // namespace
