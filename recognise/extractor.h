@@ -73,6 +73,11 @@ public:
     Node* const* Nodes() const { return nodes; }
     int32_t NodeCount() const { return nodeCount; }
 
+    // Write access for tests that give a hand-made source its bounds, frame and calibration.
+    RECT& MutableBounds() { return bounds; }
+    RECT& MutableFrame() { return frame; }
+    AxisCalibration& MutableCalibration() { return calibration; }
+
 private:
     int32_t outputFormat;
     char sourcePath[261];

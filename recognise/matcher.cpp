@@ -1,0 +1,305 @@
+// The walk over the automaton, the search through the source and the shape tests that
+// confirm a pattern by the device coordinates of its records.
+#include <cstdint>  // int32_t
+
+#include "recognise/automaton.h"
+#include "recognise/extractor.h"
+#include "recognise/geometry.h"
+#include "scan/buffer.h"
+#include "support/messages.h"  // my_ConsistencyFailure
+
+namespace {
+
+// Size limits of the shape tests, as shares of the frame's width or height.
+constexpr double kTickShare = 0.05;      // a reflection tick, inclusive
+constexpr double kAxisTickShare = 0.1;   // one stroke of an axis tick, strict
+constexpr double kCrossArmShare = 0.05;  // one arm of a data-point cross, strict
+
+// Records a label takes before the cross of a note begins: M FONT LABEL, and
+// M FONT GCT ROT LABEL GR for the rotated one.
+constexpr int32_t kNoteLabelRecords = 3;
+constexpr int32_t kRotatedNoteLabelRecords = 6;
+constexpr int32_t kCrossRecords = 7;  // M L ST M L ST M
+
+// Records 0 to n-1 from the head; 0 when the buffer holds fewer.
+int PeekRecords(const BUffer* buffer, int32_t n, DrawRecord* out) {
+    for (int32_t i = 0; i < n; ++i) {
+        if (buffer->Peek(i, out[i]) == 0) {
+            return 0;
+        }
+    }
+    return 1;
+}
+
+// min(b, c) < a < max(b, c)
+bool StrictlyBetween(int32_t a, int32_t b, int32_t c) {
+    return (b < a && a < c) || (c < a && a < b);
+}
+
+// a < min(b, c) or a > max(b, c)
+bool StrictlyOutside(int32_t a, int32_t b, int32_t c) {
+    return (a < b && a < c) || (a > b && a > c);
+}
+
+double Width(const RECT& r) {
+    return static_cast<double>(r.right) - r.left;
+}
+double Height(const RECT& r) {
+    return static_cast<double>(r.top) - r.bottom;
+}
+
+// The coordinates of records 0 to 4 (M L ST M L), the two strokes of an axis tick.
+int PeekStrokes(const BUffer* buffer, int32_t x[5], int32_t y[5]) {
+    DrawRecord r[5];
+    if (buffer == nullptr || !PeekRecords(buffer, 5, r)) {
+        return 0;
+    }
+    for (int i = 0; i < 5; ++i) {
+        x[i] = r[i].x;
+        y[i] = r[i].y;
+    }
+    return 1;
+}
+
+// The two strokes of an axis tick, records 0-1 and 3-4: on one line across the axis
+// (`across` all equal), not overlapping, one touching each frame edge `low` and `high` along
+// the axis, each shorter than a tenth of the frame's `span` that way.
+int AxisTickStrokes(const int32_t across[5], const int32_t along[5], int32_t low, int32_t high,
+                    double span) {
+    if (across[0] != across[1] || across[0] != across[3] || across[0] != across[4]) {
+        return 0;
+    }
+    if (!StrictlyOutside(along[3], along[0], along[1]) ||
+        !StrictlyOutside(along[4], along[0], along[1])) {
+        return 0;
+    }
+    if (MinOf4(along[0], along[1], along[3], along[4]) != low ||
+        MaxOf4(along[0], along[1], along[3], along[4]) != high) {
+        return 0;
+    }
+    return Share(Distance(along[0], along[1]), span) < kAxisTickShare &&
+                   Share(Distance(along[3], along[4]), span) < kAxisTickShare
+               ? 1
+               : 0;
+}
+
+// Whether a confirmed cross follows the `labelRecords` records of a note's label. The head
+// goes back to the label whatever the outcome.
+int CrossAfterLabel(oExtractor& converter, int32_t labelRecords) {
+    BUffer* buffer = converter.Buffer();
+    if (buffer == nullptr) {
+        return 0;
+    }
+    buffer->SavePosition();
+    buffer->Consume(labelRecords);
+    const int found = converter.MatchAt(PAT_CROSS);
+    buffer->RestorePosition();
+    return found == PAT_CROSS ? 1 : 0;
+}
+
+// The move that places a power-of-ten label; the buffer must hold the `needed` records of the
+// label's pattern.
+DrawRecord ExponentMove(const BUffer* buffer, int needed, const char* failure) {
+    DrawRecord move{};
+    const int held = buffer != nullptr ? buffer->Peek(0, move) : 0;
+    if (held < needed) {
+        my_ConsistencyFailure(failure);
+    }
+    return move;
+}
+
+}  // namespace
+
+int oExtractor::MatchAt(int32_t mask) {
+    if (buffer == nullptr || nodes == nullptr) {
+        return 0;
+    }
+    auto confirm = [this](int32_t pattern) -> int {
+        switch (pattern) {
+            case PAT_TICK:
+                return TickCheck();
+            case PAT_POLYLINE:
+                return 1;
+            case PAT_X_TICK_LABEL:
+                return XTickLabelCheck();
+            case PAT_Y_TICK_LABEL:
+                return YTickLabelCheck();
+            case PAT_Y_EXPONENT:
+                return YScaleCheck();
+            case PAT_X_EXPONENT:
+                return XScaleCheck();
+            case PAT_ROTATED_NOTE:
+                return RotatedNoteCheck();
+            case PAT_NOTE:
+                return NoteCheck();
+            case PAT_CROSS:
+                return CrossCheck();
+            case PAT_CROSS_RUN:
+                return CrossRunCheck();
+            case PAT_FRAME:
+                return FrameCheck(buffer, &bounds, &frame);
+            case PAT_LINE:
+                return 1;
+            default:
+                return 0;
+        }
+    };
+    int32_t node = 1;
+    for (int32_t i = 0;; ++i) {
+        DrawRecord record;
+        if (buffer->Peek(i, record) == 0) {
+            return 0;
+        }
+        // An accepting node is tested once the record after its pattern has been read.
+        const int32_t accepted = nodes[node]->GetAccept();
+        if ((accepted & mask) != 0 && confirm(accepted)) {
+            return accepted;
+        }
+        node = nodes[node]->NextNode(mask, record.kind);
+        if (node <= 0 || node >= nodeCount || nodes[node] == nullptr) {
+            return 0;
+        }
+    }
+}
+
+int oExtractor::FindPattern(int32_t mask) {
+    if (buffer == nullptr) {
+        return 0;
+    }
+    while (!buffer->IsExhausted()) {
+        const int found = MatchAt(mask);
+        if ((found & mask) != 0) {
+            return found;
+        }
+        // Nothing dropped while the end is not read: the source can no longer be read, and
+        // searching on would never end.
+        if (buffer->Consume(1) == 0) {
+            return 0;
+        }
+    }
+    return 0;
+}
+
+int oExtractor::Rewind() {
+    return buffer != nullptr ? buffer->SeekTo(0) : 0;
+}
+
+int oExtractor::TickCheck() {
+    DrawRecord r[4];  // M L ST M
+    if (buffer == nullptr || !PeekRecords(buffer, 4, r)) {
+        return 0;
+    }
+    if (!calibration.IsValid()) {
+        return 0;
+    }
+    if (r[0].x != r[1].x || r[0].x != r[3].x) {
+        return 0;
+    }
+    if (!(r[0].y > frame.bottom && r[1].y > frame.bottom)) {
+        return 0;
+    }
+    if (!StrictlyBetween(r[3].y, r[0].y, r[1].y)) {
+        return 0;
+    }
+    return Distance(r[0].y, r[1].y) <= kTickShare * Height(frame) ? 1 : 0;
+}
+
+int oExtractor::XTickLabelCheck() {
+    int32_t x[5], y[5];
+    if (!PeekStrokes(buffer, x, y)) {
+        return 0;
+    }
+    return AxisTickStrokes(x, y, frame.bottom, frame.top, Height(frame));
+}
+
+int oExtractor::YTickLabelCheck() {
+    int32_t x[5], y[5];
+    if (!PeekStrokes(buffer, x, y)) {
+        return 0;
+    }
+    return AxisTickStrokes(y, x, frame.left, frame.right, Width(frame));
+}
+
+int oExtractor::XScaleCheck() {
+    const DrawRecord move = ExponentMove(buffer, 3, "error in XScaleCheck\n");  // M FONT EXP
+    return move.x > move.y ? 1 : 0;
+}
+
+int oExtractor::YScaleCheck() {
+    // M FONT GCT ROT EXP GR
+    const DrawRecord move = ExponentMove(buffer, 6, "error in YScaleCheck\n");
+    return move.x < move.y ? 1 : 0;
+}
+
+// A note is a label followed by a cross.
+int oExtractor::NoteCheck() {
+    return CrossAfterLabel(*this, kNoteLabelRecords);
+}
+
+int oExtractor::RotatedNoteCheck() {
+    return CrossAfterLabel(*this, kRotatedNoteLabelRecords);
+}
+
+int oExtractor::CrossCheck() {
+    DrawRecord r[kCrossRecords];  // M L ST M L ST M
+    if (buffer == nullptr || !PeekRecords(buffer, kCrossRecords, r)) {
+        return 0;
+    }
+    if (!calibration.IsValid()) {
+        return 0;
+    }
+    const double w = Width(frame);
+    const double h = Height(frame);
+    // Vertical arm first: 0-1 vertical, 3-4 horizontal, the closing move on the crossing.
+    if (r[0].x == r[1].x && r[3].y == r[4].y && StrictlyBetween(r[0].x, r[3].x, r[4].x) &&
+        StrictlyBetween(r[3].y, r[0].y, r[1].y) && r[6].x == r[0].x && r[6].y == r[3].y &&
+        PointInRect(frame, r[6].x, r[6].y) && Share(Distance(r[3].x, r[4].x), w) < kCrossArmShare &&
+        Share(Distance(r[0].y, r[1].y), h) < kCrossArmShare) {
+        return 1;
+    }
+    // Horizontal arm first. Its vertical extent is taken from the horizontal arm to the first
+    // end of the vertical arm: half the arm of a symmetric cross.
+    if (r[0].y == r[1].y && r[3].x == r[4].x && StrictlyBetween(r[0].y, r[3].y, r[4].y) &&
+        StrictlyBetween(r[3].x, r[0].x, r[1].x) && r[6].y == r[0].y && r[6].x == r[3].x &&
+        PointInRect(frame, r[6].x, r[6].y) && Share(Distance(r[0].x, r[1].x), w) < kCrossArmShare &&
+        Share(Distance(r[0].y, r[3].y), h) < kCrossArmShare) {
+        return 1;
+    }
+    return 0;
+}
+
+int oExtractor::CrossRunCheck() {
+    if (buffer == nullptr) {
+        return 0;
+    }
+    buffer->SavePosition();
+    if (!CrossCheck()) {
+        buffer->RestorePosition();
+        return 0;
+    }
+    buffer->Consume(kCrossRecords);
+    const int second = CrossCheck();
+    buffer->RestorePosition();
+    return second;
+}
+
+int oExtractor::FrameCheck(BUffer* source, const RECT* boundsRect, RECT* frameRect) {
+    DrawRecord r[5];  // the move and the four line-tos; record 5 is the stroke
+    if (source == nullptr || boundsRect == nullptr || frameRect == nullptr ||
+        !PeekRecords(source, 5, r)) {
+        return 0;
+    }
+    if (r[0].y == r[1].y && r[0].y == r[4].y && r[2].y == r[3].y && r[0].x == r[3].x &&
+        r[0].x == r[4].x && r[1].x == r[2].x) {
+        // Horizontal edge first, then up or down, back, and closing on the start.
+        RectFromCorners(*frameRect, r[0].x, r[0].y, r[1].x, r[2].y);
+    } else if (r[0].y == r[3].y && r[0].y == r[4].y && r[1].y == r[2].y && r[0].x == r[1].x &&
+               r[0].x == r[4].x && r[2].x == r[3].x) {
+        // Vertical edge first.
+        RectFromCorners(*frameRect, r[0].x, r[0].y, r[2].x, r[1].y);
+    } else {
+        return 0;
+    }
+    // The candidate stays in the frame rectangle whether or not it covers enough.
+    return FrameCoverCheck(*boundsRect, *frameRect);
+}

@@ -1,0 +1,502 @@
+// The matcher and the shape tests on small hand-made sources: the walk, the search, the
+// confirmations on their boundaries, and the helpers they use.
+#include <gtest/gtest.h>
+
+#include <cmath>   // NAN, INFINITY
+#include <memory>  // unique_ptr
+#include <string>
+#include <vector>
+
+#include "common/testing.h"
+#include "recognise/automaton.h"
+#include "recognise/extractor.h"
+#include "recognise/geometry.h"
+#include "scan/buffer.h"
+
+namespace {
+
+struct P {
+    int x;
+    int y;
+};
+
+std::string Num(int v) {
+    return std::to_string(v);
+}
+std::string M(P p) {
+    return "n " + Num(p.x) + " " + Num(p.y) + " m\n";
+}
+std::string L(P p) {
+    return Num(p.x) + " " + Num(p.y) + " l\n";
+}
+const std::string ST = "st\n";
+const std::string FONT = "Cf 12 sf\n";
+const std::string GCT = "gct\n";
+const std::string ROT = "90 r\n";
+const std::string GR = "gr\n";
+std::string Label(const std::string& number) {
+    return "( " + number + " ) s\n";
+}
+std::string Exponent(int n) {
+    return "(X10E" + Num(n) + ") s\n";
+}
+
+// M L ST M L ST M: the first stroke p[0]-p[1], the second p[2]-p[3], the closing move p[4].
+std::string Cross(const std::vector<P>& p) {
+    return M(p[0]) + L(p[1]) + ST + M(p[2]) + L(p[3]) + ST + M(p[4]);
+}
+// A symmetric vertical-first cross of arms 2 % of the frame, closing on its centre.
+std::string SmallCross(P c) {
+    return Cross({{c.x, c.y - 10}, {c.x, c.y + 10}, {c.x - 10, c.y}, {c.x + 10, c.y}, c});
+}
+// M L ST M L ST: the two strokes of an axis tick.
+std::string Strokes(P a, P b, P c, P d) {
+    return M(a) + L(b) + ST + M(c) + L(d) + ST;
+}
+
+// The frame of every source here: 1000 device units each way, so one unit is 0.1 %.
+constexpr RECT kFrame{0, 1000, 1000, 0};  // left, top, right, bottom
+
+// A converter over a source written for one test, with the frame (and, unless asked not to,
+// a calibration) set as the earlier stages would have set them.
+class Converter {
+public:
+    explicit Converter(const std::string& source, bool calibrated = true) {
+        const std::string path = dir.file("plot.ps");
+        WriteFileBytes(path, source);
+        converter = std::make_unique<oExtractor>(path.c_str(), nullptr, 0);
+        converter->BuildAutomaton();
+        EXPECT_EQ(converter->OpenSource(), 1);
+        converter->MutableFrame() = kFrame;
+        converter->MutableBounds() = kFrame;
+        if (calibrated) {
+            AxisCalibration& c = converter->MutableCalibration();
+            c.AddX(0.0, 0.0);
+            c.AddX(1.0, 1000.0);
+            c.AddY(0.0, 0.0);
+            c.AddY(1.0, 1000.0);
+        }
+    }
+    oExtractor* operator->() { return converter.get(); }
+    DrawRecord Head(int32_t distance = 0) {
+        DrawRecord r{};
+        converter->Buffer()->Peek(distance, r);
+        return r;
+    }
+
+private:
+    TempDir dir;
+    std::unique_ptr<oExtractor> converter;
+};
+
+TEST(GeometryTest, SignOfZeroOfEitherSignIsZeroAndNaNIsNegative) {
+    EXPECT_EQ(Sign(2.5), 1);
+    EXPECT_EQ(Sign(INFINITY), 1);
+    EXPECT_EQ(Sign(0.0), 0);
+    EXPECT_EQ(Sign(-0.0), 0);
+    EXPECT_EQ(Sign(-1e-300), -1);
+    EXPECT_EQ(Sign(NAN), -1);
+}
+
+TEST(GeometryTest, PointInRectIncludesEdgesWhicheverWayTheSidesAreGiven) {
+    const RECT normal{10, 50, 30, 20};
+    const RECT reversed{30, 20, 10, 50};  // left > right, top < bottom
+    struct Case {
+        P p;
+        int inside;
+    };
+    for (const RECT& r : {normal, reversed}) {
+        for (const Case c :
+             {Case{{10, 20}, 1}, Case{{30, 50}, 1}, Case{{20, 35}, 1}, Case{{9, 35}, 0},
+              Case{{31, 35}, 0}, Case{{20, 19}, 0}, Case{{20, 51}, 0}}) {
+            EXPECT_EQ(PointInRect(r, c.p.x, c.p.y), c.inside)
+                << c.p.x << "," << c.p.y << " in left " << r.left;
+        }
+    }
+}
+
+TEST(GeometryTest, MinAndMaxOfFourFindTheExtremeInAnyPosition) {
+    EXPECT_EQ(MinOf4(-7, 1, 2, 3), -7);
+    EXPECT_EQ(MinOf4(1, -7, 2, 3), -7);
+    EXPECT_EQ(MinOf4(1, 2, -7, 3), -7);
+    EXPECT_EQ(MinOf4(1, 2, 3, -7), -7);
+    EXPECT_EQ(MaxOf4(9, 1, 2, 3), 9);
+    EXPECT_EQ(MaxOf4(1, 9, 2, 3), 9);
+    EXPECT_EQ(MaxOf4(1, 2, 9, 3), 9);
+    EXPECT_EQ(MaxOf4(1, 2, 3, 9), 9);
+}
+
+TEST(GeometryTest, RectFromCornersPutsTheLargerYOnTop) {
+    RECT r{0, 0, 0, 0};
+    RectFromCorners(r, 800, 100, 100, 900);
+    EXPECT_EQ(r.left, 100);
+    EXPECT_EQ(r.right, 800);
+    EXPECT_EQ(r.top, 900);
+    EXPECT_EQ(r.bottom, 100);
+}
+
+TEST(GeometryTest, FrameCoverIsStrictlyMoreThan65PercentEachWay) {
+    struct Case {
+        RECT candidate;
+        int covers;
+    };
+    const std::vector<Case> cases = {
+        {{0, 1000, 651, 0}, 1}, {{0, 1000, 650, 0}, 0},    {{0, 651, 1000, 0}, 1},
+        {{0, 650, 1000, 0}, 0}, {{100, 900, 800, 100}, 1}, {{0, 1000, 1000, 0}, 1},
+        {{0, 1000, 0, 0}, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FrameCoverCheck(kFrame, c.candidate), c.covers)
+            << "width " << c.candidate.right - c.candidate.left << " height "
+            << c.candidate.top - c.candidate.bottom;
+    }
+    // A flat bounds rectangle gives a share that is not finite, which passes nothing.
+    EXPECT_EQ(FrameCoverCheck(RECT{0, 1000, 0, 0}, RECT{0, 1000, 10, 0}), 0);
+}
+
+TEST(CrossCheckTest, ConfirmsOnlyCrossesWithinTheirLimits) {
+    struct Case {
+        const char* what;
+        std::vector<P> points;
+        int confirmed;
+    };
+    const std::vector<Case> cases = {
+        {"vertical first, 2 % arms",
+         {{500, 490}, {500, 510}, {490, 500}, {510, 500}, {500, 500}},
+         1},
+        {"closing move one unit right",
+         {{500, 490}, {500, 510}, {490, 500}, {510, 500}, {501, 500}},
+         0},
+        {"closing move one unit up",
+         {{500, 490}, {500, 510}, {490, 500}, {510, 500}, {500, 501}},
+         0},
+        {"centre on the left edge", {{0, 490}, {0, 510}, {-10, 500}, {10, 500}, {0, 500}}, 1},
+        {"centre one unit left of it", {{-1, 490}, {-1, 510}, {-11, 500}, {9, 500}, {-1, 500}}, 0},
+        {"centre on the top edge",
+         {{500, 990}, {500, 1010}, {490, 1000}, {510, 1000}, {500, 1000}},
+         1},
+        {"centre one unit above it",
+         {{500, 991}, {500, 1011}, {490, 1001}, {510, 1001}, {500, 1001}},
+         0},
+        {"horizontal arm exactly 5 %",
+         {{500, 490}, {500, 510}, {475, 500}, {525, 500}, {500, 500}},
+         0},
+        {"horizontal arm 4.9 %", {{500, 490}, {500, 510}, {476, 500}, {525, 500}, {500, 500}}, 1},
+        {"vertical arm exactly 5 %",
+         {{500, 475}, {500, 525}, {490, 500}, {510, 500}, {500, 500}},
+         0},
+        {"arm ends on the centre", {{500, 490}, {500, 510}, {500, 500}, {520, 500}, {500, 500}}, 0},
+        {"slanted first stroke", {{500, 490}, {501, 510}, {490, 500}, {510, 500}, {500, 500}}, 0},
+        {"horizontal first, 8 % vertical arm",
+         {{490, 500}, {510, 500}, {500, 460}, {500, 540}, {500, 500}},
+         1},
+        {"horizontal first, 10 % vertical arm",
+         {{490, 500}, {510, 500}, {500, 450}, {500, 550}, {500, 500}},
+         0},
+        {"horizontal first, arm exactly 5 %",
+         {{475, 500}, {525, 500}, {500, 490}, {500, 510}, {500, 500}},
+         0},
+        // Only the distance from the horizontal arm to the vertical arm's first end counts.
+        {"horizontal first, long lopsided arm",
+         {{490, 500}, {510, 500}, {500, 499}, {500, 560}, {500, 500}},
+         1},
+        {"horizontal first, closing off centre",
+         {{490, 500}, {510, 500}, {500, 490}, {500, 510}, {500, 499}},
+         0},
+    };
+    for (const Case& c : cases) {
+        Converter calibrated(Cross(c.points));
+        EXPECT_EQ(calibrated->CrossCheck(), c.confirmed) << c.what;
+        EXPECT_EQ(calibrated->MatchAt(PAT_CROSS), c.confirmed ? PAT_CROSS : 0) << c.what;
+        Converter uncalibrated(Cross(c.points), false);
+        EXPECT_EQ(uncalibrated->CrossCheck(), 0) << c.what;
+    }
+}
+
+TEST(TickCheckTest, TickOfFivePercentIsConfirmedAndTheBottomEdgeIsNot) {
+    struct Case {
+        const char* what;
+        P top, end, mark;
+        int confirmed;
+    };
+    const std::vector<Case> cases = {
+        {"exactly 5 % of the height", {500, 100}, {500, 150}, {500, 125}, 1},
+        {"one unit more", {500, 100}, {500, 151}, {500, 125}, 0},
+        {"drawn downwards", {500, 150}, {500, 100}, {500, 101}, 1},
+        {"lower end on the bottom edge", {500, 0}, {500, 50}, {500, 25}, 0},
+        {"lower end one unit above it", {500, 1}, {500, 51}, {500, 25}, 1},
+        {"second end on the bottom edge", {500, 50}, {500, 0}, {500, 25}, 0},
+        {"mark on an end", {500, 100}, {500, 150}, {500, 150}, 0},
+        {"mark beside the line", {500, 100}, {500, 150}, {501, 125}, 0},
+        {"slanted", {500, 100}, {501, 150}, {500, 125}, 0},
+    };
+    for (const Case& c : cases) {
+        const std::string tick = M(c.top) + L(c.end) + ST + M(c.mark);
+        Converter calibrated(tick);
+        EXPECT_EQ(calibrated->TickCheck(), c.confirmed) << c.what;
+        EXPECT_EQ(calibrated->MatchAt(PAT_TICK), c.confirmed ? PAT_TICK : 0) << c.what;
+        Converter uncalibrated(tick, false);
+        EXPECT_EQ(uncalibrated->TickCheck(), 0) << c.what;
+    }
+}
+
+TEST(TickLabelCheckTest, XStrokesTouchBothEdgesAndStayBelowTenPercent) {
+    struct Case {
+        const char* what;
+        P a, b, c, d;
+        int confirmed;
+    };
+    const std::vector<Case> cases = {
+        {"strokes of 9 %", {300, 0}, {300, 90}, {300, 1000}, {300, 910}, 1},
+        {"strokes of exactly 10 %", {300, 0}, {300, 100}, {300, 1000}, {300, 900}, 0},
+        {"strokes of 12 %", {300, 0}, {300, 120}, {300, 1000}, {300, 880}, 0},
+        {"only the first stroke 10 %", {300, 0}, {300, 100}, {300, 1000}, {300, 910}, 0},
+        {"only the second stroke 10 %", {300, 0}, {300, 90}, {300, 1000}, {300, 900}, 0},
+        {"second stroke slanted", {300, 0}, {300, 90}, {300, 1000}, {301, 910}, 0},
+        {"top stroke first", {300, 1000}, {300, 910}, {300, 0}, {300, 90}, 1},
+        {"off the bottom edge", {300, 1}, {300, 90}, {300, 1000}, {300, 910}, 0},
+        {"off the top edge", {300, 0}, {300, 90}, {300, 999}, {300, 910}, 0},
+        {"overlapping strokes", {300, 0}, {300, 90}, {300, 1000}, {300, 50}, 0},
+        {"second stroke beside the first", {300, 0}, {300, 90}, {301, 1000}, {301, 910}, 0},
+    };
+    for (const Case& c : cases) {
+        // No calibration: the tick labels are what calibrates.
+        Converter converter(Strokes(c.a, c.b, c.c, c.d) + M({280, -40}) + FONT + Label("5"), false);
+        EXPECT_EQ(converter->XTickLabelCheck(), c.confirmed) << c.what;
+        EXPECT_EQ(converter->MatchAt(PAT_X_TICK_LABEL), c.confirmed ? PAT_X_TICK_LABEL : 0)
+            << c.what;
+    }
+}
+
+TEST(TickLabelCheckTest, YStrokesTouchBothEdgesAndStayBelowTenPercent) {
+    struct Case {
+        const char* what;
+        P a, b, c, d;
+        int confirmed;
+    };
+    const std::vector<Case> cases = {
+        {"strokes of 9 %", {0, 400}, {90, 400}, {1000, 400}, {910, 400}, 1},
+        {"strokes of exactly 10 %", {0, 400}, {100, 400}, {1000, 400}, {900, 400}, 0},
+        {"strokes of 12 %", {0, 400}, {120, 400}, {1000, 400}, {880, 400}, 0},
+        {"only the first stroke 10 %", {0, 400}, {100, 400}, {1000, 400}, {910, 400}, 0},
+        {"only the second stroke 10 %", {0, 400}, {90, 400}, {1000, 400}, {900, 400}, 0},
+        {"second stroke slanted", {0, 400}, {90, 400}, {1000, 400}, {910, 401}, 0},
+        {"off the left edge", {1, 400}, {90, 400}, {1000, 400}, {910, 400}, 0},
+        {"off the right edge", {0, 400}, {90, 400}, {1001, 400}, {910, 400}, 0},
+        {"second stroke above the first", {0, 400}, {90, 400}, {1000, 401}, {910, 401}, 0},
+    };
+    for (const Case& c : cases) {
+        Converter converter(
+            Strokes(c.a, c.b, c.c, c.d) + M({-60, 390}) + FONT + GCT + ROT + Label("5") + GR,
+            false);
+        EXPECT_EQ(converter->YTickLabelCheck(), c.confirmed) << c.what;
+        EXPECT_EQ(converter->MatchAt(PAT_Y_TICK_LABEL), c.confirmed ? PAT_Y_TICK_LABEL : 0)
+            << c.what;
+    }
+}
+
+// The X power of ten sits below the diagonal x = y of device space, the Y one above it; a
+// label on the diagonal is neither.
+TEST(ScaleCheckTest, ExponentLabelsAreToldApartByTheDiagonal) {
+    struct Case {
+        P at;
+        bool rotated;
+        int found;
+    };
+    for (const Case c : {Case{{600, 50}, false, PAT_X_EXPONENT}, Case{{50, 50}, false, 0},
+                         Case{{50, 600}, false, 0}, Case{{50, 600}, true, PAT_Y_EXPONENT},
+                         Case{{50, 50}, true, 0}, Case{{600, 50}, true, 0}}) {
+        const std::string label = c.rotated ? M(c.at) + FONT + GCT + ROT + Exponent(-2) + GR
+                                            : M(c.at) + FONT + Exponent(-2);
+        Converter converter(label, false);
+        EXPECT_EQ(converter->MatchAt(PAT_X_EXPONENT | PAT_Y_EXPONENT), c.found)
+            << c.at.x << "," << c.at.y << (c.rotated ? " rotated" : "");
+    }
+}
+
+TEST(ScaleCheckTest, EnoughRecordsForThePatternAreNoFailure) {
+    Converter x(M({600, 50}) + FONT);  // M FONT and the end: 3 records
+    EXPECT_EQ(x->XScaleCheck(), 1);
+    Converter y(M({50, 600}) + FONT + GCT + ROT + Exponent(1));  // 5 and the end: 6 records
+    EXPECT_EQ(y->YScaleCheck(), 1);
+}
+
+TEST(ScaleCheckDeathTest, TooFewRecordsEndTheProcess) {
+    Converter x(M({600, 50}));  // 2 records
+    EXPECT_EXIT(x->XScaleCheck(), ::testing::ExitedWithCode(1), "^error in XScaleCheck\n$");
+    Converter y(M({50, 600}) + FONT + GCT + ROT);  // 5 records
+    EXPECT_EXIT(y->YScaleCheck(), ::testing::ExitedWithCode(1), "^error in YScaleCheck\n$");
+    // Without a source nothing is held at all.
+    oExtractor unopened("unused.ps", nullptr, 0);
+    unopened.BuildAutomaton();
+    EXPECT_EXIT(unopened.XScaleCheck(), ::testing::ExitedWithCode(1), "^error in XScaleCheck\n$");
+    EXPECT_EXIT(unopened.YScaleCheck(), ::testing::ExitedWithCode(1), "^error in YScaleCheck\n$");
+}
+
+std::string Box(const std::vector<P>& p) {
+    return M(p[0]) + L(p[1]) + L(p[2]) + L(p[3]) + L(p[4]) + ST;
+}
+
+TEST(FrameCheckTest, ClosedRectangleCoveringMoreThan65PercentIsTheFrame) {
+    struct Case {
+        const char* what;
+        std::vector<P> path;
+        int confirmed;
+        RECT stored;  // left, top, right, bottom; {} when the frame must stay unchanged
+    };
+    const RECT unchanged{-5, -5, -5, -5};
+    const std::vector<Case> cases = {
+        {"horizontal edge first",
+         {{100, 100}, {800, 100}, {800, 900}, {100, 900}, {100, 100}},
+         1,
+         {100, 900, 800, 100}},
+        {"from the top right",
+         {{800, 900}, {100, 900}, {100, 100}, {800, 100}, {800, 900}},
+         1,
+         {100, 900, 800, 100}},
+        {"vertical edge first",
+         {{100, 100}, {100, 900}, {800, 900}, {800, 100}, {100, 100}},
+         1,
+         {100, 900, 800, 100}},
+        {"exactly 65 % wide",
+         {{100, 100}, {750, 100}, {750, 900}, {100, 900}, {100, 100}},
+         0,
+         {100, 900, 750, 100}},
+        {"65.1 % wide",
+         {{100, 100}, {751, 100}, {751, 900}, {100, 900}, {100, 100}},
+         1,
+         {100, 900, 751, 100}},
+        {"exactly 65 % high",
+         {{100, 100}, {100, 750}, {800, 750}, {800, 100}, {100, 100}},
+         0,
+         {100, 750, 800, 100}},
+        {"not closed", {{100, 100}, {800, 100}, {800, 900}, {100, 900}, {101, 100}}, 0, unchanged},
+        {"not square", {{100, 100}, {800, 100}, {800, 900}, {100, 901}, {100, 100}}, 0, unchanged},
+    };
+    for (const Case& c : cases) {
+        Converter converter(Box(c.path), false);
+        converter->MutableFrame() = unchanged;
+        EXPECT_EQ(converter->MatchAt(PAT_FRAME), c.confirmed ? PAT_FRAME : 0) << c.what;
+        const RECT& f = converter->Frame();
+        EXPECT_EQ(f.left, c.stored.left) << c.what;
+        EXPECT_EQ(f.top, c.stored.top) << c.what;
+        EXPECT_EQ(f.right, c.stored.right) << c.what;
+        EXPECT_EQ(f.bottom, c.stored.bottom) << c.what;
+    }
+}
+
+TEST(MatchAtTest, FirstConfirmedPatternAlongTheWalkWins) {
+    Converter converter(SmallCross({500, 500}) + "st\n");
+    const int32_t offset = converter->Buffer()->HeadOffset();
+    EXPECT_EQ(converter->MatchAt(PAT_ALL), PAT_LINE);
+    EXPECT_EQ(converter->MatchAt(PAT_CROSS), PAT_CROSS);
+    // The tick node is passed unconfirmed, and the walk goes on to the cross.
+    EXPECT_EQ(converter->MatchAt(PAT_TICK | PAT_CROSS), PAT_CROSS);
+    EXPECT_EQ(converter->MatchAt(PAT_TICK), 0);
+    EXPECT_EQ(converter->MatchAt(PAT_POLYLINE | PAT_FRAME), 0);
+    EXPECT_EQ(converter->Buffer()->HeadOffset(), offset);
+    EXPECT_EQ(converter.Head().kind, RK_MOVETO);
+}
+
+TEST(MatchAtTest, PatternAtTheEndOfTheSourceIsTestedAndAnUnknownLineEndsTheWalk) {
+    Converter atEnd(M({0, 0}) + L({10, 0}) + ST);
+    EXPECT_EQ(atEnd->MatchAt(PAT_LINE), PAT_LINE);
+    Converter polyline(M({0, 0}) + L({1, 1}) + L({2, 2}) + L({3, 3}) + L({4, 4}) + L({5, 5}));
+    EXPECT_EQ(polyline->MatchAt(PAT_ALL), PAT_POLYLINE);
+    Converter broken(M({0, 0}) + "newpath\n" + L({10, 0}) + ST);
+    EXPECT_EQ(broken->MatchAt(PAT_ALL), 0);
+    Converter pair(M({0, 0}) + "10 0\n" + ST);
+    EXPECT_EQ(pair->MatchAt(PAT_ALL), 0);
+}
+
+TEST(FindPatternTest, StopsOnTheFirstRecordOfTheMatchAndEndsExhausted) {
+    Converter converter("%!PS\n" + M({1, 2}) + L({3, 4}) + ST + "gsave\n" + SmallCross({300, 700}) +
+                        "showpage\n");
+    EXPECT_EQ(converter->FindPattern(PAT_CROSS), PAT_CROSS);
+    EXPECT_EQ(converter.Head().kind, RK_MOVETO);
+    EXPECT_EQ(converter.Head().x, 300);
+    EXPECT_EQ(converter.Head().y, 690);
+    converter->Buffer()->Consume(7);
+    EXPECT_EQ(converter->FindPattern(PAT_CROSS), 0);
+    EXPECT_EQ(converter->Buffer()->IsExhausted(), 1);
+    EXPECT_EQ(converter->FindPattern(PAT_ALL), 0);  // nothing is left to examine
+
+    EXPECT_EQ(converter->Rewind(), 1);
+    EXPECT_EQ(converter->Buffer()->HeadOffset(), 0);
+    EXPECT_EQ(converter->FindPattern(PAT_LINE), PAT_LINE);
+    EXPECT_EQ(converter.Head().x, 1);
+    EXPECT_EQ(converter.Head().y, 2);
+}
+
+TEST(FindPatternTest, WithoutAnOpenSourceNothingIsFound) {
+    oExtractor unopened("unused.ps", nullptr, 0);
+    unopened.BuildAutomaton();
+    EXPECT_EQ(unopened.FindPattern(PAT_ALL), 0);
+    EXPECT_EQ(unopened.MatchAt(PAT_ALL), 0);
+    EXPECT_EQ(unopened.Rewind(), 0);
+}
+
+// A source whose stream is closed while records are still to be read neither finds anything
+// nor searches for ever.
+TEST(FindPatternTest, UnreadableRestOfTheSourceEndsTheSearch) {
+    std::string source;
+    for (int i = 0; i < 50; ++i) {
+        source += "gsave\n";
+    }
+    Converter converter(source + M({0, 0}) + L({10, 0}) + ST);
+    converter->Buffer()->Close();
+    EXPECT_EQ(converter->FindPattern(PAT_LINE), 0);
+}
+
+TEST(NoteCheckTest, LabelFollowedByAConfirmedCross) {
+    const std::string label = M({480, 530}) + FONT + Label("7");
+    const std::string rotated = M({480, 530}) + FONT + GCT + ROT + Label("7") + GR;
+    const std::string cross = SmallCross({500, 500});
+    const std::string badCross =
+        Cross({{500, 490}, {500, 510}, {490, 500}, {510, 500}, {500, 499}});
+    struct Case {
+        const char* what;
+        std::string source;
+        bool calibrated;
+        int32_t mask;
+        int found;
+    };
+    const std::vector<Case> cases = {
+        {"note", label + cross, true, PAT_NOTE, PAT_NOTE},
+        {"note, cross off", label + badCross, true, PAT_NOTE, 0},
+        {"note, uncalibrated", label + cross, false, PAT_NOTE, 0},
+        {"rotated note", rotated + cross, true, PAT_ROTATED_NOTE, PAT_ROTATED_NOTE},
+        {"rotated note, cross off", rotated + badCross, true, PAT_ROTATED_NOTE, 0},
+        {"rotated note, uncalibrated", rotated + cross, false, PAT_ROTATED_NOTE, 0},
+    };
+    for (const Case& c : cases) {
+        Converter converter(c.source + "showpage\n", c.calibrated);
+        EXPECT_EQ(converter->MatchAt(c.mask), c.found) << c.what;
+        EXPECT_EQ(converter->Buffer()->HeadOffset(), 0) << c.what;
+        EXPECT_EQ(converter.Head(2).kind, c.mask == PAT_NOTE ? RK_LABEL : RK_GCT) << c.what;
+    }
+}
+
+TEST(CrossRunCheckTest, TwoConfirmedCrossesInARow) {
+    const std::string good = SmallCross({500, 500});
+    const std::string bad = Cross({{500, 490}, {500, 510}, {490, 500}, {510, 500}, {499, 500}});
+    struct Case {
+        const char* what;
+        std::string source;
+        int found;
+    };
+    const std::vector<Case> cases = {
+        {"two crosses", good + SmallCross({520, 600}), PAT_CROSS_RUN},
+        {"second cross off", good + bad, 0},
+        {"first cross off", bad + good, 0},
+    };
+    for (const Case& c : cases) {
+        Converter converter(c.source + "showpage\n");
+        EXPECT_EQ(converter->MatchAt(PAT_CROSS_RUN), c.found) << c.what;
+        EXPECT_EQ(converter->CrossRunCheck(), c.found ? 1 : 0) << c.what;
+        EXPECT_EQ(converter->Buffer()->HeadOffset(), 0) << c.what;
+        EXPECT_EQ(converter.Head(13).kind, RK_MOVETO) << c.what;
+    }
+}
+
+}  // namespace
