@@ -1,0 +1,140 @@
+// The calibration stages: the extent of the drawing, the plot frame, the powers of ten of the
+// axes, and the calibration points from the numbered tick labels.
+#include <cmath>    // isfinite, pow
+#include <cstdint>  // int32_t
+
+#include "recognise/automaton.h"
+#include "recognise/extractor.h"
+#include "scan/buffer.h"
+#include "support/messages.h"  // my_ConsistencyFailure
+
+namespace {
+
+// Where the numbers sit inside a match, counted from 0 at its first record.
+constexpr int32_t kXExponentRecord = 2;  // M FONT EXP
+constexpr int32_t kYExponentRecord = 4;  // M FONT GCT ROT EXP GR
+constexpr int32_t kXLabelRecord = 8;     // M L ST M L ST M FONT LABEL
+constexpr int32_t kYLabelRecord = 10;    // M L ST M L ST M FONT GCT ROT LABEL GR
+constexpr int32_t kXTickLabelRecords = 9;
+constexpr int32_t kYTickLabelRecords = 12;
+
+// 10 to the n. Up to 10^22 every power is exact in a double, so the result (and the division
+// for a negative n) is the nearest double on every platform; beyond that pow decides.
+double PowerOfTen(int32_t n) {
+    if (n < -22 || n > 22) {
+        return std::pow(10.0, static_cast<double>(n));
+    }
+    const int32_t magnitude = n < 0 ? -n : n;
+    double power = 1.0;
+    for (int32_t i = 0; i < magnitude; ++i) {
+        power *= 10.0;
+    }
+    return n < 0 ? 1.0 / power : power;
+}
+
+// The scale factor printed by the first confirmed power-of-ten label, or 1.0 without one.
+double ScaleFactor(oExtractor& converter, int32_t pattern, int32_t record) {
+    if (converter.FindPattern(pattern) != pattern) {
+        return 1.0;
+    }
+    DrawRecord label;
+    converter.Buffer()->Peek(record, label);
+    return PowerOfTen(label.x);
+}
+
+// An axis maps device coordinates only when its smallest and largest values are finite and lie
+// on different device coordinates; otherwise its straight line divides by zero.
+bool AxisSpans(const CalibrationTable& table) {
+    const CalibrationPoint* first = table.PointAt(0);
+    const CalibrationPoint* last = table.PointAt(table.Count() - 1);
+    return table.IsValid() && first != nullptr && last != nullptr && std::isfinite(first->value) &&
+           std::isfinite(last->value) && first->device != last->device;
+}
+
+}  // namespace
+
+int oExtractor::FindBoundInOldFormat(RECT* rect) {
+    if (buffer == nullptr || rect == nullptr) {
+        return -1;
+    }
+    int32_t points = 0;
+    DrawRecord r;
+    while (buffer->PopRecord(r.kind, r.x, r.y, r.value, r.offset)) {
+        if (r.kind == RK_MOVETO || r.kind == RK_LINETO) {
+            if (points == 0) {
+                rect->left = rect->right = r.x;
+                rect->top = rect->bottom = r.y;
+            } else {
+                if (r.x < rect->left)
+                    rect->left = r.x;
+                if (r.x > rect->right)
+                    rect->right = r.x;
+                if (r.y < rect->bottom)
+                    rect->bottom = r.y;
+                if (r.y > rect->top)
+                    rect->top = r.y;
+            }
+            ++points;
+        } else if (r.kind == RK_EOF) {
+            if (points == 0) {
+                return 0;
+            }
+            if (points < 3 || rect->left >= rect->right || rect->bottom >= rect->top) {
+                return -1;
+            }
+            if (!Rewind()) {
+                my_ConsistencyFailure("Error in oExtractor::FindBoundInOldFormat( RECT * rect )\n");
+            }
+            return 1;
+        }
+    }
+    return -1;  // the records ended without the end of the source
+}
+
+int oExtractor::FindFrame() {
+    // The buffer is at the start, where the bounds stage left it.
+    const int found = FindPattern(PAT_FRAME);
+    Rewind();
+    return found == PAT_FRAME ? 1 : 0;
+}
+
+int oExtractor::FindExponents() {
+    Rewind();
+    xScale = ScaleFactor(*this, PAT_X_EXPONENT, kXExponentRecord);
+    Rewind();
+    yScale = ScaleFactor(*this, PAT_Y_EXPONENT, kYExponentRecord);
+    Rewind();
+    return (xScale != 0.0 ? 1 : 0) + (yScale != 0.0 ? 1 : 0);
+}
+
+int oExtractor::CollectTickLabels() {
+    // One axis: every confirmed tick label adds its tick's device coordinate and its printed
+    // number times the axis's power of ten; 0 as soon as a value repeats.
+    auto collect = [this](int32_t pattern, int32_t labelRecord, int32_t records, bool alongX) {
+        DrawRecord tick, label;
+        while (FindPattern(pattern) == pattern) {
+            buffer->Peek(0, tick);
+            buffer->Peek(labelRecord, label);
+            const int added = alongX ? calibration.AddX(label.value * xScale, tick.x)
+                                     : calibration.AddY(label.value * yScale, tick.y);
+            if (!added) {
+                return 0;
+            }
+            buffer->Consume(records);
+        }
+        return 1;
+    };
+    // The buffer is at the start, where the exponent stage left it.
+    if (!collect(PAT_X_TICK_LABEL, kXLabelRecord, kXTickLabelRecords, true)) {
+        return 0;
+    }
+    Rewind();
+    if (!collect(PAT_Y_TICK_LABEL, kYLabelRecord, kYTickLabelRecords, false)) {
+        return 0;
+    }
+    Rewind();
+    if (!AxisSpans(calibration.XTable()) || !AxisSpans(calibration.YTable())) {
+        return 0;
+    }
+    return calibration.IsValid();
+}
