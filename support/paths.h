@@ -6,3 +6,12 @@ void GetPathDirectory(char* destination, const char* path);
 char* GetCurrentDir();  // new[]'d text owned by the caller (delete[]), or null
 const char* GetFileNamePart(const char* path);
 int ChangeExtension(char* path, const char* extension);  // 0 on success, 1 on failure
+
+// Makes the directory the process's current one; 1 on success.
+int SetCurrentDir(const char* directory);
+
+// GetFileNamePart under a stated rule: with slashSeparates 1 a "/" separates components, as
+// "\" and ":" do (POSIX); with 0 a "/" in the file name refuses the path (Windows).
+// GetFileNamePart applies the rule of the platform it runs on.
+const char* GetFileNamePartWith(const char* path, int slashSeparates);
+extern const int kSlashSeparates;

@@ -1,0 +1,147 @@
+// Path helpers: directory split, file-name part under both separator rules, extension change
+// (only a "." of the file name counts), the executable's and the current directory.
+#include <gtest/gtest.h>
+
+#include <cstring>  // strcpy, memset
+#include <filesystem>
+#include <string>
+
+#include "common/testing.h"
+#include "support/paths.h"
+
+namespace {
+
+std::string PathDirectory(const std::string& path) {
+    char destination[260];
+    std::memset(destination, '#', sizeof destination);
+    GetPathDirectory(destination, path.c_str());
+    return destination;
+}
+
+// Where the name begins in the path, or -1 for null.
+long NameOffset(const char* path, int slashSeparates) {
+    const char* name = GetFileNamePartWith(path, slashSeparates);
+    return name == nullptr ? -1 : name - path;
+}
+
+}  // namespace
+
+TEST(GetPathDirectory, KeepsDriveAndDirectoryWithTheirSeparator) {
+    struct Case {
+        const char* path;
+        const char* directory;
+    };
+    for (const Case& c : {
+             Case{"C:\\data\\run1.ps", "C:\\data\\"},
+             Case{"run1.ps", ""},
+             Case{"", ""},
+             Case{"C:\\", "C:\\"},
+             Case{"C:run1.ps", "C:"},
+             Case{"\\\\server\\share\\run1.ps", "\\\\server\\share\\"},
+             Case{"C:\\data/run1.ps", "C:\\data/"},
+             Case{"/data/run.1/plot.ps", "/data/run.1/"},
+             Case{"data/", "data/"},
+         }) {
+        EXPECT_EQ(PathDirectory(c.path), c.directory) << c.path;
+    }
+}
+
+TEST(GetPathDirectory, CutsADirectoryTooLongForTheDestination) {
+    const std::string path = "/" + std::string(400, 'd') + "/run1.ps";
+    EXPECT_EQ(PathDirectory(path), path.substr(0, 259));
+}
+
+TEST(GetFileNamePart, AcceptsOnlyPlainNamesUnderEitherRule) {
+    struct Case {
+        const char* path;
+        long posix;    // "/" separates
+        long windows;  // "/" refuses
+    };
+    for (const Case& c : {
+             Case{"C:\\data\\run1.ps", 8, 8},
+             Case{"C:\\data\\my run (2)+old.ps", 8, 8},
+             Case{"C:\\data\\a_b-c.d", 8, 8},
+             Case{"C:\\data\\run#1.ps", -1, -1},
+             Case{"C:\\data\\run&1.ps", -1, -1},
+             Case{"C:\\data\\run~1.ps", -1, -1},
+             Case{"C:\\data\\run,1.ps", -1, -1},
+             Case{"C:\\data\\run'1.ps", -1, -1},
+             Case{"C:\\data\\run!.ps", -1, -1},
+             Case{"C:\\data\\r\xC3\xA9sum\xC3\xA9.ps", -1, -1},
+             Case{"C:\\data\\", 8, 8},
+             Case{"C:", 2, 2},
+             Case{"ab", 0, 0},
+             Case{"#ab", 0, 0},  // the first character is never examined
+             Case{"a", -1, -1},
+             Case{"", -1, -1},
+             Case{"C:\\data/run1.ps", 8, -1},
+             Case{"/data/run1.ps", 6, -1},
+             Case{"/data/run#1.ps", -1, -1},
+             Case{"/x.ps", 1, 0},
+             Case{"/data/", 6, -1},
+         }) {
+        EXPECT_EQ(NameOffset(c.path, 1), c.posix) << c.path;
+        EXPECT_EQ(NameOffset(c.path, 0), c.windows) << c.path;
+    }
+    const char* path = "/data/run1.ps";
+    EXPECT_EQ(GetFileNamePart(path), GetFileNamePartWith(path, kSlashSeparates));
+}
+
+TEST(ChangeExtension, ReplacesOrAppendsTheExtensionOfTheFileName) {
+    struct Case {
+        const char* path;
+        const char* changed;
+        int result;
+    };
+    for (const Case& c : {
+             Case{"C:\\data\\run1.ps", "C:\\data\\run1.txt", 0},
+             Case{"C:\\data\\run1", "C:\\data\\run1.txt", 0},
+             Case{"  C:\\data\\run1.ps \t\r\n", "C:\\data\\run1.txt", 0},
+             Case{"C:\\data\\run1.", "C:\\data\\run1.txt", 0},
+             Case{"run.1.ps", "run.1.txt", 0},
+             Case{"x", "x.txt", 0},
+             Case{"C:\\data\\.ps", "C:\\data\\.txt", 0},
+             Case{".ps", ".ps", 1},
+             Case{" \t ", "", 1},
+             Case{"", "", 1},
+             // A "." in a directory name is no extension.
+             Case{"C:\\run.1\\plot", "C:\\run.1\\plot.txt", 0},
+             Case{"/data/run.1/plot", "/data/run.1/plot.txt", 0},
+             Case{"/data/run.1/plot.ps", "/data/run.1/plot.txt", 0},
+             Case{".\\plot", ".\\plot.txt", 0},
+             Case{"../plot", "../plot.txt", 0},
+         }) {
+        char buffer[300];
+        std::strcpy(buffer, c.path);
+        EXPECT_EQ(ChangeExtension(buffer, "txt"), c.result) << c.path;
+        EXPECT_STREQ(buffer, c.changed) << c.path;
+    }
+}
+
+TEST(GetExeDirectory, IsTheDirectoryHoldingThisProgram) {
+    char directory[260];
+    ASSERT_EQ(GetExeDirectory(directory), 1);
+    const std::string dir = directory;
+    ASSERT_FALSE(dir.empty());
+    EXPECT_EQ(dir.back(), '/');
+    EXPECT_TRUE(FileExists(dir + "test_support_paths")) << dir;
+}
+
+TEST(CurrentDir, FollowsSetCurrentDirAndHasNoTrailingSeparatorBelowTheRoot) {
+    const std::filesystem::path before = std::filesystem::current_path();
+    TempDir dir;
+    const std::string target = std::filesystem::canonical(dir.path()).string();
+    struct Case {
+        std::string directory;
+        std::string expected;
+    };
+    for (const Case& c : {Case{target, target}, Case{target + "/", target}, Case{"/", "/"}}) {
+        ASSERT_EQ(SetCurrentDir(c.directory.c_str()), 1) << c.directory;
+        char* current = GetCurrentDir();
+        ASSERT_NE(current, nullptr);
+        EXPECT_EQ(std::string(current), c.expected);
+        delete[] current;
+    }
+    EXPECT_EQ(SetCurrentDir(dir.file("missing").c_str()), 0);
+    ASSERT_EQ(SetCurrentDir(before.string().c_str()), 1);
+}
