@@ -39,8 +39,14 @@ public:
     int CurveCount(int32_t category) const;
     int32_t Total() const { return total; }
     int FindSlot(int32_t category, const CurveFile* curve, int& found) const;
-    // 1 written; -1 mixed X directions (file deleted); -2 output not opened; -3 a curve not read.
+    // The curve at an index of a category, in ascending Top; null outside the held ones.
+    CurveFile* CurveAt(int32_t category, int32_t index) const;
+    // 1 written; -1 mixed X directions (file deleted); -2 output not opened, or not completely
+    // written (file deleted); -3 a curve not read (file deleted).
     int WriteTable(const char* outputPath, int32_t outputFormat);
+    // The same, refusing with -2 an output path that names the source itself, so that a source
+    // already called "*.txt" is never opened for writing.
+    int WriteTable(const char* outputPath, int32_t outputFormat, const char* sourcePath);
     int WriteHeader(TextStream& stream, int32_t outputFormat);
     int32_t GetFileOrientation(OUTPort* cursors);
     double NextRowX(int32_t orientation, OUTPort* cursors);

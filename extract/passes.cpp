@@ -1,0 +1,210 @@
+// The five extraction passes: every confirmed plot element becomes a curve in data units.
+#include <iostream>  // cerr: the one diagnostic line of the marker pass
+
+#include "extract/curve_file.h"
+#include "output/file_camp.h"
+#include "recognise/automaton.h"  // PAT_ bits
+#include "recognise/extractor.h"
+#include "recognise/geometry.h"  // PointInRect, Share, Distance
+#include "scan/buffer.h"
+
+namespace {
+
+constexpr int32_t kCrossRecords = 7;         // M L ST M L ST M
+constexpr int32_t kTickRecords = 4;          // M L ST M
+constexpr int32_t kNoteRecords = 10;         // M FONT LABEL, then a cross
+constexpr int32_t kRotatedNoteRecords = 13;  // M FONT GCT ROT LABEL GR, then a cross
+constexpr int32_t kLineRecords = 3;          // M L ST
+// A horizontal segment longer than this share of the frame's width is the zero line.
+constexpr double kZeroLineShare = 0.75;
+
+// Keeps a marker run or a polyline from running back in device X: every step must share the
+// sign of the first step that was not zero.
+struct DirectionRule {
+    int32_t appended = 0;
+    int64_t previousX = 0;  // 64 bits: the step of two 32-bit coordinates always fits
+    int64_t firstStep = 0;
+
+    int Violates(int32_t x) {
+        if (appended == 0) {
+            previousX = x;
+            firstStep = 0;
+        }
+        const int64_t step = x - previousX;
+        if (firstStep == 0) {
+            firstStep = step;
+        }
+        return (step > 0 && firstStep < 0) || (step < 0 && firstStep > 0) ? 1 : 0;
+    }
+    void Appended(int32_t x) {
+        previousX = x;
+        ++appended;
+    }
+};
+
+CurveFile* StartCurve(int32_t category) {
+    CurveFile* curve = new CurveFile(category);
+    curve->OpenFile(CurveFile::WRITE);  // a failed open leaves the curve without points
+    return curve;
+}
+
+// The collection refuses a curve whose Top repeats one of its category; such a curve goes.
+void AddCurve(IFileCamp* camp, CurveFile* curve) {
+    curve->Close();
+    if (camp->AddCurve(curve) == 0) {
+        delete curve;
+    }
+}
+
+}  // namespace
+
+int oExtractor::ExtractMarkers() {
+    dRECT frameData;
+    calibration.MapRect(frameData, frame);
+    Rewind();
+    while (FindPattern(PAT_CROSS_RUN) == PAT_CROSS_RUN) {
+        CurveFile* curve = StartCurve(CAT_EXP);
+        DirectionRule rule;
+        while (CrossCheck()) {
+            DrawRecord centre;
+            buffer->Peek(6, centre);  // the move to the crossing point
+            if (rule.Violates(centre.x)) {
+                break;  // this cross stays at the head and may begin the next run
+            }
+            curve->AppendPoint(calibration.MapX(centre.x), calibration.MapY(centre.y));
+            rule.Appended(centre.x);
+            buffer->Consume(kCrossRecords);
+        }
+        curve->Close();
+        curve->Reclassify(frameData);  // a marker curve is always kept, perhaps as CAT_PLOT
+        AddCurve(camp, curve);
+    }
+    const int exp = camp->CurveCount(CAT_EXP);
+    const int plot = camp->CurveCount(CAT_PLOT);
+    std::cerr << "exp files = " << exp << "  plot files = " << plot << "\n";
+    return plot + exp;
+}
+
+int oExtractor::ExtractCurves() {
+    dRECT frameData;
+    calibration.MapRect(frameData, frame);
+    Rewind();
+    while (FindPattern(PAT_POLYLINE) == PAT_POLYLINE) {
+        CurveFile* curve = StartCurve(CAT_THE);
+        DirectionRule rule;
+        DrawRecord r;
+        // The first record is the move the search found; every later one must be a line-to
+        // until the stroke. A polyline is kept whole or dropped whole, never split.
+        while (buffer->Peek(0, r) > 0) {
+            if (rule.appended > 0 && r.kind == RK_ST) {
+                curve->Close();
+                if (curve->Reclassify(frameData) == 0) {
+                    delete curve;  // narrower than the data curves
+                } else {
+                    AddCurve(camp, curve);
+                }
+                curve = nullptr;
+                buffer->Consume(1);
+                break;
+            }
+            if (rule.appended > 0 && r.kind != RK_LINETO) {
+                break;
+            }
+            if (!PointInRect(frame, r.x, r.y)) {
+                buffer->Consume(1);
+                break;
+            }
+            if (rule.Violates(r.x)) {
+                break;
+            }
+            curve->AppendPoint(calibration.MapX(r.x), calibration.MapY(r.y));
+            rule.Appended(r.x);
+            buffer->Consume(1);
+        }
+        delete curve;  // null when the stroke ended it; otherwise it is discarded
+    }
+    return camp->CurveCount(CAT_DIF) + camp->CurveCount(CAT_THE);
+}
+
+int oExtractor::ExtractTicks() {
+    Rewind();
+    // The second stroke of a cross drawn horizontal arm first, with the move to its centre, has
+    // the very records and shape of a tick. Searching for crosses too and stepping over each
+    // one keeps data points from turning into rows of reflections.
+    for (;;) {
+        const int found = FindPattern(PAT_TICK | PAT_CROSS);
+        if (found == PAT_CROSS) {
+            buffer->Consume(kCrossRecords);
+            continue;
+        }
+        if (found != PAT_TICK) {
+            break;
+        }
+        CurveFile* curve = StartCurve(CAT_REF);
+        DrawRecord r0, r1, r3;
+        buffer->Peek(0, r0);
+        buffer->Peek(1, r1);
+        buffer->Peek(3, r3);
+        // A row of ticks shares exactly these device Y values.
+        const int32_t top = r0.y, end = r1.y, mark = r3.y;
+        curve->AppendPoint(calibration.MapX(r0.x), calibration.MapY(r3.y));
+        buffer->Consume(kTickRecords);
+        while (MatchAt(PAT_TICK) == PAT_TICK) {
+            buffer->Peek(0, r0);
+            buffer->Peek(1, r1);
+            buffer->Peek(3, r3);
+            if (r0.y != top || r1.y != end || r3.y != mark) {
+                break;  // a tick of another row starts the next curve
+            }
+            curve->AppendPoint(calibration.MapX(r3.x), calibration.MapY(r3.y));
+            buffer->Consume(kTickRecords);
+        }
+        AddCurve(camp, curve);
+    }
+    return camp->CurveCount(CAT_REF);
+}
+
+int oExtractor::ExtractNotes() {
+    // The label's number is the point's Y as printed: neither mapped nor scaled.
+    struct NoteForm {
+        int32_t pattern;
+        int32_t labelAt;   // distance of the label record
+        int32_t centreAt;  // distance of the move to the cross's crossing point
+        int32_t records;
+    };
+    static const NoteForm forms[] = {
+        {PAT_NOTE, 2, 9, kNoteRecords},
+        {PAT_ROTATED_NOTE, 4, 12, kRotatedNoteRecords},
+    };
+    for (const NoteForm& form : forms) {
+        Rewind();
+        while (FindPattern(form.pattern) == form.pattern) {
+            CurveFile* curve = StartCurve(CAT_AUX);
+            DrawRecord label, centre;
+            buffer->Peek(form.labelAt, label);
+            buffer->Peek(form.centreAt, centre);
+            curve->AppendPoint(calibration.MapX(centre.x), label.value);
+            buffer->Consume(form.records);
+            AddCurve(camp, curve);
+        }
+    }
+    return camp->CurveCount(CAT_AUX);
+}
+
+int oExtractor::ExtractZeroLine() {
+    Rewind();
+    while (FindPattern(PAT_LINE) == PAT_LINE) {
+        DrawRecord a, b;
+        buffer->Peek(0, a);
+        buffer->Peek(1, b);
+        const double share = Share(Distance(a.x, b.x), Distance(frame.left, frame.right));
+        if (a.y == b.y && frame.bottom < a.y && a.y < frame.top && share > kZeroLineShare) {
+            CurveFile* curve = StartCurve(CAT_ZLINE);
+            curve->AppendPoint(calibration.MapX(a.x), calibration.MapY(a.y));
+            curve->AppendPoint(calibration.MapX(b.x), calibration.MapY(b.y));
+            AddCurve(camp, curve);
+        }
+        buffer->Consume(kLineRecords);
+    }
+    return camp->CurveCount(CAT_ZLINE);
+}

@@ -1,0 +1,97 @@
+// The curve collection: the finished curves of one conversion, by category, in ascending Top.
+#include "output/file_camp.h"
+
+#include "extract/curve_file.h"
+#include "support/heap.h"  // my_realloc, my_free: the curve arrays grow
+
+namespace {
+
+constexpr int32_t kGrowth = 5;  // slots added to a category's array at a time
+
+}  // namespace
+
+const CurveCategoryEntry CurveCategory[] = {
+    {CAT_EXP, "EXP"}, {CAT_THE, "THE"},   {CAT_DIF, "DIF"},      {CAT_REF, "REF"},
+    {CAT_AUX, "AUX"}, {CAT_PLOT, "PLOT"}, {CAT_ZLINE, "Z-LINE"}, {CAT_END, ""},
+};
+
+IFileCamp::IFileCamp(const CurveCategoryEntry* categories)
+    : table(categories), total(0), categoryCount(0), curves(nullptr), counts(nullptr) {
+    while (table[categoryCount].id != CAT_END) {
+        ++categoryCount;
+    }
+    curves = new CurveFile**[categoryCount]();
+    counts = new int32_t[categoryCount]();
+}
+
+IFileCamp::~IFileCamp() {
+    for (int32_t c = 0; c < categoryCount; ++c) {
+        for (int32_t i = 0; i < counts[c]; ++i) {
+            delete curves[c][i];  // deletes the curve's temporary file
+        }
+        my_free(curves[c]);
+    }
+    delete[] curves;
+    delete[] counts;
+}
+
+int IFileCamp::CurveCount(int32_t category) const {
+    if (category < 0 || category >= categoryCount) {
+        return 0;
+    }
+    return counts[category];
+}
+
+CurveFile* IFileCamp::CurveAt(int32_t category, int32_t index) const {
+    if (category < 0 || category >= categoryCount || index < 0 || index >= counts[category]) {
+        return nullptr;
+    }
+    return curves[category][index];
+}
+
+int IFileCamp::FindSlot(int32_t category, const CurveFile* curve, int& found) const {
+    found = 0;
+    if (curves[category] == nullptr || counts[category] == 0) {
+        return 0;
+    }
+    int32_t lo = 0;
+    int32_t hi = counts[category] - 1;
+    while (hi >= lo) {
+        const int32_t mid = (lo + hi) / 2;
+        const double d = curve->Top() - curves[category][mid]->Top();
+        if (d == 0.0) {
+            found = 1;
+            return mid;
+        }
+        if (d < 0.0) {
+            hi = mid - 1;
+        } else {
+            lo = mid + 1;
+        }
+    }
+    return lo;
+}
+
+int IFileCamp::AddCurve(CurveFile* curve) {
+    const int32_t c = curve->Category();
+    if (c < 0 || c >= categoryCount) {
+        return 0;
+    }
+    int found = 0;
+    const int32_t index = FindSlot(c, curve, found);
+    if (found) {
+        return 0;  // a curve of this category with exactly this Top is held already
+    }
+    const int32_t count = counts[c];
+    if (count % kGrowth == 0) {
+        const uint32_t bytes = static_cast<uint32_t>((count + kGrowth) * sizeof(CurveFile*));
+        curves[c] = static_cast<CurveFile**>(my_realloc(curves[c], bytes));
+    }
+    for (int32_t i = count; i > index; --i) {
+        curves[c][i] = curves[c][i - 1];
+    }
+    curves[c][index] = curve;
+    ++counts[c];
+    ++total;
+    return 1;
+}

@@ -1,0 +1,39 @@
+// OUTPort: a read cursor over one curve, feeding the output table one point at a time.
+#pragma once
+
+#include <cstdint>  // int32_t
+
+class CurveFile;
+class TextStream;
+
+// Owns nothing: releasing a cursor only closes its curve's file.
+class OUTPort {
+public:
+    OUTPort();
+    ~OUTPort();
+    OUTPort(const OUTPort&) = delete;
+    OUTPort& operator=(const OUTPort&) = delete;
+
+    void SetCurve(CurveFile* c) { curve = c; }
+    void SetStream(TextStream* s) { stream = s; }
+    // Reopens the curve's file for reading from its first point; 0 when that fails.
+    int OpenForRead();
+    int32_t Direction() const;
+    int HasPending() const { return pending; }
+    double PendingX() const { return pendingX; }
+    // Reads the next point into the pending slot: 1 when one is now pending, 0 when a point was
+    // already pending or the curve is exhausted. Lines that hold no point are passed over.
+    int Fetch();
+    // An X-Y-X-Y cell pair: "x\ty" of the pending point (1), or a lone "\t" (0).
+    int WritePair();
+    // An X-Y-Y-Y cell: the pending Y when the pending X equals x exactly (1), else nothing (0).
+    int WriteY(double x);
+
+private:
+    CurveFile* curve;
+    TextStream* stream;
+    int32_t atEnd;
+    int32_t pending;
+    double pendingX;
+    double pendingY;
+};

@@ -1,0 +1,171 @@
+// The output table: every curve read back through its cursor and merged row by row.
+#include "extract/curve_file.h"
+#include "output/file_camp.h"
+#include "output/out_port.h"
+#include "support/files.h"     // my_DeleteFile
+#include "support/messages.h"  // my_ConsistencyFailure
+#include "support/text_stream.h"
+
+namespace {
+
+char LowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Two spellings of one path up to ASCII case. Windows file names ignore case, so there
+// "RUN1.TXT" and "RUN1.txt" are one file; treating them as one everywhere can only refuse a
+// table, never overwrite a source.
+int SamePathText(const char* a, const char* b) {
+    for (; *a != 0 && *b != 0; ++a, ++b) {
+        if (LowerAscii(*a) != LowerAscii(*b)) {
+            return 0;
+        }
+    }
+    return *a == *b ? 1 : 0;
+}
+
+}  // namespace
+
+int IFileCamp::WriteHeader(TextStream& stream, int32_t outputFormat) {
+    int named = 0;
+    for (const CurveCategoryEntry* e = table; e->id != CAT_END; ++e) {
+        const int32_t n = counts[e->id];
+        for (int32_t i = 0; i < n; ++i) {
+            if (outputFormat == FORMAT_XYXY) {
+                stream << (named == 0 ? "" : " \t") << "(X) ";
+            } else if (named == 0) {
+                stream << "(X)";
+            }
+            stream << " \t" << e->label;
+            if (n > 1) {
+                stream << static_cast<int32_t>(i + 1);
+            }
+            ++named;
+        }
+    }
+    if (named == 0 && outputFormat != FORMAT_XYXY) {
+        stream << "(X)";
+    }
+    stream << "\n";
+    return named;
+}
+
+int IFileCamp::WriteTable(const char* outputPath, int32_t outputFormat) {
+    return WriteTable(outputPath, outputFormat, nullptr);
+}
+
+int IFileCamp::WriteTable(const char* outputPath, int32_t outputFormat, const char* sourcePath) {
+    if (outputPath == nullptr || (sourcePath != nullptr && SamePathText(outputPath, sourcePath))) {
+        return -2;
+    }
+    TextStream out;
+    if (!out.OpenExclusive(outputPath, TextStream::TEXT)) {
+        return -2;
+    }
+    WriteHeader(out, outputFormat);
+
+    OUTPort* cursors = new OUTPort[total];
+    int32_t k = 0;
+    for (const CurveCategoryEntry* e = table; e->id != CAT_END; ++e) {
+        for (int32_t i = 0; i < counts[e->id]; ++i, ++k) {
+            cursors[k].SetCurve(curves[e->id][i]);
+            if (!cursors[k].OpenForRead()) {
+                // A table holding its header alone would pass for an empty result.
+                out.Close();
+                my_DeleteFile(outputPath);
+                delete[] cursors;
+                return -3;
+            }
+            cursors[k].SetStream(&out);
+        }
+    }
+    const int32_t orientation = GetFileOrientation(cursors);
+    if (orientation == DIR_MIXED) {
+        out.Close();
+        my_DeleteFile(outputPath);
+        delete[] cursors;
+        return -1;
+    }
+
+    for (;;) {
+        int pendingCount = 0;
+        for (int32_t j = 0; j < total; ++j) {
+            cursors[j].Fetch();
+            pendingCount += cursors[j].HasPending();
+        }
+        if (pendingCount == 0) {
+            break;
+        }
+        if (outputFormat == FORMAT_XYXY) {
+            for (int32_t j = 0; j < total; ++j) {
+                cursors[j].WritePair();
+                out << "\t";
+            }
+        } else {
+            const double x = NextRowX(orientation, cursors);
+            out << x;
+            for (int32_t j = 0; j < total; ++j) {
+                out << "\t";
+                cursors[j].WriteY(x);
+            }
+        }
+        out << "\n";
+    }
+    out.Close();
+    delete[] cursors;
+    if (out.Failed()) {
+        // A full disk cut the table short: it must not pass for the complete one.
+        my_DeleteFile(outputPath);
+        return -2;
+    }
+    return 1;
+}
+
+int32_t IFileCamp::GetFileOrientation(OUTPort* cursors) {
+    int32_t result = DIR_UNKNOWN;
+    for (int32_t k = 0; k < total; ++k) {
+        const int32_t d = cursors[k].Direction();
+        if (k == 0) {
+            result = d;
+        }
+        switch (d) {
+            case DIR_UNKNOWN:
+                break;
+            case DIR_INCREASING:
+                if (result == DIR_DECREASING) {
+                    return DIR_MIXED;
+                }
+                result = DIR_INCREASING;
+                break;
+            case DIR_DECREASING:
+                if (result == DIR_INCREASING) {
+                    return DIR_MIXED;
+                }
+                result = DIR_DECREASING;
+                break;
+            case DIR_MIXED:
+                return DIR_MIXED;
+            default:
+                my_ConsistencyFailure("Error in IFileCamp::GetFileOrientation( OUTPort * oP )\n");
+        }
+    }
+    return result;
+}
+
+double IFileCamp::NextRowX(int32_t orientation, OUTPort* cursors) {
+    int have = 0;
+    double candidate = 0.0;
+    for (int32_t k = 0; k < total; ++k) {
+        if (!cursors[k].HasPending()) {
+            continue;
+        }
+        const double x = cursors[k].PendingX();
+        if (!have) {
+            candidate = x;
+            have = 1;
+        } else if (orientation == DIR_DECREASING ? x > candidate : x < candidate) {
+            candidate = x;
+        }
+    }
+    return candidate;
+}

@@ -1,0 +1,382 @@
+// The curve collection and the output table: order, refusals, both layouts byte for byte, the
+// shared-X merge, and every failure result with the state of the output file it leaves, a full
+// disk among them.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/testing.h"
+#include "extract/curve_file.h"
+#include "output/file_camp.h"
+#include "output/out_port.h"
+#include "support/text_stream.h"
+
+#ifndef _WIN32
+#include <sys/resource.h>  // setrlimit: a file size limit stands in for a full disk
+
+#include <csignal>  // SIGXFSZ
+#endif
+
+namespace {
+
+using Points = std::vector<std::pair<double, double>>;
+
+CurveFile* MakeCurve(int32_t category, const Points& points) {
+    CurveFile* curve = new CurveFile(category);
+    EXPECT_EQ(curve->OpenFile(CurveFile::WRITE), 1);
+    for (const auto& p : points) {
+        curve->AppendPoint(p.first, p.second);
+    }
+    curve->Close();
+    return curve;
+}
+
+void Add(IFileCamp& camp, int32_t category, const Points& points) {
+    ASSERT_EQ(camp.AddCurve(MakeCurve(category, points)), 1);
+}
+
+// Writes the table of a collection and returns its bytes; the result goes to *result.
+std::string Table(IFileCamp& camp, int32_t format, int* result = nullptr) {
+    TempDir dir;
+    const std::string path = dir.file("run1.txt");
+    const int r = camp.WriteTable(path.c_str(), format);
+    if (result != nullptr) {
+        *result = r;
+    }
+    EXPECT_EQ(r, 1);
+    return ReadFileBytes(path);
+}
+
+std::vector<double> Tops(const IFileCamp& camp, int32_t category) {
+    std::vector<double> tops;
+    for (int32_t i = 0; i < camp.CurveCount(category); ++i) {
+        tops.push_back(camp.CurveAt(category, i)->Top());
+    }
+    return tops;
+}
+
+#ifndef _WIN32
+// Lets no file of this process grow past `bytes`: a write beyond fails as on a full disk.
+void LimitFileSize(rlim_t bytes) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = bytes;  // the soft limit only, so that it can be lifted again
+    setrlimit(RLIMIT_FSIZE, &limit);
+}
+#endif
+
+}  // namespace
+
+TEST(CurveCollection, KeepsEachCategoryInAscendingTopAndRefusesARepeatedTop) {
+    IFileCamp camp(CurveCategory);
+    Add(camp, CAT_REF, {{1, 3.0}});
+    Add(camp, CAT_REF, {{1, 1.0}});
+    Add(camp, CAT_REF, {{1, 2.0}});
+    EXPECT_EQ(Tops(camp, CAT_REF), (std::vector<double>{1.0, 2.0, 3.0}));
+
+    CurveFile* repeat = MakeCurve(CAT_REF, {{5, 0.0}, {6, 2.0}});
+    EXPECT_EQ(camp.AddCurve(repeat), 0);  // Top 2.0 is held: the caller keeps the curve
+    delete repeat;
+    EXPECT_EQ(camp.CurveCount(CAT_REF), 3);
+    EXPECT_EQ(camp.Total(), 3);
+
+    Add(camp, CAT_AUX, {{1, 2.0}});  // the same Top in another category is accepted
+    EXPECT_EQ(camp.Total(), 4);
+
+    CurveFile* outside = MakeCurve(CAT_END, {{1, 9.0}});
+    EXPECT_EQ(camp.AddCurve(outside), 0);
+    delete outside;
+    CurveFile* negative = MakeCurve(-1, {{1, 9.0}});
+    EXPECT_EQ(camp.AddCurve(negative), 0);
+    delete negative;
+    EXPECT_EQ(camp.Total(), 4);
+}
+
+TEST(CurveCollection, GrowsPastSeveralStepsInAnyInsertionOrder) {
+    // 17 curves cross the growth steps at the 6th, 11th and 16th insertion; a wrong capacity
+    // writes past the array, which the sanitized build reports.
+    IFileCamp camp(CurveCategory);
+    std::vector<double> expected;
+    for (int i = 0; i < 17; ++i) {
+        const double top = (i * 7) % 17;  // a permutation of 0..16
+        Add(camp, CAT_AUX, {{1, top}});
+        expected.push_back(i);
+    }
+    EXPECT_EQ(Tops(camp, CAT_AUX), expected);
+}
+
+TEST(CurveCollection, DeletesTheTemporaryFilesOfItsCurves) {
+    std::vector<std::string> names;
+    {
+        IFileCamp camp(CurveCategory);
+        for (int i = 0; i < 3; ++i) {
+            CurveFile* curve = MakeCurve(CAT_THE, {{0, double(i)}});
+            names.push_back(curve->TempName());
+            ASSERT_EQ(camp.AddCurve(curve), 1);
+        }
+        for (const std::string& n : names) {
+            EXPECT_TRUE(FileExists(n));
+        }
+    }
+    for (const std::string& n : names) {
+        EXPECT_FALSE(FileExists(n));
+    }
+}
+
+TEST(TableWriter, WithoutCurvesWritesTheHeaderAlone) {
+    IFileCamp camp(CurveCategory);
+    EXPECT_EQ(Table(camp, FORMAT_XYYY), "(X)\r\n");
+    EXPECT_EQ(Table(camp, FORMAT_XYXY), "\r\n");
+}
+
+TEST(TableWriter, OneCurveInBothLayouts) {
+    IFileCamp camp(CurveCategory);
+    Add(camp, CAT_EXP, {{1, 10}, {2, 20}});
+    EXPECT_EQ(Table(camp, FORMAT_XYYY), "(X) \tEXP\r\n1\t10\r\n2\t20\r\n");
+    EXPECT_EQ(Table(camp, FORMAT_XYXY), "(X)  \tEXP\r\n1\t10\t\r\n2\t20\t\r\n");
+}
+
+TEST(TableWriter, HeaderNumbersTheCurvesOfACategoryInColumnOrder) {
+    // Added out of column order; the header follows the category table, then ascending Top.
+    IFileCamp camp(CurveCategory);
+    Add(camp, CAT_REF, {{1, -2}});
+    Add(camp, CAT_DIF, {{1, -5}});
+    Add(camp, CAT_REF, {{1, -3}});
+    Add(camp, CAT_THE, {{1, 7}});
+    Add(camp, CAT_EXP, {{1, 8}});
+    Add(camp, CAT_AUX, {{1, 12.5}});
+    EXPECT_EQ(Table(camp, FORMAT_XYYY),
+              "(X) \tEXP \tTHE \tDIF \tREF1 \tREF2 \tAUX\r\n"
+              "1\t8\t7\t-5\t-3\t-2\t12.5\r\n");
+    EXPECT_EQ(Table(camp, FORMAT_XYXY),
+              "(X)  \tEXP \t(X)  \tTHE \t(X)  \tDIF \t(X)  \tREF1 \t(X)  \tREF2 \t(X)  \tAUX\r\n"
+              "1\t8\t1\t7\t1\t-5\t1\t-3\t1\t-2\t1\t12.5\t\r\n");
+}
+
+TEST(TableWriter, SharedXMergesRowsInTheCurvesDirection) {
+    struct Case {
+        Points a, b;
+        const char* rows;
+    };
+    const Case cases[] = {
+        {{{1, 11}, {2, 12}, {3, 13}},
+         {{2, 22}, {3, 23}, {4, 24}},
+         "1\t11\t\r\n2\t12\t22\r\n3\t13\t23\r\n4\t\t24\r\n"},
+        {{{3, 13}, {2, 12}, {1, 11}},
+         {{4, 24}, {3, 23}, {2, 22}},
+         "4\t\t24\r\n3\t13\t23\r\n2\t12\t22\r\n1\t11\t\r\n"},
+        // A single point has no direction and finds its place in the ascending order.
+        {{{2.5, 5}}, {{1, 21}, {2, 22}, {3, 23}}, "1\t\t21\r\n2\t\t22\r\n2.5\t5\t\r\n3\t\t23\r\n"},
+        // ... and in the descending order.
+        {{{3, 23}, {2, 22}, {1, 21}}, {{2.5, 5}}, "3\t23\t\r\n2.5\t\t5\r\n2\t22\t\r\n1\t21\t\r\n"},
+        // Two points of one X give two rows of that X.
+        {{{1, 11}, {1, 12}, {2, 13}}, {{1, 21}}, "1\t11\t21\r\n1\t12\t\r\n2\t13\t\r\n"},
+        // X values equal in their six-digit text share a row.
+        {{{1.0000001, 11}, {2, 12}}, {{1.0000004, 21}}, "1\t11\t21\r\n2\t12\t\r\n"},
+    };
+    for (const Case& c : cases) {
+        IFileCamp camp(CurveCategory);
+        Add(camp, CAT_EXP, c.a);
+        Add(camp, CAT_THE, c.b);
+        EXPECT_EQ(Table(camp, FORMAT_XYYY), std::string("(X) \tEXP \tTHE\r\n") + c.rows);
+    }
+}
+
+TEST(TableWriter, PairedLayoutRunsUntilEveryCurveIsExhausted) {
+    IFileCamp camp(CurveCategory);
+    Add(camp, CAT_EXP, {{1, 11}, {2, 12}});
+    Add(camp, CAT_THE, {{5, 25}, {6, 26}, {7, 27}});
+    EXPECT_EQ(Table(camp, FORMAT_XYXY),
+              "(X)  \tEXP \t(X)  \tTHE\r\n"
+              "1\t11\t5\t25\t\r\n"
+              "2\t12\t6\t26\t\r\n"
+              "\t\t7\t27\t\r\n");
+}
+
+TEST(TableWriter, ABadLineCostsOnlyItsOwnPoint) {
+    // A NaN Y is written as text no reader takes for a number. The points after it, in this
+    // curve and in the others, must still reach the table.
+    const double nan = std::nan("");
+    IFileCamp camp(CurveCategory);
+    Add(camp, CAT_EXP, {{1, 11}, {2, nan}, {3, 13}, {4, 14}});
+    EXPECT_EQ(Table(camp, FORMAT_XYYY), "(X) \tEXP\r\n1\t11\r\n3\t13\r\n4\t14\r\n");
+    EXPECT_EQ(Table(camp, FORMAT_XYXY), "(X)  \tEXP\r\n1\t11\t\r\n3\t13\t\r\n4\t14\t\r\n");
+}
+
+TEST(TableWriter, MixedDirectionsDeleteTheTable) {
+    struct Case {
+        Points a, b;
+    };
+    const Case cases[] = {
+        {{{1, 1}, {2, 2}}, {{5, 1}, {4, 2}}},  // two curves run opposite ways
+        {{{1, 1}, {3, 2}, {2, 3}}, {{1, 1}}},  // one curve turns back
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const std::string path = dir.file("run1.txt");
+        WriteFileBytes(path, "an older table\r\n");
+        IFileCamp camp(CurveCategory);
+        Add(camp, CAT_EXP, c.a);
+        Add(camp, CAT_THE, c.b);
+        EXPECT_EQ(camp.WriteTable(path.c_str(), FORMAT_XYYY), -1);
+        EXPECT_FALSE(FileExists(path));
+    }
+}
+
+TEST(TableWriter, ACurveThatCannotBeReadBackDeletesTheTable) {
+    TempDir dir;
+    const std::string path = dir.file("run1.txt");
+    IFileCamp camp(CurveCategory);
+    CurveFile* curve = MakeCurve(CAT_THE, {{1, 2}, {2, 3}});
+    std::filesystem::remove(curve->TempName());
+    ASSERT_EQ(camp.AddCurve(curve), 1);
+    EXPECT_EQ(camp.WriteTable(path.c_str(), FORMAT_XYYY), -3);
+    // A header row alone would look like a valid table of an empty plot.
+    EXPECT_FALSE(FileExists(path));
+}
+
+TEST(TableWriter, ATableHeldOpenElsewhereIsNeitherOpenedNorEmptied) {
+    TempDir dir;
+    const std::string path = dir.file("run1.txt");
+    // The holder writes far more than a stream buffers, so most of it is on disk when the
+    // writer tries the file: emptying it there would leave a hole of zero bytes.
+    const std::string before(1 << 20, 'a');
+    TextStream holder;
+    ASSERT_EQ(holder.OpenExclusive(path.c_str(), TextStream::BINARY), 1);
+    holder << before.c_str();
+
+    IFileCamp camp(CurveCategory);
+    Add(camp, CAT_EXP, {{1, 10}});
+    EXPECT_EQ(camp.WriteTable(path.c_str(), FORMAT_XYYY), -2);
+    holder << "end\n";
+    holder.Close();
+    EXPECT_TRUE(ReadFileBytes(path) == before + "end\n");
+    // Once released, the same table is written.
+    EXPECT_EQ(camp.WriteTable(path.c_str(), FORMAT_XYYY), 1);
+    EXPECT_EQ(ReadFileBytes(path), "(X) \tEXP\r\n1\t10\r\n");
+}
+
+TEST(TableWriter, AnOutputPathNamingTheSourceIsRefusedUntouched) {
+    TempDir dir;
+    const std::string source = dir.file("run1.txt");
+    WriteFileBytes(source, "%!PS the source\n");
+    IFileCamp camp(CurveCategory);
+    Add(camp, CAT_EXP, {{1, 10}});
+    const std::string sameButCase = dir.file("RUN1.TXT");
+    EXPECT_EQ(camp.WriteTable(source.c_str(), FORMAT_XYYY, source.c_str()), -2);
+    EXPECT_EQ(camp.WriteTable(source.c_str(), FORMAT_XYXY, sameButCase.c_str()), -2);
+    EXPECT_EQ(ReadFileBytes(source), "%!PS the source\n");
+    const std::string other = dir.file("run1.ps");
+    EXPECT_EQ(camp.WriteTable(source.c_str(), FORMAT_XYYY, other.c_str()), 1);
+}
+
+TEST(TableWriter, AnUnwritablePathGivesMinusTwo) {
+    TempDir dir;
+    IFileCamp camp(CurveCategory);
+    EXPECT_EQ(camp.WriteTable(dir.file("no/such/dir.txt").c_str(), FORMAT_XYYY), -2);
+    EXPECT_EQ(camp.WriteTable("", FORMAT_XYYY), -2);
+    EXPECT_EQ(camp.WriteTable(nullptr, FORMAT_XYYY), -2);
+}
+
+TEST(TableWriterOrientation, IgnoresCurvesWithoutDirection) {
+    struct Case {
+        std::vector<Points> curves;
+        int32_t orientation;
+    };
+    const Points unknown{{5, 1}}, up{{1, 1}, {2, 2}}, down{{2, 1}, {1, 2}},
+        mixed{{1, 1}, {3, 2}, {2, 3}};
+    const Case cases[] = {
+        {{}, DIR_UNKNOWN},
+        {{unknown, up, unknown}, DIR_INCREASING},
+        {{down, unknown}, DIR_DECREASING},
+        {{unknown, unknown}, DIR_UNKNOWN},
+        {{up, down}, DIR_MIXED},
+        {{down, unknown, up}, DIR_MIXED},
+        {{unknown, mixed}, DIR_MIXED},
+    };
+    for (const Case& c : cases) {
+        IFileCamp camp(CurveCategory);
+        for (std::size_t i = 0; i < c.curves.size(); ++i) {
+            // Distinct Tops keep all of them in one category.
+            Points p = c.curves[i];
+            p.push_back({p.back().first, 100.0 + i});
+            Add(camp, CAT_AUX, p);
+        }
+        std::vector<OUTPort> cursors(c.curves.size());
+        for (std::size_t i = 0; i < c.curves.size(); ++i) {
+            cursors[i].SetCurve(camp.CurveAt(CAT_AUX, static_cast<int32_t>(i)));
+        }
+        EXPECT_EQ(camp.GetFileOrientation(cursors.data()), c.orientation) << c.curves.size();
+    }
+}
+
+TEST(TableWriterOrientation, NextRowXTakesTheSmallestOrInDecreasingFilesTheLargest) {
+    IFileCamp camp(CurveCategory);
+    const double xs[] = {5.0, 3.0, 0.0, 4.0};  // the third curve will have nothing pending
+    for (int i = 0; i < 4; ++i) {
+        Add(camp, CAT_AUX, {{xs[i], double(i)}});
+    }
+    std::vector<OUTPort> cursors(4);
+    for (int i = 0; i < 4; ++i) {
+        cursors[i].SetCurve(camp.CurveAt(CAT_AUX, i));
+        ASSERT_EQ(cursors[i].OpenForRead(), 1);
+        if (i != 2) {
+            ASSERT_EQ(cursors[i].Fetch(), 1);
+        }
+    }
+    EXPECT_EQ(camp.NextRowX(DIR_INCREASING, cursors.data()), 3.0);
+    EXPECT_EQ(camp.NextRowX(DIR_UNKNOWN, cursors.data()), 3.0);
+    EXPECT_EQ(camp.NextRowX(DIR_DECREASING, cursors.data()), 5.0);
+}
+
+#ifndef _WIN32
+// 7 when a curve that lost points is refused for reading, and written anew is readable again.
+int WriteBeyondTheDiskThenAnew() {
+    CurveFile curve(CAT_EXP);
+    curve.OpenFile(CurveFile::WRITE);
+    for (int i = 0; i < 20000; ++i) {
+        curve.AppendPoint(i * 0.01, 1000.0 + i);
+    }
+    curve.Close();
+    const int refused = curve.OpenFile(CurveFile::READ) == 0;
+    LimitFileSize(RLIM_INFINITY);
+    curve.OpenFile(CurveFile::WRITE);
+    curve.AppendPoint(1.0, 2.0);
+    curve.Close();
+    const int readable = curve.OpenFile(CurveFile::READ) == 1;
+    return refused && readable ? 7 : 1;
+}
+
+TEST(FullDiskDeathTest, ACurveWhosePointsDidNotAllReachTheDiskIsNotReadBack) {
+    // In a child process whose files may not grow past 16 KiB, as on a disk that fills up.
+    EXPECT_EXIT(
+        {
+            LimitFileSize(16384);
+            std::_Exit(WriteBeyondTheDiskThenAnew());
+        },
+        testing::ExitedWithCode(7), "");
+}
+
+TEST(FullDiskDeathTest, ATableCutShortIsDeletedAndFails) {
+    TempDir dir;
+    const std::string path = dir.file("run1.txt");
+    IFileCamp camp(CurveCategory);
+    Points many;
+    for (int i = 0; i < 20000; ++i) {
+        many.push_back({i * 0.01, 1000.0 + i});
+    }
+    Add(camp, CAT_EXP, many);
+    // In a child process whose files may not grow past 16 KiB, as on a disk that fills up.
+    EXPECT_EXIT(
+        {
+            LimitFileSize(16384);
+            std::_Exit(10 - camp.WriteTable(path.c_str(), FORMAT_XYYY));
+        },
+        testing::ExitedWithCode(12), "");
+    EXPECT_FALSE(FileExists(path));
+}
+#endif
