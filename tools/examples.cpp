@@ -288,6 +288,9 @@ bool WriteLargePlot(const std::string& path, std::size_t points, std::string& er
     o.x = {0.0, n, 0};
     o.y = {-3000.0, 9000.0, 3};
     o.title = "Large plot";
+    // One device unit per point, so that every point keeps an X of its own.
+    o.frame.width =
+        static_cast<int32_t>(std::min<std::size_t>(std::max<std::size_t>(points, 9000), 100000000));
     o.keep_truth = false;
     Plot plot(o);
     plot.add_crosses(Series(points, [&](std::size_t i) {

@@ -94,9 +94,11 @@ struct Options {
     Axis y{0.0, 100.0};
     Frame frame;
     LineEnd line_end = LineEnd::LF;
-    int blank_every = 0;         // a blank line after every n-th line (n > 0); 0: none
-    bool long_lines = false;     // adds a comment line and a title piece past 79 bytes
-    bool right_to_left = false;  // crosses, curves, tick rows and zero line run from high X down
+    int blank_every = 0;      // a blank line after every n-th line (n > 0); 0: none
+    bool long_lines = false;  // adds a comment line and a title piece past 79 bytes
+    // Draws the points of crosses, curves and tick rows last to first, and the zero line from
+    // the right edge; with points given in ascending X everything then runs from high X down.
+    bool right_to_left = false;
     bool frame_vertical_first = false;  // the frame's path goes up the left edge first
     bool legend = false;  // a small box naming the phases of the tick rows, before the frame
     std::string title;    // above the frame; empty: none
@@ -121,7 +123,12 @@ struct Curve {
     double top;  // the largest Y
 };
 
-// What a correct converter gives back for a written plot.
+// What a correct converter gives back for a written plot. Left out, as a reader leaves them:
+// a lone cross; a polyline with a point outside the frame, one that turns back in X or one
+// narrower than three quarters of the frame; a zero line on or beyond the frame's edge; and a
+// curve whose category and top equal those of a curve collected before it (plain notes are
+// collected before rotated ones). A run of crosses that turns back in X splits where it does.
+// Without keep_truth nothing is filled in.
 struct Truth {
     bool readable = false;  // a correct converter converts the plot and writes a table
     std::string problem;    // why not, when not readable
@@ -180,7 +187,8 @@ public:
     // A numbered mark: a cross at `at` under the label `number` (a decimal such as "12.5").
     void add_note(Point at, std::string number, bool rotated = false,
                   Arms arms = Arms::VERTICAL_FIRST);
-    void add_text(int32_t x, int32_t y, std::string text, bool rotated = false);  // device units
+    // A text line at device (x, y); it must not read as a number ("12") or a power of ten.
+    void add_text(int32_t x, int32_t y, std::string text, bool rotated = false);
     void add_raw(std::string line);  // written as it is, without its line end
 
     // Writes the file; false (and error() says why) when the plot cannot be drawn as asked
