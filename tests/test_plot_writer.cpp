@@ -619,6 +619,8 @@ TEST(PlotWriter, RefusesWhatItCannotDrawAsAsked) {
          {}},
         {"tick outside", [](gsasplot::Plot& p) { p.add_reflections({50}, 0.0, "A"); }, {}},
         {"tiny frame", [](gsasplot::Plot&) {}, {100, 100, 150, 150}},
+        {"text as number", [](gsasplot::Plot& p) { p.add_text(2000, 2000, " 1-2"); }, {}},
+        {"text as power", [](gsasplot::Plot& p) { p.add_text(2000, 2000, "x 10 e+3"); }, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

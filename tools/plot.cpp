@@ -77,6 +77,38 @@ int32_t TextWidth(const std::string& text, int32_t size) {
     return static_cast<int32_t>(em * size / 1000);
 }
 
+// Whether "(text) s" would read as a numeric or power-of-ten label rather than an other line:
+// the text splits, as a reader splits it, into one number, or into X 10 E and a number.
+bool ReadsAsLabel(const std::string& text) {
+    const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    const auto number = [](char c) {
+        return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+    };
+    std::vector<std::string> tokens;
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t j = i + 1;
+        if (letter(text[i]) || number(text[i])) {
+            const bool word = letter(text[i]);
+            while (j < text.size() && (word ? letter(text[j]) : number(text[j]))) {
+                ++j;
+            }
+        } else if (text[i] != '(' && text[i] != ')' && text[i] != '[' && text[i] != ']') {
+            i = j;  // a separator
+            continue;
+        }
+        tokens.push_back(text.substr(i, j - i));
+        i = j;
+    }
+    const auto digit = [](const std::string& t) {
+        return t.find_first_of("0123456789") != std::string::npos;
+    };
+    if (tokens.size() == 1) {
+        return number(tokens[0][0]) && digit(tokens[0]);
+    }
+    return tokens.size() == 4 && (tokens[0] == "X" || tokens[0] == "x") && tokens[1] == "10" &&
+           (tokens[2] == "E" || tokens[2] == "e");
+}
+
 // Sizes of everything drawn, derived from the frame so that any frame size looks alike.
 struct Layout {
     int32_t left, bottom, right, top, width, height;
@@ -725,6 +757,19 @@ bool Plot::write(const std::string& path) {
     problem.clear();
     result = Truth();
     layout.clear();
+    for (const Item& item : items) {
+        if ((item.element == Element::TEXT || item.element == Element::REFLECTIONS) &&
+            ReadsAsLabel(item.text)) {
+            problem = "a text would read as a number: " + item.text;
+            return false;
+        }
+    }
+    for (const std::string* text : {&options.title, &options.x_name, &options.y_name}) {
+        if (ReadsAsLabel(*text)) {
+            problem = "a text would read as a number: " + *text;
+            return false;
+        }
+    }
     Drawing drawing(options, result, layout, problem);
     if (!drawing.Prepare()) {
         return false;
