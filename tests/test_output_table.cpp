@@ -260,6 +260,20 @@ TEST(TableWriter, ATableHeldOpenElsewhereIsNeitherOpenedNorEmptied) {
     EXPECT_EQ(ReadFileBytes(path), "(X) \tEXP\r\n1\t10\r\n");
 }
 
+TEST(TableWriterDeathTest, ATableHeldByAnotherProcessGivesMinusTwo) {
+    TempDir dir;
+    const std::string path = dir.file("run1.txt");
+    TextStream holder;  // this process holds the table; a child process tries to write it
+    ASSERT_EQ(holder.OpenExclusive(path.c_str(), TextStream::BINARY), 1);
+    IFileCamp camp(CurveCategory);
+    Add(camp, CAT_EXP, {{1, 10}});
+    EXPECT_EXIT(std::_Exit(10 - camp.WriteTable(path.c_str(), FORMAT_XYYY)),
+                testing::ExitedWithCode(12), "");
+    holder << "held\n";
+    holder.Close();
+    EXPECT_EQ(ReadFileBytes(path), "held\n");
+}
+
 TEST(TableWriter, AnOutputPathNamingTheSourceIsRefusedUntouched) {
     TempDir dir;
     const std::string source = dir.file("run1.txt");
