@@ -1,14 +1,17 @@
-// The four calibration stages on hand-made sources: bounds, frame, powers of ten and the tick
-// labels of both axes.
+// The four calibration stages: bounds, frame, powers of ten and the tick labels of both axes,
+// on hand-made sources and on plots from the plot writer.
 #include <gtest/gtest.h>
 
-#include <memory>  // unique_ptr
+#include <cmath>       // sin, fabs
+#include <functional>  // function
+#include <memory>      // unique_ptr
 #include <string>
 #include <vector>
 
 #include "common/testing.h"
 #include "recognise/extractor.h"
 #include "scan/buffer.h"
+#include "tools/plot.h"
 
 namespace {
 
@@ -288,6 +291,220 @@ TEST(CollectTickLabelsTest, AxisThatCannotBeCalibratedFailsTheStage) {
         plot.xExponents = c.xExponents;
         Converter converter(plot.Text());
         EXPECT_EQ(converter.Calibrate(), 0) << c.what;
+    }
+}
+
+// A plot from the writer: a run of crosses, the calculated curve, one named row of reflections
+// (which the legend lists) and the zero line, over the default axes 0..100.
+struct WriterPlot {
+    explicit WriterPlot(const gsasplot::Options& options) : plot(options) {
+        std::vector<gsasplot::Point> observed;
+        for (int i = 0; i < 60; ++i) {
+            const double x = options.x.min + (options.x.max - options.x.min) * (i + 2) / 64.0;
+            const double share = 0.5 + 0.3 * std::sin(i / 7.0);
+            observed.push_back({x, options.y.min + (options.y.max - options.y.min) * share});
+        }
+        plot.add_crosses(observed);
+        plot.add_curve(observed);
+        const double width = options.x.max - options.x.min;
+        plot.add_reflections({options.x.min + 0.2 * width, options.x.min + 0.5 * width},
+                             options.y.min + 0.1 * (options.y.max - options.y.min), "Quartz");
+        plot.add_zero_line(options.y.min + 0.2 * (options.y.max - options.y.min));
+        written = plot.write(path());
+    }
+    std::string path() const { return dir.file("run1.ps"); }
+    std::string Bytes() const { return ReadFileBytes(path()); }
+
+    TempDir dir;
+    gsasplot::Plot plot;
+    bool written = false;
+};
+
+// The frame, the factors and a calibration that gives back the writer's frame in data units
+// within one device unit.
+void ExpectCalibratedAsWritten(Converter& converter, const gsasplot::Options& options,
+                               const gsasplot::Truth& truth, const char* what) {
+    const RECT& f = converter->Frame();
+    EXPECT_EQ(f.left, options.frame.left) << what;
+    EXPECT_EQ(f.bottom, options.frame.bottom) << what;
+    EXPECT_EQ(f.right, options.frame.left + options.frame.width) << what;
+    EXPECT_EQ(f.top, options.frame.bottom + options.frame.height) << what;
+    EXPECT_EQ(converter->XScale(), truth.scale_x) << what;
+    EXPECT_EQ(converter->YScale(), truth.scale_y) << what;
+    const AxisCalibration& c = converter->Calibration();
+    ASSERT_EQ(c.IsValid(), 1) << what;
+    dRECT data{0, 0, 0, 0};
+    c.MapRect(data, f);
+    EXPECT_NEAR(data.l, truth.left, std::fabs(truth.unit_x)) << what;
+    EXPECT_NEAR(data.r, truth.right, std::fabs(truth.unit_x)) << what;
+    EXPECT_NEAR(data.b, truth.bottom, std::fabs(truth.unit_y)) << what;
+    EXPECT_NEAR(data.t, truth.top, std::fabs(truth.unit_y)) << what;
+}
+
+TEST(WriterPlotStagesTest, FourStagesGiveTheFrameFactorsAndCalibrationWritten) {
+    struct Case {
+        const char* what;
+        std::function<void(gsasplot::Options&)> set;
+    };
+    const std::vector<Case> cases = {
+        {"default plot", [](gsasplot::Options&) {}},
+        {"both exponents",
+         [](gsasplot::Options& o) {
+             o.x = {10.0, 80.0, 1};
+             o.y = {-2000.0, 14000.0, 3};
+         }},
+        {"frame drawn up the left edge first",
+         [](gsasplot::Options& o) { o.frame_vertical_first = true; }},
+        {"CR LF line ends and blank lines",
+         [](gsasplot::Options& o) {
+             o.line_end = gsasplot::LineEnd::CRLF;
+             o.blank_every = 3;
+         }},
+        {"lines past 79 bytes, names and title",
+         [](gsasplot::Options& o) {
+             o.long_lines = true;
+             o.title = "Quartz at 300 K";
+             o.x_name = "2-Theta, deg";
+             o.y_name = "Counts";
+         }},
+        {"drawn from high X down", [](gsasplot::Options& o) { o.right_to_left = true; }},
+        {"another frame",
+         [](gsasplot::Options& o) {
+             o.frame = {500, 300, 10000, 7200};
+         }},
+    };
+    for (const Case& c : cases) {
+        gsasplot::Options options;
+        c.set(options);
+        WriterPlot plot(options);
+        ASSERT_TRUE(plot.written) << c.what << ": " << plot.plot.error();
+        const gsasplot::Truth& truth = plot.plot.truth();
+        ASSERT_TRUE(truth.readable) << c.what << ": " << truth.problem;
+        Converter converter(plot.Bytes());
+        ASSERT_EQ(converter.Calibrate(), 1) << c.what;
+        ExpectCalibratedAsWritten(converter, options, truth, c.what);
+    }
+}
+
+TEST(WriterPlotStagesTest, LegendIsDrawnBeforeTheFrameAndSkipped) {
+    gsasplot::Options options;
+    options.legend = true;
+    WriterPlot plot(options);
+    ASSERT_TRUE(plot.written) << plot.plot.error();
+    int64_t legend = -1, frame = -1;
+    for (const gsasplot::Span& span : plot.plot.spans()) {
+        if (span.element == gsasplot::Element::LEGEND) {
+            legend = span.begin;
+        } else if (span.element == gsasplot::Element::FRAME) {
+            frame = span.begin;
+        }
+    }
+    ASSERT_GE(legend, 0);
+    ASSERT_LT(legend, frame);
+    Converter converter(plot.Bytes());
+    ASSERT_EQ(converter.Bounds(), 1);
+    ASSERT_EQ(converter->FindFrame(), 1);
+    converter->FindExponents();
+    ASSERT_EQ(converter->CollectTickLabels(), 1);
+    ExpectCalibratedAsWritten(converter, options, plot.plot.truth(), "legend");
+}
+
+TEST(WriterPlotStagesTest, ExponentMinusTwoOnXScalesThePrintedLabels) {
+    gsasplot::Options options;
+    options.x = {0.5, 3.5, -2};  // labels print 50, 100 ... 350
+    WriterPlot plot(options);
+    ASSERT_TRUE(plot.written) << plot.plot.error();
+    Converter converter(plot.Bytes());
+    ASSERT_EQ(converter.Calibrate(), 1);
+    ExpectCalibratedAsWritten(converter, options, plot.plot.truth(), "X exponent -2");
+    EXPECT_EQ(converter->XScale(), 0.01);
+    const CalibrationTable& x = converter->Calibration().XTable();
+    ASSERT_GE(x.Count(), 2);
+    EXPECT_NEAR(x.PointAt(0)->value, 0.5, 1e-12);
+    EXPECT_NEAR(x.PointAt(x.Count() - 1)->value, 3.5, 1e-12);
+}
+
+// Rewrites the file with the spans of one element in another order: odd places first,
+// descending, then even ones ascending.
+void Reorder(const std::string& path, const std::vector<gsasplot::Span>& spans,
+             gsasplot::Element element) {
+    const std::string bytes = ReadFileBytes(path);
+    std::vector<gsasplot::Span> chosen;
+    for (const gsasplot::Span& s : spans) {
+        if (s.element == element) {
+            chosen.push_back(s);
+        }
+    }
+    std::vector<size_t> order;
+    for (size_t i = chosen.size(); i-- > 0;) {
+        if (i % 2 == 1) {
+            order.push_back(i);
+        }
+    }
+    for (size_t i = 0; i < chosen.size(); i += 2) {
+        order.push_back(i);
+    }
+    std::string out;
+    int64_t at = 0;
+    for (size_t i = 0; i < chosen.size(); ++i) {
+        out += bytes.substr(at, chosen[i].begin - at);
+        const gsasplot::Span& from = chosen[order[i]];
+        out += bytes.substr(from.begin, from.end - from.begin);
+        at = chosen[i].end;
+    }
+    WriteFileBytes(path, out + bytes.substr(at));
+}
+
+TEST(WriterPlotStagesTest, TickLabelsInAnyOrderGiveTheSameCalibration) {
+    gsasplot::Options options;
+    options.y = {-2000.0, 14000.0, 3};
+    WriterPlot plot(options);
+    ASSERT_TRUE(plot.written) << plot.plot.error();
+    Converter inOrder(plot.Bytes());
+    ASSERT_EQ(inOrder.Calibrate(), 1);
+
+    const std::string original = plot.Bytes();
+    Reorder(plot.path(), plot.plot.spans(), gsasplot::Element::X_TICK);
+    Reorder(plot.path(), plot.plot.spans(), gsasplot::Element::Y_TICK);
+    const std::string reordered = plot.Bytes();
+    ASSERT_EQ(reordered.size(), original.size());
+    ASSERT_NE(reordered, original);
+    Converter shuffled(reordered);
+    ASSERT_EQ(shuffled.Calibrate(), 1);
+    ExpectCalibratedAsWritten(shuffled, options, plot.plot.truth(), "reordered labels");
+    for (bool alongX : {true, false}) {
+        const CalibrationTable& a =
+            alongX ? inOrder->Calibration().XTable() : inOrder->Calibration().YTable();
+        const CalibrationTable& b =
+            alongX ? shuffled->Calibration().XTable() : shuffled->Calibration().YTable();
+        ASSERT_EQ(a.Count(), b.Count());
+        for (int32_t i = 0; i < a.Count(); ++i) {
+            EXPECT_EQ(a.PointAt(i)->value, b.PointAt(i)->value);
+            EXPECT_EQ(a.PointAt(i)->device, b.PointAt(i)->device);
+        }
+    }
+}
+
+TEST(WriterPlotStagesTest, RepeatedXLabelOrASingleYLabelFailsTheCalibration) {
+    struct Case {
+        const char* what;
+        gsasplot::Faults faults;
+    };
+    gsasplot::Faults repeated;
+    repeated.repeated_x_label = true;
+    gsasplot::Faults single;
+    single.one_y_label = true;
+    for (const Case& c : {Case{"repeated X label", repeated}, Case{"one Y label", single}}) {
+        gsasplot::Options options;
+        options.faults = c.faults;
+        WriterPlot plot(options);
+        ASSERT_TRUE(plot.written) << c.what << ": " << plot.plot.error();
+        EXPECT_FALSE(plot.plot.truth().readable) << c.what;
+        Converter converter(plot.Bytes());
+        ASSERT_EQ(converter.Bounds(), 1) << c.what;
+        ASSERT_EQ(converter->FindFrame(), 1) << c.what;
+        converter->FindExponents();
+        EXPECT_EQ(converter->CollectTickLabels(), 0) << c.what;
     }
 }
 
