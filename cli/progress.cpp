@@ -23,8 +23,7 @@ int Clamp(int percent) {
 
 }  // namespace
 
-ProgressLine::ProgressLine(std::FILE* out)
-    : out(out), shown{0, 0, 0}, position{0, 0, 0}, drawnWidth(0) {}
+ProgressLine::ProgressLine(std::FILE* out) : out(out), shown{0, 0, 0}, position{0, 0, 0} {}
 
 void ProgressLine::Show(ProgressControl control, int show) {
     shown[control] = show != 0;
@@ -54,17 +53,17 @@ std::string ProgressLine::Text() const {
 
 void ProgressLine::Redraw() {
     const std::string text = Text();
-    if (text.empty() && drawnWidth == 0) {
-        return;
+    if (text == drawn) {
+        return;  // a repeated position: nothing to change on the terminal
     }
     // Blanks over what a longer earlier drawing left; an empty text erases the line and
     // leaves the cursor at its start for whatever is printed next.
     std::string line = "\r" + text;
-    if (drawnWidth > text.size()) {
-        line.append(drawnWidth - text.size(), ' ');
+    if (drawn.size() > text.size()) {
+        line.append(drawn.size() - text.size(), ' ');
         line += "\r" + text;
     }
     std::fputs(line.c_str(), out);
     std::fflush(out);
-    drawnWidth = text.size();
+    drawn = text;
 }

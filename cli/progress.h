@@ -25,5 +25,5 @@ private:
     std::FILE* out;
     int shown[PROGRESS_CONTROLS];
     int position[PROGRESS_CONTROLS];
-    std::size_t drawnWidth;  // characters on the terminal's line from the last drawing
+    std::string drawn;  // what the terminal's line shows from the last drawing
 };
