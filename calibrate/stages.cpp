@@ -1,7 +1,8 @@
 // The calibration stages: the extent of the drawing, the plot frame, the powers of ten of the
 // axes, and the calibration points from the numbered tick labels.
-#include <cmath>    // isfinite, pow
-#include <cstdint>  // int32_t
+#include <algorithm>  // min, max
+#include <cmath>      // isfinite, pow
+#include <cstdint>    // int32_t
 
 #include "recognise/automaton.h"
 #include "recognise/extractor.h"
@@ -65,14 +66,10 @@ int oExtractor::FindBoundInOldFormat(RECT* rect) {
                 rect->left = rect->right = r.x;
                 rect->top = rect->bottom = r.y;
             } else {
-                if (r.x < rect->left)
-                    rect->left = r.x;
-                if (r.x > rect->right)
-                    rect->right = r.x;
-                if (r.y < rect->bottom)
-                    rect->bottom = r.y;
-                if (r.y > rect->top)
-                    rect->top = r.y;
+                rect->left = std::min(rect->left, r.x);
+                rect->right = std::max(rect->right, r.x);
+                rect->bottom = std::min(rect->bottom, r.y);
+                rect->top = std::max(rect->top, r.y);
             }
             ++points;
         } else if (r.kind == RK_EOF) {
