@@ -659,3 +659,78 @@ TEST(ConvertPaths, AFullLengthSourceWhoseTableNameWouldNotFitGetsNoTablePath) {
     oExtractor none(nullptr, nullptr, FORMAT_XYYY);
     EXPECT_STREQ(none.SourcePath(), "");
 }
+
+TEST(ConversionPasses, RunsPolylinesAndTickRowsAreKeptOrDroppedByTheirRules) {
+    gsasplot::Plot plot(RefinementOptions());
+    // A cross at 23 turns the run back: it begins a second run with the cross at 26.
+    plot.add_crosses(std::vector<Point>{
+        {20.0, 3000.0}, {22.0, 3100.0}, {24.0, 3200.0}, {23.0, 3300.0}, {26.0, 3400.0}});
+    // A zero first step sets no direction; the next step does.
+    plot.add_crosses(std::vector<Point>{{30.0, 5000.0}, {30.0, 5100.0}, {32.0, 5200.0}});
+    plot.add_crosses(std::vector<Point>{{40.0, 7000.0}});  // a lone cross is no run
+    std::vector<Point> kept, outside, turning, narrow;
+    for (int i = 0; i <= 60; ++i) {
+        const double x = 11.0 + i * 1.1;
+        kept.push_back({x, 6000.0 + 10 * i});
+        outside.push_back({x, i == 30 ? 15000.0 : 6500.0});  // one vertex above the frame
+        turning.push_back({i == 40 ? x - 2.0 : x, 7000.0});
+        narrow.push_back({11.0 + i * 0.8, 8000.0});  // 48 of the frame's 70 wide
+    }
+    plot.add_curve(kept);
+    plot.add_curve(outside);
+    plot.add_curve(turning);
+    plot.add_curve(narrow);
+    // Rows A, B, A: the second run of A has the same top as the first and is refused.
+    plot.add_reflections({20.0, 30.0}, -400.0, "A");
+    plot.add_reflections({25.0, 35.0}, -750.0, "B");
+    plot.add_reflections({40.0, 50.0}, -400.0, "A");
+    TempDir dir;
+    const Conversion c = WriteAndConvert(plot, dir, FORMAT_XYXY);
+    EXPECT_EQ(c.result, 1);
+    EXPECT_EQ(c.log, kInput +
+                         "run1.ps\r\n\r\n* Experimental( 3 )\r\n* Theoretical curve( 1 )\r\n"
+                         "* Reflection( 2 )\r\n\r\nOUTPUT: run1.txt\r\n\r\n"
+                         ">>>> Conversion Success <<<<\r\n");
+    const std::vector<Column> columns = ParseTable(c.table, FORMAT_XYXY);
+    ExpectTruth(columns, plot.truth());
+    ASSERT_EQ(columns.size(), 6u);  // EXP1..3, THE, REF1, REF2
+    EXPECT_EQ(columns[0].points.size(), 3u);
+    EXPECT_EQ(columns[1].points.size(), 2u);  // 23 and 26
+    EXPECT_NEAR(columns[1].points[0].x, 23.0, plot.truth().unit_x);
+    EXPECT_EQ(columns[2].points.size(), 3u);
+    EXPECT_EQ(columns[3].points.size(), kept.size());
+    EXPECT_NEAR(columns[5].points[1].x, 30.0, plot.truth().unit_x);  // row A from its first run
+}
+
+TEST(ConversionPasses, AZeroLineIsALongHorizontalSegmentStrictlyInsideTheFrame) {
+    // The frame runs from device (1400, 1100) to (10400, 7500): X 10 to 80, Y -2000 to 14000.
+    gsasplot::Plot plot(RefinementOptions());
+    plot.add_crosses(std::vector<Point>{{20.0, 3000.0}, {22.0, 3100.0}});
+    for (const char* line : {"n 2000 4000 m", "8750 4000 l", "st",      // exactly 0.75 wide
+                             "n 1400 7500 m", "10400 7500 l", "st",     // on the top edge
+                             "n 1000 5000 m", "10900 5000 l", "st"}) {  // wider than the frame
+        plot.add_raw(line);
+    }
+    TempDir dir;
+    const Conversion c = WriteAndConvert(plot, dir, FORMAT_XYXY);
+    EXPECT_EQ(c.result, 1);
+    EXPECT_NE(c.log.find("* Zero-Line( 1 )\r\n"), std::string::npos) << c.log;
+    const std::vector<Column> columns = ParseTable(c.table, FORMAT_XYXY);
+    ASSERT_EQ(columns.size(), 2u);
+    EXPECT_EQ(columns[1].label, "Z-LINE");
+    ASSERT_EQ(columns[1].points.size(), 2u);
+    const double unitX = 70.0 / 9000, unitY = 16000.0 / 6400;
+    EXPECT_NEAR(columns[1].points[0].x, 10.0 - 400 * unitX, unitX);
+    EXPECT_NEAR(columns[1].points[1].x, 80.0 + 500 * unitX, unitX);
+    EXPECT_NEAR(columns[1].points[0].y, -2000.0 + 3900 * unitY, unitY);
+    EXPECT_NEAR(columns[1].points[1].y, -2000.0 + 3900 * unitY, unitY);
+}
+
+TEST(ConversionDeathTest, TheMarkerPassReportsItsCountsOnStandardError) {
+    gsasplot::Plot plot(RefinementOptions());
+    DrawEverything(plot);
+    TempDir dir;
+    ASSERT_TRUE(plot.write(dir.file("run1.ps")));
+    EXPECT_EXIT(std::_Exit(Convert(dir, "run1.ps", FORMAT_XYYY).result == 1 ? 0 : 1),
+                testing::ExitedWithCode(0), testing::Eq("exp files = 1  plot files = 1\n"));
+}
