@@ -11,6 +11,7 @@
 #include <algorithm>  // count
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -138,6 +139,8 @@ class ZelkProgram : public ::testing::Test {
 protected:
     void SetUp() override {
         root = fs::canonical(tmp.path()).string() + "/";
+        temp = root + "temp";
+        fs::create_directories(temp);
         WriteTwoPhasePlot(root + "a.ps");
         ASSERT_TRUE(gsasplot::WriteNotAPlot(root + "text.ps"));
     }
@@ -147,9 +150,43 @@ protected:
         return root + name;
     }
 
+    // Four copies of a large plot; their conversions take long enough to be interrupted.
+    std::vector<std::string> LargeBatch() {
+        std::string error;
+        EXPECT_TRUE(gsasplot::WriteLargePlot(root + "big0.ps", 150000, error)) << error;
+        std::vector<std::string> files{root + "big0.ps"};
+        for (int i = 1; i < 4; ++i) {
+            files.push_back(root + "big" + std::to_string(i) + ".ps");
+            fs::copy_file(files[0], files.back());
+        }
+        return files;
+    }
+    bool HoldsCurveFiles() const {
+        for (const auto& entry : fs::directory_iterator(temp)) {
+            if (entry.path().filename().string().rfind("xy", 0) == 0) {
+                return true;
+            }
+        }
+        return false;
+    }
+
     TempDir tmp;
     std::string root;  // with its trailing separator
+    std::string temp;  // the program's TMPDIR, where its curve files go
 };
+
+// Whether a signal sent to the process still waits to be taken by one of its threads, from
+// the process-wide pending set of /proc (Linux); -1 where there is no such file.
+int SignalPending(pid_t pid, int signal) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.compare(0, 7, "ShdPnd:") == 0) {
+            const unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
+            return (mask >> (signal - 1)) & 1;
+        }
+    }
+    return -1;
+}
 
 }  // namespace
 
@@ -345,32 +382,15 @@ TEST_F(ZelkProgram, OnATerminalTheBarsAreDrawnAndErased) {
 }
 
 TEST_F(ZelkProgram, CtrlCDuringALargeBatchAbortsCleanly) {
-    std::string error;
-    ASSERT_TRUE(gsasplot::WriteLargePlot(root + "big0.ps", 150000, error)) << error;
-    std::vector<std::string> files{root + "big0.ps"};
-    for (int i = 1; i < 4; ++i) {
-        files.push_back(root + "big" + std::to_string(i) + ".ps");
-        fs::copy_file(files[0], files.back());
-    }
-    const std::string temp = root + "temp";
-    fs::create_directories(temp);
-
+    const std::vector<std::string> files = LargeBatch();
     TempDir io;
     const pid_t pid = Start({files, "", temp}, io);
     // Waits for the first table, for its curve files to go, and for the second file's first
     // curve file: the second conversion is then in its passes.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    const auto holdsCurveFiles = [&temp] {
-        for (const auto& entry : fs::directory_iterator(temp)) {
-            if (entry.path().filename().string().rfind("xy", 0) == 0) {
-                return true;
-            }
-        }
-        return false;
-    };
     int phase = 0;
     while (phase < 3 && std::chrono::steady_clock::now() < deadline) {
-        if (phase == 0 ? FileExists(root + "big0.txt") : holdsCurveFiles() == (phase == 2)) {
+        if (phase == 0 ? FileExists(root + "big0.txt") : HoldsCurveFiles() == (phase == 2)) {
             ++phase;
         } else {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -399,4 +419,33 @@ TEST_F(ZelkProgram, CtrlCDuringALargeBatchAbortsCleanly) {
         EXPECT_EQ(log.find(std::string("INPUT : ") + name), std::string::npos);
         EXPECT_FALSE(FileExists(root + name + ".txt"));
     }
+}
+
+TEST_F(ZelkProgram, ASecondCtrlCEndsTheProgramAtOnce) {
+    const std::vector<std::string> files = LargeBatch();
+    TempDir io;
+    const pid_t pid = Start({files, "", temp}, io);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!HoldsCurveFiles() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(HoldsCurveFiles());
+    ASSERT_EQ(kill(pid, SIGINT), 0);
+    // Two presses that arrive together are one signal: the second is sent once the first
+    // has been taken, while the first file still runs towards its next abort check.
+    int pending = 1;
+    while ((pending = SignalPending(pid, SIGINT)) == 1) {
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    if (pending < 0) {
+        kill(pid, SIGKILL);
+        Finish(pid, io);
+        GTEST_SKIP() << "no /proc to see when the first Ctrl-C has been taken";
+    }
+    ASSERT_EQ(kill(pid, SIGINT), 0);
+    const Outcome run = Finish(pid, io);
+
+    EXPECT_EQ(run.status, 130);
+    EXPECT_EQ(run.out, "");  // ended before the log was finished and shown
+    EXPECT_EQ(ReadFileBytes(root + "log.txt").find("aborted by the user"), std::string::npos);
 }
