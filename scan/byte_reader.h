@@ -25,6 +25,15 @@ public:
     // Reads at most size - 1 bytes up to a "\n" (consumed, not stored), then a terminating zero.
     // Returns the number of bytes stored.
     int ReadLine(char* buffer, int size);
+    // For a reader that scans in place: the position and the bytes buffered from it, which
+    // stay valid until the next read; -1 once the end indicator is set. Skip (n) consumes n of
+    // them. Both are inline because the classifier asks once per source line.
+    int Window(const char*& bytes, int32_t& position) const {
+        bytes = reinterpret_cast<const char*>(data) + next;
+        position = begin + next;
+        return atEnd ? -1 : used - next;
+    }
+    void Skip(int n) { next += n; }
     // The length of the file in bytes, leaving the position at the start.
     int32_t Length();
 

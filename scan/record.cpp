@@ -3,15 +3,17 @@
 
 #include <charconv>  // from_chars: the correctly rounded double of a decimal text, no locale
 #include <cmath>     // HUGE_VAL, isinf
-#include <cstring>   // memmove, strcmp, strlen
+#include <cstring>   // memchr, memcmp, memcpy, memmove, strcmp, strlen
 
 #include "scan/byte_reader.h"
 
 namespace {
 
 // Byte classes of the tokeniser. They are fixed ASCII classes: no locale can turn a byte
-// 0x80-0xFF into a letter, nor change what counts as a digit.
-enum ByteClass : unsigned char { SEPARATOR, BRACKET, LETTER, NUMBER };
+// 0x80-0xFF into a letter, nor change what counts as a digit. Separators are told apart by
+// whether trimming keeps them (MARK: 33 to 127), which decides whether a line without tokens
+// is blank.
+enum ByteClass : unsigned char { END, NEWLINE, BLANK, MARK, BRACKET, LETTER, NUMBER };
 
 struct ClassTable {
     unsigned char of[256];
@@ -20,8 +22,12 @@ struct ClassTable {
 constexpr ClassTable MakeClassTable() {
     ClassTable table{};
     for (int b = 0; b < 256; ++b) {
-        unsigned char c = SEPARATOR;
-        if (b == '(' || b == ')' || b == '[' || b == ']') {
+        unsigned char c = b >= 33 && b <= 127 ? MARK : BLANK;
+        if (b == 0) {
+            c = END;  // a zero byte ends the text
+        } else if (b == '\n') {
+            c = NEWLINE;
+        } else if (b == '(' || b == ')' || b == '[' || b == ']') {
             c = BRACKET;
         } else if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z')) {
             c = LETTER;
@@ -35,145 +41,78 @@ constexpr ClassTable MakeClassTable() {
 
 constexpr ClassTable kClass = MakeClassTable();
 
-inline bool IsDigit(unsigned char b) {
+using Byte = unsigned char;
+
+inline bool IsDigit(Byte b) {
     return b >= '0' && b <= '9';
 }
 
 // The line buffer holds at most 79 bytes of text and its terminating zero.
 constexpr int kLineSize = 80;
+constexpr int kPieceBytes = kLineSize - 1;
 
-// The forms, tried in order for each token count; the first that matches gives the kind.
-int32_t ClassifyTokens(int count, const char (*t)[kTokenSize], int32_t& x, int32_t& y,
-                       double& value) {
-    switch (count) {
-        case 1:
-            if (SameText(t[0], "st")) {
-                return RK_ST;
-            }
-            if (SameText(t[0], "gct")) {
-                return RK_GCT;
-            }
-            if (SameText(t[0], "gr")) {
-                return RK_GR;
-            }
-            return RK_OTHER;
-        case 2:  // "90 r", or a bare coordinate pair
-            if (ParseInt(t[0], x) && SameText(t[1], "r")) {
-                return RK_ROTATE;
-            }
-            if (ParseInt(t[0], x) && ParseInt(t[1], y)) {
-                return RK_PAIR;
-            }
-            return RK_OTHER;
-        case 3:  // "x y l", "Cf 12 sf"
-            if (SameText(t[2], "l") && ParseInt(t[0], x) && ParseInt(t[1], y)) {
-                return RK_LINETO;
-            }
-            if (SameText(t[0], "Cf") && ParseInt(t[1], x) && SameText(t[2], "sf")) {
-                return RK_FONT;
-            }
-            return RK_OTHER;
-        case 4:  // "n x y m", "( 1.5 ) s"
-            if (SameText(t[0], "n") && ParseInt(t[1], x) && ParseInt(t[2], y) &&
-                SameText(t[3], "m")) {
-                return RK_MOVETO;
-            }
-            if (SameText(t[0], "(") && ParseReal(t[1], value) && SameText(t[2], ")") &&
-                SameText(t[3], "s")) {
-                return RK_LABEL;
-            }
-            return RK_OTHER;
-        case 7:  // "( X 10 E -3 ) s": a power-of-ten axis label
-            if (SameText(t[0], "(") && (SameText(t[1], "X") || SameText(t[1], "x")) &&
-                SameText(t[2], "10") && (SameText(t[3], "E") || SameText(t[3], "e")) &&
-                ParseInt(t[4], x) && SameText(t[5], ")") && SameText(t[6], "s")) {
-                return RK_EXP_LABEL;
-            }
-            return RK_OTHER;
-        default:
-            return RK_OTHER;
-    }
-}
+// A token as a view of the text it was found in, at most kTokenSize - 1 bytes long.
+struct Token {
+    const Byte* text;
+    int length;
+};
 
-}  // namespace
+struct Tokens {
+    Token at[kTokenSlots];
+    int count;
+    bool visible;  // a byte that trimming keeps was met: the text is not blank
+};
 
-int32_t ReadRecord(ByteReader& stream, int32_t& x, int32_t& y, double& value, int32_t& offset) {
-    char line[kLineSize];
-    for (;;) {
-        if (stream.AtEnd()) {
-            // The reader stands after the last byte (or at the end it was parked at).
-            offset = stream.Tell();
-            return RK_EOF;
-        }
-        offset = stream.Tell();
-        stream.ReadLine(line, kLineSize);
-        if (TrimBlanks(line) > 0) {
-            break;
-        }
-    }
-    char tokens[kTokenSlots][kTokenSize];
-    int count = SplitTokens(line, tokens);
-    return ClassifyTokens(count, tokens, x, y, value);
-}
-
-int32_t TrimBlanks(char* text) {
-    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text);
-    std::size_t start = 0;
-    while (bytes[start] >= 1 && bytes[start] <= 32) {
-        ++start;
-    }
-    std::size_t end = start + std::strlen(text + start);
-    while (end > start && (bytes[end - 1] < 33 || bytes[end - 1] > 127)) {
-        --end;
-    }
-    std::size_t length = end - start;
-    if (start > 0) {
-        std::memmove(text, text + start, length);
-    }
-    text[length] = '\0';
-    return static_cast<int32_t>(length);
-}
-
-int SplitTokens(const char* line, char tokens[kTokenSlots][kTokenSize]) {
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(line);
+// Splits the text from p on into tokens; the text ends at `limit`, at a zero byte, and, when
+// kLine is set, at a "\n". Returns where the scan stopped: at `limit`, at the byte that ended
+// the text, or after the last token the slots could take.
+template <bool kLine>
+const Byte* Tokenise(const Byte* p, const Byte* limit, Tokens& tokens) {
     int count = 0;
-    while (*p != 0 && count < kTokenSlots) {
-        const unsigned char cls = kClass.of[*p];
-        if (cls == SEPARATOR) {
+    bool visible = false;
+    while (p < limit) {
+        const Byte cls = kClass.of[*p];
+        if (cls <= MARK) {
+            if (cls == END || (kLine && cls == NEWLINE)) {
+                break;
+            }
+            visible = visible || cls == MARK;
             ++p;
             continue;
         }
-        char* out = tokens[count++];
-        int n = 0;
-        if (cls == BRACKET) {
-            out[n++] = static_cast<char>(*p++);
-        } else {
-            // A run longer than a slot (only possible for a text longer than a line) goes on
-            // in the next slot rather than past this one.
-            do {
-                out[n++] = static_cast<char>(*p++);
-            } while (n < kTokenSize - 1 && kClass.of[*p] == cls);
+        if (count == kTokenSlots) {
+            break;  // the rest of the line is ignored
         }
-        out[n] = '\0';
+        const Byte* start = p++;
+        if (cls != BRACKET) {
+            // A run longer than a slot (only possible in a text longer than a line) goes on
+            // as the next token.
+            const Byte* end = limit - start > kTokenSize - 1 ? start + kTokenSize - 1 : limit;
+            while (p < end && kClass.of[*p] == cls) {
+                ++p;
+            }
+        }
+        tokens.at[count].text = start;
+        tokens.at[count].length = static_cast<int>(p - start);
+        ++count;
     }
-    return count;
+    tokens.count = count;
+    tokens.visible = visible || count > 0;
+    return p;
 }
 
-int IsNumberChar(int byte) {
-    return byte >= 0 && byte < 256 && kClass.of[byte] == NUMBER;
+template <int N>
+inline bool Is(const Token& t, const char (&word)[N]) {
+    return t.length == N - 1 && std::memcmp(t.text, word, N - 1) == 0;
 }
 
-int SameText(const char* a, const char* b) {
-    return std::strcmp(a, b) == 0 ? 1 : 0;
-}
-
-int ParseInt(const char* token, int32_t& out) {
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(token);
-    const bool negative = *p == '-';
-    if (*p == '+' || *p == '-') {
+// The longest prefix of [p, end) that reads as an optional sign and digits.
+int ParseIntSpan(const Byte* p, const Byte* end, int32_t& out) {
+    const bool negative = p < end && *p == '-';
+    if (p < end && (*p == '+' || *p == '-')) {
         ++p;
     }
-    if (!IsDigit(*p)) {
+    if (p == end || !IsDigit(*p)) {
         out = 0;
         return 0;
     }
@@ -181,7 +120,7 @@ int ParseInt(const char* token, int32_t& out) {
     // thus stays under 2^35.
     constexpr int64_t kLimit = 2147483648LL;
     int64_t magnitude = 0;
-    for (; IsDigit(*p); ++p) {
+    for (; p < end && IsDigit(*p); ++p) {
         if (magnitude <= kLimit) {
             magnitude = magnitude * 10 + (*p - '0');
         }
@@ -197,18 +136,19 @@ int ParseInt(const char* token, int32_t& out) {
     return out != INT32_MAX && out != INT32_MIN ? 1 : 0;
 }
 
-int ParseReal(const char* token, double& out) {
-    const char* p = token;
-    const bool negative = *p == '-';
-    if (*p == '+' || *p == '-') {
+// The longest prefix of [text, end) that reads as a sign, digits and at most one point.
+int ParseRealSpan(const char* text, const char* end, double& out) {
+    const char* p = text;
+    const bool negative = p < end && *p == '-';
+    if (p < end && (*p == '+' || *p == '-')) {
         ++p;
     }
     const char* digits = p;
     int digitCount = 0;
     bool point = false;
     bool wholePartNonZero = false;
-    for (;; ++p) {
-        const unsigned char b = static_cast<unsigned char>(*p);
+    for (; p < end; ++p) {
+        const Byte b = static_cast<Byte>(*p);
         if (IsDigit(b)) {
             ++digitCount;
             wholePartNonZero = wholePartNonZero || (!point && b != '0');
@@ -231,4 +171,230 @@ int ParseReal(const char* token, double& out) {
     }
     out = negative ? -magnitude : magnitude;
     return std::isinf(out) ? 0 : 1;
+}
+
+inline int ParseInt(const Token& t, int32_t& out) {
+    // Nine digits or fewer, the coordinates of every drawing line, can neither saturate nor
+    // carry a sign.
+    if (t.length <= 9 && IsDigit(t.text[0])) {
+        uint32_t v = 0;
+        for (int i = 0; i < t.length && IsDigit(t.text[i]); ++i) {
+            v = v * 10 + static_cast<uint32_t>(t.text[i] - '0');
+        }
+        out = static_cast<int32_t>(v);
+        return 1;
+    }
+    return ParseIntSpan(t.text, t.text + t.length, out);
+}
+
+inline int ParseReal(const Token& t, double& out) {
+    const char* text = reinterpret_cast<const char*>(t.text);
+    return ParseRealSpan(text, text + t.length, out);
+}
+
+// The forms, tried in order for each token count; the first that matches gives the kind.
+// Within a try the tests run left to right and stop at the first that fails, so a failed try
+// may already have set x, y or value.
+int32_t Classify(const Tokens& tokens, int32_t& x, int32_t& y, double& value) {
+    const Token* t = tokens.at;
+    switch (tokens.count) {
+        case 1:
+            if (Is(t[0], "st")) {
+                return RK_ST;
+            }
+            if (Is(t[0], "gct")) {
+                return RK_GCT;
+            }
+            if (Is(t[0], "gr")) {
+                return RK_GR;
+            }
+            return RK_OTHER;
+        case 2:  // "90 r", or a bare coordinate pair
+            if (ParseInt(t[0], x) && Is(t[1], "r")) {
+                return RK_ROTATE;
+            }
+            if (ParseInt(t[0], x) && ParseInt(t[1], y)) {
+                return RK_PAIR;
+            }
+            return RK_OTHER;
+        case 3:  // "x y l", "Cf 12 sf"
+            if (Is(t[2], "l") && ParseInt(t[0], x) && ParseInt(t[1], y)) {
+                return RK_LINETO;
+            }
+            if (Is(t[0], "Cf") && ParseInt(t[1], x) && Is(t[2], "sf")) {
+                return RK_FONT;
+            }
+            return RK_OTHER;
+        case 4:  // "n x y m", "( 1.5 ) s"
+            if (Is(t[0], "n") && ParseInt(t[1], x) && ParseInt(t[2], y) && Is(t[3], "m")) {
+                return RK_MOVETO;
+            }
+            if (Is(t[0], "(") && ParseReal(t[1], value) && Is(t[2], ")") && Is(t[3], "s")) {
+                return RK_LABEL;
+            }
+            return RK_OTHER;
+        case 7:  // "( X 10 E -3 ) s": a power-of-ten axis label
+            if (Is(t[0], "(") && (Is(t[1], "X") || Is(t[1], "x")) && Is(t[2], "10") &&
+                (Is(t[3], "E") || Is(t[3], "e")) && ParseInt(t[4], x) && Is(t[5], ")") &&
+                Is(t[6], "s")) {
+                return RK_EXP_LABEL;
+            }
+            return RK_OTHER;
+        default:
+            return RK_OTHER;
+    }
+}
+
+// Tokenises the next line piece where the reader holds it, and consumes it.
+void ScanBufferedPiece(ByteReader& stream, const Byte* start, Tokens& tokens) {
+    const Byte* limit = start + kPieceBytes;
+    const Byte* end = Tokenise<true>(start, limit, tokens);
+    if (end < limit && *end != '\n') {
+        // The text ended early (a zero byte, or the slots are full): the piece still runs to
+        // its "\n" or to its 79th byte.
+        const void* newline = std::memchr(end, '\n', static_cast<std::size_t>(limit - end));
+        end = newline != nullptr ? static_cast<const Byte*>(newline) : limit;
+    }
+    // A piece that ends before its 79th byte ends at a "\n", which is consumed with it.
+    stream.Skip(static_cast<int>(end - start) + (end < limit ? 1 : 0));
+}
+
+// One to nine digits at p, which is moved past them; no sign, so the value is accepted as it
+// stands (ParseInt refuses only values of ten digits or more). Reads at most ten bytes.
+inline bool Coordinate(const Byte*& p, int32_t& out) {
+    const Byte* start = p;
+    uint32_t v = 0;
+    while (IsDigit(*p)) {
+        v = v * 10 + static_cast<uint32_t>(*p - '0');
+        if (++p - start > 9) {
+            return false;
+        }
+    }
+    out = static_cast<int32_t>(v);
+    return p > start;
+}
+
+inline bool AtLineEnd(const Byte*& p) {
+    p += *p == '\r' ? 1 : 0;
+    return *p++ == '\n';
+}
+
+// The lines that make up nearly all of a plot, read straight from the buffer: "x y l",
+// "n x y m" and "st", with single spaces, coordinates of one to nine digits, and "\n" or
+// "\r\n" at the end. Their tokens could only give the kind returned here, with these numbers,
+// so the result is the tokeniser's. Reads at most 26 bytes; returns RK_NONE for any other
+// line, leaving `x` and `y` as they were.
+int32_t ReadPlainLine(const Byte* p, int32_t& x, int32_t& y, int& length) {
+    const Byte* start = p;
+    int32_t kind = RK_ST;
+    int32_t a = 0;
+    int32_t b = 0;
+    if (p[0] == 's' && p[1] == 't') {
+        p += 2;
+    } else {
+        kind = p[0] == 'n' && p[1] == ' ' ? RK_MOVETO : RK_LINETO;
+        p += kind == RK_MOVETO ? 2 : 0;
+        if (!Coordinate(p, a) || *p++ != ' ' || !Coordinate(p, b) || *p++ != ' ' ||
+            *p++ != (kind == RK_MOVETO ? 'm' : 'l')) {
+            return RK_NONE;
+        }
+    }
+    if (!AtLineEnd(p)) {
+        return RK_NONE;
+    }
+    if (kind != RK_ST) {
+        x = a;
+        y = b;
+    }
+    length = static_cast<int>(p - start);
+    return kind;
+}
+
+// Reads pieces until one is not blank, and classifies it through the tokeniser. A piece is
+// tokenised as it was read; trimming it first would change no token, since every byte that
+// trimming cuts is a separator, so a piece is blank exactly when it holds no byte 33 to 127
+// before its first zero byte. Kept out of line, so that the path of the plain lines stays short.
+[[gnu::noinline]] int32_t ReadTokenisedRecord(ByteReader& stream, int32_t& x, int32_t& y,
+                                              double& value, int32_t& offset) {
+    char line[kLineSize];  // a piece that runs past the reader's buffered bytes is copied here
+    Tokens tokens;
+    for (;;) {
+        const char* bytes = nullptr;
+        const int held = stream.Window(bytes, offset);
+        if (held < 0) {
+            return RK_EOF;  // the end was met: `offset` is the length of the source
+        }
+        if (held >= kPieceBytes) {
+            ScanBufferedPiece(stream, reinterpret_cast<const Byte*>(bytes), tokens);
+        } else {
+            const int n = stream.ReadLine(line, kLineSize);
+            const Byte* text = reinterpret_cast<const Byte*>(line);
+            Tokenise<true>(text, text + n, tokens);
+        }
+        if (tokens.visible) {
+            return Classify(tokens, x, y, value);
+        }
+    }
+}
+
+}  // namespace
+
+int32_t ReadRecord(ByteReader& stream, int32_t& x, int32_t& y, double& value, int32_t& offset) {
+    const char* bytes = nullptr;
+    if (stream.Window(bytes, offset) >= kPieceBytes) {
+        int length = 0;
+        const int32_t kind = ReadPlainLine(reinterpret_cast<const Byte*>(bytes), x, y, length);
+        if (kind != RK_NONE) {
+            stream.Skip(length);
+            return kind;
+        }
+    }
+    return ReadTokenisedRecord(stream, x, y, value, offset);
+}
+
+int32_t TrimBlanks(char* text) {
+    const Byte* bytes = reinterpret_cast<const Byte*>(text);
+    std::size_t start = 0;
+    while (bytes[start] >= 1 && bytes[start] <= 32) {
+        ++start;
+    }
+    std::size_t end = start + std::strlen(text + start);
+    while (end > start && (bytes[end - 1] < 33 || bytes[end - 1] > 127)) {
+        --end;
+    }
+    const std::size_t length = end - start;
+    if (start > 0) {
+        std::memmove(text, text + start, length);
+    }
+    text[length] = '\0';
+    return static_cast<int32_t>(length);
+}
+
+int SplitTokens(const char* line, char tokens[kTokenSlots][kTokenSize]) {
+    const Byte* text = reinterpret_cast<const Byte*>(line);
+    Tokens found;
+    Tokenise<false>(text, text + std::strlen(line), found);
+    for (int i = 0; i < found.count; ++i) {
+        const Token& t = found.at[i];
+        std::memcpy(tokens[i], t.text, static_cast<std::size_t>(t.length));
+        tokens[i][t.length] = '\0';
+    }
+    return found.count;
+}
+
+int IsNumberChar(int byte) {
+    return byte >= 0 && byte < 256 && kClass.of[byte] == NUMBER;
+}
+
+int SameText(const char* a, const char* b) {
+    return std::strcmp(a, b) == 0 ? 1 : 0;
+}
+
+int ParseInt(const char* token, int32_t& out) {
+    const Byte* text = reinterpret_cast<const Byte*>(token);
+    return ParseIntSpan(text, text + std::strlen(token), out);
+}
+
+int ParseReal(const char* token, double& out) {
+    return ParseRealSpan(token, token + std::strlen(token), out);
 }

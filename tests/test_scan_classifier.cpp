@@ -65,6 +65,16 @@ const FormCase kForms[] = {
     {"Cf 12 sf", RK_FONT, 12, 0, 0},
     {"n 100 200 m", RK_MOVETO, 100, 200, 0},
     {"n -5 0 m", RK_MOVETO, -5, 0, 0},
+    {"n 0 0 m\r", RK_MOVETO, 0, 0, 0},
+    {"n12 3 m", RK_MOVETO, 12, 3, 0},
+    {"5 3 l\r", RK_LINETO, 5, 3, 0},
+    {"5  3 l\t", RK_LINETO, 5, 3, 0},
+    {"-5 +3 l", RK_LINETO, -5, 3, 0},
+    {"999999999 1 l", RK_LINETO, 999999999, 1, 0},
+    {"1234567890 1 l", RK_LINETO, 1234567890, 1, 0},
+    {"00000000000012 5 l", RK_LINETO, 12, 5, 0},
+    {"st\r", RK_ST, 0, 0, 0},
+    {"st ", RK_ST, 0, 0, 0},
     {"100 200", RK_PAIR, 100, 200, 0},
     {"( 0.25 ) s", RK_LABEL, 0, 0, 0.25},
     {"(0.25)s", RK_LABEL, 0, 0, 0.25},
@@ -99,6 +109,11 @@ const FormCase kForms[] = {
     {"( 1.5E+02 ) s", RK_OTHER, 0, 0, 0},
     {"( X 10 E ) s", RK_OTHER, 0, 0, 0},
     {"100 200 300 l", RK_OTHER, 0, 0, 0},
+    {"5 3 lm", RK_OTHER, 0, 0, 0},
+    {"5 3 m", RK_OTHER, 0, 0, 0},
+    {"n 5 3 l", RK_OTHER, 0, 0, 0},
+    {"sts", RK_OTHER, 0, 0, 0},
+    {"s t", RK_OTHER, 0, 0, 0},
     {"1 2 3 4 5 6 7 8 9 10 11 l", RK_OTHER, 0, 0, 0},
     {"( 1 2 3 4 5 6 7 8 9 ) s", RK_OTHER, 0, 0, 0},
     {"[ 1 2 ]", RK_OTHER, 0, 0, 0},
@@ -120,26 +135,127 @@ const FormCase kForms[] = {
     {"(X10E2147483647)s", RK_OTHER, 0, 0, 0},
 };
 
+// Blank lines after a line change nothing for it, but let the reader hold the whole line and
+// more when it comes to it; a line alone at the end is read to the end of the source instead.
+const std::string kBlankTail(200, '\n');
+
+// The same kind, and the same numbers where the kind carries them.
+void ExpectSameRecord(const DrawRecord& r, const DrawRecord& expected) {
+    EXPECT_EQ(r.kind, expected.kind);
+    if (r.kind == expected.kind && FillsX(r.kind)) {
+        EXPECT_EQ(r.x, expected.x);
+    }
+    if (r.kind == expected.kind && FillsY(r.kind)) {
+        EXPECT_EQ(r.y, expected.y);
+    }
+    if (r.kind == expected.kind && r.kind == RK_LABEL) {
+        EXPECT_EQ(r.value, expected.value);
+    }
+}
+
+void ExpectForm(const DrawRecord& r, const FormCase& c) {
+    ExpectSameRecord(r, DrawRecord{0, c.kind, c.x, c.y, c.value});
+}
+
 TEST(ScanClassifier, EachLineFormGivesItsKindAndNumbers) {
     for (const FormCase& c : kForms) {
         SCOPED_TRACE(std::string("line: ") + c.line);
-        const std::string source = std::string(c.line) + "\n";
-        const std::vector<DrawRecord> records = ScanBytes(source);
-        ASSERT_EQ(records.size(), 2u);
-        const DrawRecord& r = records[0];
-        EXPECT_EQ(r.kind, c.kind);
-        EXPECT_EQ(r.offset, 0);
-        if (r.kind == c.kind && FillsX(c.kind)) {
-            EXPECT_EQ(r.x, c.x);
+        const std::string line = std::string(c.line) + "\n";
+        // Alone, followed by more of the source, and indented (a leading blank changes nothing).
+        for (const std::string& source : {line, line + kBlankTail, " " + line + kBlankTail}) {
+            const std::vector<DrawRecord> records = ScanBytes(source);
+            ASSERT_EQ(records.size(), 2u);
+            ExpectForm(records[0], c);
+            EXPECT_EQ(records[0].offset, 0);
+            EXPECT_EQ(records[1].kind, RK_EOF);
+            EXPECT_EQ(records[1].offset, static_cast<int32_t>(source.size()));
         }
-        if (r.kind == c.kind && FillsY(c.kind)) {
-            EXPECT_EQ(r.y, c.y);
+    }
+}
+
+// Lines close to the common drawing lines ("x y l", "n x y m", "st"), each changed by up to
+// three inserted, replaced or removed bytes: signs, digits, doubled or missing blanks, CR, zero
+// and high bytes. All are short enough to stay one piece with a blank before them.
+std::vector<std::string> NearDrawingLines() {
+    const char bytes[] = "0123456789 \t\r\0\xE9+-.nlmstx(";
+    const std::string alphabet(bytes, sizeof bytes - 1);  // the zero byte included
+    uint32_t seed = 7;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    // Coordinates as a plot has them, and numbers about the limits of the 32-bit range.
+    const char* large[] = {"2147483646", "2147483647", "2147483648",
+                           "4294967296", "9999999999", "000000000012"};
+    auto number = [&]() {
+        switch (next(3)) {
+            case 0:
+                return std::to_string(next(10000));
+            case 1:
+                return std::to_string(next(2000000000));
+            default:
+                return std::string(large[next(6)]);
         }
-        if (r.kind == c.kind && c.kind == RK_LABEL) {
-            EXPECT_EQ(r.value, c.value);
+    };
+    std::vector<std::string> lines;
+    while (lines.size() < 3000) {
+        std::string line;
+        switch (next(3)) {
+            case 0:
+                line = number() + " " + number() + " l";
+                break;
+            case 1:
+                line = "n " + number() + " " + number() + " m";
+                break;
+            default:
+                line = "st";
         }
-        EXPECT_EQ(records[1].kind, RK_EOF);
-        EXPECT_EQ(records[1].offset, static_cast<int32_t>(source.size()));
+        for (uint32_t changes = next(4); changes > 0; --changes) {
+            const std::size_t at = next(static_cast<uint32_t>(line.size() + 1));
+            const char byte = alphabet[next(static_cast<uint32_t>(alphabet.size()))];
+            switch (next(3)) {
+                case 0:
+                    line.insert(at, 1, byte);
+                    break;
+                case 1:
+                    if (at < line.size()) {
+                        line[at] = byte;
+                    }
+                    break;
+                default:
+                    if (at < line.size()) {
+                        line.erase(at, 1);
+                    }
+            }
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// Whether a line is read where the reader holds it or as the end of the source, and whether a
+// blank stands before it, must not change its record.
+TEST(ScanClassifier, EveryReadingOfALineAgrees) {
+    std::vector<std::string> lines;
+    std::vector<DrawRecord> alone;
+    for (const std::string& line : NearDrawingLines()) {
+        const DrawRecord r = ScanBytes(line + "\n")[0];
+        if (r.kind != RK_EOF) {  // a blank line makes no record to compare
+            lines.push_back(line);
+            alone.push_back(r);
+        }
+    }
+    for (const char* indent : {"", " "}) {
+        std::string source;
+        for (const std::string& line : lines) {
+            source += indent + line + "\n";
+        }
+        const std::vector<DrawRecord> records = ScanBytes(source + kBlankTail);
+        ASSERT_EQ(records.size(), lines.size() + 1);
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            SCOPED_TRACE(::testing::PrintToString(indent + lines[i]));
+            ExpectSameRecord(records[i], alone[i]);
+        }
     }
 }
 
@@ -190,11 +306,17 @@ TEST(ScanClassifier, LinesArePiecedAndOffsetsAreExact) {
     };
     for (const PieceCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::vector<DrawRecord> records = ScanBytes(c.bytes);
-        ASSERT_EQ(records.size(), c.records.size());
-        for (std::size_t i = 0; i < records.size(); ++i) {
-            EXPECT_EQ(records[i].kind, c.records[i].first) << "record " << i;
-            EXPECT_EQ(records[i].offset, c.records[i].second) << "record " << i;
+        // As it is, and followed by blank lines, which only move the end.
+        for (const std::string& tail : {std::string(), kBlankTail}) {
+            const std::vector<DrawRecord> records = ScanBytes(c.bytes + tail);
+            ASSERT_EQ(records.size(), c.records.size());
+            for (std::size_t i = 0; i + 1 < records.size(); ++i) {
+                EXPECT_EQ(records[i].kind, c.records[i].first) << "record " << i;
+                EXPECT_EQ(records[i].offset, c.records[i].second) << "record " << i;
+            }
+            EXPECT_EQ(records.back().kind, RK_EOF);
+            EXPECT_EQ(records.back().offset,
+                      c.records.back().second + static_cast<int32_t>(tail.size()));
         }
     }
 }
