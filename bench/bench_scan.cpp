@@ -1,0 +1,232 @@
+// Throughput of the source scan: ReadRecord, and BUffer's PopRecord, over a large plot file.
+//
+//   bench_scan [--source=FILE] [--generate-only] [benchmark options]
+//
+// Without --source a plot file is written to the temporary directory and removed at the end.
+// With --source an existing file is scanned as it is, and a missing one is written there and
+// kept (--generate-only stops after writing it), so that other tools can read the same bytes.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>  // uint32_t
+#include <cstdio>   // FILE, fopen, fwrite
+#include <cstring>  // strcmp, strncmp
+#include <filesystem>
+#include <random>  // random_device: a temporary name no other run uses
+#include <string>
+#include <vector>
+
+#include "scan/buffer.h"
+#include "scan/byte_reader.h"
+#include "scan/record.h"
+
+namespace {
+
+std::string gSource;
+
+// A file of 64 MiB; the scan of a real plot is the same work per line, only shorter.
+constexpr std::size_t kSourceBytes = 64u << 20;
+
+// Writes a plot as GSAS draws one: the observed points as crosses, the calculated and
+// difference curves and the reflection ticks as polylines, each stroked with "st", and axis
+// labels with their fonts, between a few PostScript lines that match no form.
+class PlotWriter {
+public:
+    explicit PlotWriter(std::FILE* file) : file(file) {}
+
+    std::size_t Written() const { return written; }
+
+    void Header() {
+        Line("%!PS-Adobe-2.0");
+        Line("%%Creator: GSAS POWPLOT");
+        Line("/n {newpath} def /m {moveto} def /l {lineto} def /st {stroke} def");
+        Line("gsave");
+        Line("90 r");
+        Line("1 setlinewidth");
+    }
+
+    void Block() {
+        Labels();
+        Crosses(400);
+        Polyline(800);  // the calculated curve
+        Polyline(800);  // the difference curve
+        Ticks(120);
+        Line("gct");
+        Line("gr");
+    }
+
+    void Flush() {
+        std::fwrite(pending.data(), 1, pending.size(), file);
+        written += pending.size();
+        pending.clear();
+    }
+
+private:
+    int Coordinate() {
+        seed = seed * 1664525u + 1013904223u;  // Numerical Recipes' LCG: the same file every run
+        return static_cast<int>((seed >> 8) % 9000) + 500;
+    }
+
+    void Line(const std::string& text) {
+        pending += text;
+        pending += '\n';
+        if (pending.size() > (1u << 20)) {
+            Flush();
+        }
+    }
+
+    void Pair(const char* before, int x, int y, const char* after) {
+        Line(before + std::to_string(x) + " " + std::to_string(y) + after);
+    }
+
+    void Labels() {
+        Line("Cf 12 sf");
+        for (int i = 0; i < 6; ++i) {
+            Pair("n ", Coordinate(), Coordinate(), " m");
+            Line("( " + std::to_string(i) + ".5 ) s");
+        }
+        Line("(X10E3) s");
+        Pair("", Coordinate(), Coordinate(), "");
+    }
+
+    void Crosses(int count) {
+        for (int i = 0; i < count; ++i) {
+            const int x = Coordinate();
+            const int y = Coordinate();
+            Pair("n ", x - 8, y, " m");
+            Pair("", x + 8, y, " l");
+            Pair("n ", x, y - 8, " m");
+            Pair("", x, y + 8, " l");
+        }
+        Line("st");
+    }
+
+    void Polyline(int count) {
+        Pair("n ", Coordinate(), Coordinate(), " m");
+        for (int i = 0; i < count; ++i) {
+            Pair("", Coordinate(), Coordinate(), " l");
+        }
+        Line("st");
+    }
+
+    void Ticks(int count) {
+        for (int i = 0; i < count; ++i) {
+            const int x = Coordinate();
+            Pair("n ", x, 700, " m");
+            Pair("", x, 760, " l");
+        }
+        Line("st");
+    }
+
+    std::FILE* file;
+    std::string pending;
+    std::size_t written = 0;
+    uint32_t seed = 20220101u;
+};
+
+bool WriteSource(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        return false;
+    }
+    PlotWriter plot(file);
+    plot.Header();
+    while (plot.Written() < kSourceBytes) {
+        plot.Block();
+        plot.Flush();
+    }
+    plot.Flush();
+    return std::fclose(file) == 0;
+}
+
+void SetCounters(benchmark::State& state, int64_t records) {
+    const int64_t bytes = static_cast<int64_t>(std::filesystem::file_size(gSource));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * bytes);
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * records);
+    state.counters["records"] = static_cast<double>(records);
+}
+
+// One full scan of the source per iteration, opening included.
+void BM_ReadRecordScan(benchmark::State& state) {
+    int64_t records = 0;
+    for (auto _ : state) {
+        ByteReader reader;
+        if (!reader.Open(gSource.c_str())) {
+            state.SkipWithError("cannot open the source");
+            return;
+        }
+        int32_t x = 0, y = 0, offset = 0;
+        double value = 0;
+        records = 0;
+        while (ReadRecord(reader, x, y, value, offset) != RK_EOF) {
+            ++records;
+        }
+        benchmark::DoNotOptimize(x + y + offset);
+        benchmark::DoNotOptimize(value);
+    }
+    SetCounters(state, records);
+}
+BENCHMARK(BM_ReadRecordScan)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same scan through the converter's ring of 30 records, one PopRecord per record.
+void BM_BufferPopScan(benchmark::State& state) {
+    int64_t records = 0;
+    for (auto _ : state) {
+        BUffer buffer(gSource.c_str(), 30);
+        if (!buffer.Open()) {
+            state.SkipWithError("cannot open the source");
+            return;
+        }
+        int32_t kind = 0, x = 0, y = 0, offset = 0;
+        double value = 0;
+        records = 0;
+        while (buffer.PopRecord(kind, x, y, value, offset) && kind != RK_EOF) {
+            ++records;
+        }
+        benchmark::DoNotOptimize(x + y + offset);
+        benchmark::DoNotOptimize(value);
+    }
+    SetCounters(state, records);
+}
+BENCHMARK(BM_BufferPopScan)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool generateOnly = false;
+    std::vector<char*> rest;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--source=", 9) == 0) {
+            gSource = argv[i] + 9;
+        } else if (std::strcmp(argv[i], "--generate-only") == 0) {
+            generateOnly = true;
+        } else {
+            rest.push_back(argv[i]);
+        }
+    }
+    bool temporary = false;
+    if (gSource.empty()) {
+        const auto dir = std::filesystem::temp_directory_path();
+        gSource = (dir / ("zelk-bench-" + std::to_string(std::random_device{}()) + ".ps")).string();
+        temporary = true;
+    }
+    if (!std::filesystem::exists(gSource) && !WriteSource(gSource)) {
+        std::fprintf(stderr, "bench_scan: cannot write %s\n", gSource.c_str());
+        return 1;
+    }
+    int status = 0;
+    if (!generateOnly) {
+        int restCount = static_cast<int>(rest.size());
+        rest.push_back(nullptr);  // argv ends with a null, as main's does
+        benchmark::Initialize(&restCount, rest.data());
+        if (benchmark::ReportUnrecognizedArguments(restCount, rest.data())) {
+            status = 1;
+        } else {
+            benchmark::RunSpecifiedBenchmarks();
+            benchmark::Shutdown();
+        }
+    }
+    if (temporary) {
+        std::filesystem::remove(gSource);
+    }
+    return status;
+}
