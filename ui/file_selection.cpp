@@ -3,11 +3,13 @@
 
 #include <commdlg.h>  // GetOpenFileNameA, CommDlgExtendedError
 
+#include <cstring>  // memset, strlen
+
 #include "batch/batch_worker.h"  // BusyFlag, CurrentOutputFormat, LastDirectory, MainControl
 #include "batch/file_set.h"
 #include "support/messages.h"  // my_MessageBox
 
-char SelectionBuffer[kSelectionBytes];
+char SelectionBuffer[kSelectionBytes + 2];
 char FileTitleBuffer[512];
 
 namespace {
@@ -22,6 +24,15 @@ constexpr char kFilter[] = "PostScript Files (*.PS)\0*.ps\0";
 // its directory current, and that is what LAD.DAT keeps at exit.
 constexpr DWORD kFlags = OFN_EXPLORER | OFN_CREATEPROMPT | OFN_ALLOWMULTISELECT | OFN_HIDEREADONLY;
 static_assert(kFlags == 0x82204, "the dialog's flags");
+
+// The bytes a result list takes, its closing empty string included.
+size_t ListLength(const char* list) {
+    const char* p = list;
+    while (*p != '\0') {
+        p += std::strlen(p) + 1;
+    }
+    return static_cast<size_t>(p + 1 - list);
+}
 
 }  // namespace
 
@@ -43,11 +54,15 @@ FileSet* ChooseFiles() {
         OpenDialog.lpstrFile = SelectionBuffer;
         OpenDialog.lpstrFileTitle = FileTitleBuffer;
         OpenDialog.Flags = kFlags;
-        SelectionBuffer[0] = '\0';  // the name box starts empty
+        // The name box starts empty, and nothing of an earlier list is left behind the new one.
+        std::memset(SelectionBuffer, 0, sizeof SelectionBuffer);
         if (GetOpenFileNameA(&OpenDialog) != 0) {
-            return FileSetFromSelection(SelectionBuffer, CurrentOutputFormat);
-        }
-        if (CommDlgExtendedError() != FNERR_BUFFERTOOSMALL) {
+            // Some dialogs (Wine's) cut a choice that does not fit instead of reporting it;
+            // a list that runs into the last bytes is taken as one that did not fit.
+            if (ListLength(SelectionBuffer) <= kSelectionBytes) {
+                return FileSetFromSelection(SelectionBuffer, CurrentOutputFormat);
+            }
+        } else if (CommDlgExtendedError() != FNERR_BUFFERTOOSMALL) {
             return nullptr;  // cancelled, or the dialog failed
         }
         my_MessageBox(MainWindow, MB_WARNING_STYLE, "Sorry",

@@ -8,7 +8,8 @@
 class FileSet;
 
 constexpr DWORD kSelectionBytes = 5198;  // room for the dialog's list of chosen names
-extern char SelectionBuffer[kSelectionBytes];
+// Two bytes more than the dialog may fill, always zero: they end any list the dialog leaves.
+extern char SelectionBuffer[kSelectionBytes + 2];
 extern char FileTitleBuffer[512];  // the chosen file's bare name; the program never reads it
 
 void InitOpenDialog(HWND owner, DWORD fileBufferSize);

@@ -6,6 +6,8 @@
 //   zelk_probe wait CLASS CAPTION CONTROL TIMEOUT_MS [shown|hidden|gone]
 //       until the window (shown: with the control visible; hidden: with the control
 //       hidden; gone: until no such window is left); exit 1 on timeout
+//   zelk_probe waittext CLASS CAPTION CONTROL TIMEOUT_MS TEXT
+//       until the control's text is TEXT; exit 1 on timeout
 //   zelk_probe text CLASS CAPTION CONTROL   the control's text (CONTROL 0: the caption)
 //   zelk_probe rect CLASS CAPTION CONTROL   "left top width height", screen pixels
 //   zelk_probe checked CLASS CAPTION CONTROL   1 when the button is checked, else 0
@@ -93,6 +95,22 @@ int Wait(const char* className, const char* caption, int control, long timeoutMs
     }
 }
 
+int WaitText(const char* className, const char* caption, int control, long timeoutMs,
+             const char* text) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+        HWND window = Find(className, caption, control);
+        if (window != nullptr && TextOf(window) == text) {
+            return 0;
+        }
+        if (static_cast<long>(GetTickCount() - start) > timeoutMs) {
+            std::fprintf(stderr, "zelk_probe: timed out waiting for the text '%s'\n", text);
+            return 1;
+        }
+        Sleep(20);
+    }
+}
+
 BOOL CALLBACK DumpChild(HWND window, LPARAM) {
     char className[256] = "";
     GetClassNameA(window, className, sizeof className);
@@ -125,7 +143,7 @@ BOOL CALLBACK DumpTopLevel(HWND window, LPARAM) {
 }
 
 int Usage() {
-    std::fprintf(stderr, "usage: zelk_probe wait|text|rect|checked|dump ...\n");
+    std::fprintf(stderr, "usage: zelk_probe wait|waittext|text|rect|checked|dump ...\n");
     return 2;
 }
 
@@ -145,6 +163,9 @@ int main(int argc, char** argv) {
     if (command == "wait" && (argc == 6 || argc == 7)) {
         return Wait(argv[2], argv[3], control, std::strtol(argv[5], nullptr, 10),
                     argc == 7 ? argv[6] : "");
+    }
+    if (command == "waittext" && argc == 7) {
+        return WaitText(argv[2], argv[3], control, std::strtol(argv[5], nullptr, 10), argv[6]);
     }
     if (argc != 5) {
         return Usage();

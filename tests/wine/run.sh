@@ -174,6 +174,10 @@ open_files() { # open_files TEXT: File, Open, TEXT typed into the name box, Ente
   xdotool type --delay 5 "$1"
   xdotool key Return
 }
+open_in() { # open_in DIR: File, Open, and the dialog moved to DIR, its list filled
+  open_files "$(winpath "$1")\\" &&
+    probe waittext '#32770' Open 1137 10000 "$(basename "$1")" && sleep 0.3
+}
 wait_log() { # wait_log COPY: until the batch shows its log; the shown text goes to COPY
   probe wait '#32770' ZELK 1138 "${2:-60000}" shown || return 1
   probe text '#32770' ZELK 1138 >"$1"
@@ -248,7 +252,7 @@ else
 fi
 
 echo "== abort during a batch of large plots"
-if open_files "$(winpath "$big")\\" && sleep 0.5 &&
+if open_in "$big" &&
   xdotool type --delay 5 '"big1.ps" "big2.ps" "big3.ps" "big4.ps"' && xdotool key Return &&
   probe wait ZELK "$caption" 1025 20000 shown; then
   shot_window batch ZELK "$caption"
@@ -308,6 +312,24 @@ else
   fail "Options, Format opens the dialog"
 fi
 
+echo "== a choice too large for the dialog's buffer"
+many=$work/many
+mkdir -p "$many"
+for i in $(seq 300); do : >"$many/a_rather_long_plot_file_name_number_$i.ps"; done
+# A click in the list, Home, then Shift+End: all 300 names, some 12 kB of text.
+if open_in "$many" && click_control '#32770' Open 1121 && xdotool key Home shift+End &&
+  sleep 0.3 && xdotool key Return && probe wait '#32770' Sorry 65535 10000; then
+  check "the \"Sorry\" box asks for a smaller choice" test "$(probe text '#32770' Sorry 65535)" = \
+    "$(printf 'You have chosen too many files!\nPlease, reduce the size of selection.')"
+  xdotool key Return
+  check "then the dialog opens again" probe wait '#32770' Open 1148 10000
+  xdotool key Escape
+  probe wait '#32770' Open 0 5000 gone
+  check "and no batch ran" test ! -e "$many/log.txt"
+else
+  fail "too many files give the \"Sorry\" box"
+fi
+
 echo "== Help and About"
 if menu h h && wait_log "$work/help.shown" 10000; then
   check "Help shows help.txt" same_bytes "$work/help.shown" "$app/help.txt"
@@ -343,7 +365,7 @@ fi
 
 echo "== closing the window during a batch"
 rm -f "$big"/*.txt "$big/log.txt"
-if open_files "$(winpath "$big")\\" && sleep 0.5 &&
+if open_in "$big" &&
   xdotool type --delay 5 '"big1.ps" "big2.ps" "big3.ps" "big4.ps"' && xdotool key Return &&
   probe wait ZELK "$caption" 1025 20000 shown; then
   focus_main && xdotool key alt+F4
