@@ -1,4 +1,5 @@
-// Throughput of the source scan: ReadRecord, and BUffer's PopRecord, over a large plot file.
+// Throughput of the source scan over a large plot file: ReadRecord, BUffer's PopRecord, and
+// the bare line reading beneath them.
 //
 //   bench_scan [--source=FILE] [--generate-only] [benchmark options]
 //
@@ -138,12 +139,35 @@ bool WriteSource(const std::string& path) {
     return std::fclose(file) == 0;
 }
 
+// Bytes and records (or pieces) per second of real time.
 void SetCounters(benchmark::State& state, int64_t records) {
     const int64_t bytes = static_cast<int64_t>(std::filesystem::file_size(gSource));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * bytes);
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * records);
     state.counters["records"] = static_cast<double>(records);
 }
+
+// The line reading alone, as a floor for the scan: every 79-byte piece, nothing classified.
+void BM_ReadLineScan(benchmark::State& state) {
+    int64_t pieces = 0;
+    for (auto _ : state) {
+        ByteReader reader;
+        if (!reader.Open(gSource.c_str())) {
+            state.SkipWithError("cannot open the source");
+            return;
+        }
+        char line[80];
+        int64_t stored = 0;
+        pieces = 0;
+        while (!reader.AtEnd()) {
+            stored += reader.ReadLine(line, sizeof line);
+            ++pieces;
+        }
+        benchmark::DoNotOptimize(stored);
+    }
+    SetCounters(state, pieces);
+}
+BENCHMARK(BM_ReadLineScan)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One full scan of the source per iteration, opening included.
 void BM_ReadRecordScan(benchmark::State& state) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Times one full scan of a large plot file (ReadRecord, and BUffer's PopRecord) against
-# `cat FILE > /dev/null` and `wc -l FILE` on the same file, warm in the page cache, and prints
-# the ratios. The file is written once by the benchmark program and removed at the end.
+# Times one full scan of a large plot file (ReadRecord, BUffer's PopRecord, and the bare
+# ReadLine loop beneath them) against `cat FILE > /dev/null` and `wc -l FILE` on the same file,
+# warm in the page cache, and prints the ratios. The file is written once by the benchmark
+# program and removed at the end.
 #
 #   bench/scan_vs_wc.sh [path/to/bench_scan]      (default: build/bench/bench_scan)
 set -euo pipefail
@@ -44,15 +45,18 @@ scan_ms() {
   ' "$work/scan.json"
 }
 
+line_ms=$(scan_ms BM_ReadLineScan/real_time)
 read_ms=$(scan_ms BM_ReadRecordScan/real_time)
 pop_ms=$(scan_ms BM_BufferPopScan/real_time)
 
-awk -v bytes="$bytes" -v lines="$lines" -v c="$cat_ms" -v w="$wc_ms" -v r="$read_ms" \
-  -v p="$pop_ms" 'BEGIN {
+awk -v bytes="$bytes" -v lines="$lines" -v c="$cat_ms" -v w="$wc_ms" -v l="$line_ms" \
+  -v r="$read_ms" -v p="$pop_ms" 'BEGIN {
   printf "file: %.1f MB, %d lines (medians; cat and wc include their process start)\n",
          bytes / 1e6, lines
   printf "%-28s %9.2f ms %8.0f MB/s\n", "cat FILE > /dev/null", c, bytes / 1e3 / c
   printf "%-28s %9.2f ms %8.0f MB/s\n", "wc -l FILE", w, bytes / 1e3 / w
+  printf "%-28s %9.2f ms %8.0f MB/s  %6.2fx wc -l  %6.2fx cat\n", "ReadLine only (no records)", l,
+         bytes / 1e3 / l, l / w, l / c
   printf "%-28s %9.2f ms %8.0f MB/s  %6.2fx wc -l  %6.2fx cat\n", "ReadRecord scan", r,
          bytes / 1e3 / r, r / w, r / c
   printf "%-28s %9.2f ms %8.0f MB/s  %6.2fx wc -l  %6.2fx cat\n", "BUffer PopRecord scan", p,
