@@ -335,12 +335,16 @@ TEST_F(BatchWorkerTest, AbortDuringTheLastFilesTuneGivesTheAbortLine) {
 }
 
 TEST_F(BatchWorkerTest, AnEmptySetWritesNoLogAndTheViewerSaysSo) {
+    TempDir cwd;  // an empty current directory, where a log with an empty path would land
+    const std::filesystem::path saved = std::filesystem::current_path();
+    std::filesystem::current_path(cwd.path());
     BatchWorker(new FileSet(FORMAT_XYYY));
+    EXPECT_TRUE(std::filesystem::is_empty(cwd.path()));
+    std::filesystem::current_path(saved);
     EXPECT_EQ(Seen(),
               Join({{"show file", "show abort", "hide file", "hide abort", "view "},
                     {"enable 0.0", "enable 0.1", "enable 0.2", "enable 1.0", "enable 1.1"}}));
     EXPECT_EQ(LogPath, "");
-    EXPECT_FALSE(FileExists("log.txt"));  // not even in the current directory
     EXPECT_EQ(LastDirectory, "before");
     EXPECT_EQ(viewerText, std::string(ViewerOpenErrorText) + "\n");
     EXPECT_EQ(viewerText.substr(0, 31), "\nError occured opening a file.\n");
