@@ -7,7 +7,7 @@
 # cross-build); NATIVE_BUILD holds the terminal program zelk, whose tables the Windows program
 # must equal byte for byte, and zelk-plot, which writes the large plots. The windows are read
 # with zelk_probe.exe (texts, geometry, check marks); screenshots go to SHOTS_DIR when given.
-# The plot converted is the first of examples/*.ps, or the file ZELK_WINE_EXAMPLE names.
+# The plot converted is examples/quartz-corundum.ps, or the file ZELK_WINE_EXAMPLE names.
 #
 # Runs its own Xvfb on a free display and a fresh Wine prefix whose programs share one Wine
 # desktop of 1024 x 768 (the desktop draws window frames, so borders and caption buttons can
@@ -41,8 +41,8 @@ for f in "$native/zelk-plot" "$native/tools/zelk-plot"; do
   [ -x "$f" ] && plotter=$f && break
 done
 [ -n "$plotter" ] || skip "zelk-plot is missing in $native"
-example=${ZELK_WINE_EXAMPLE:-$(ls "$top"/examples/*.ps 2>/dev/null | head -n 1)}
-[ -n "$example" ] || skip "no example plot in examples/"
+example=${ZELK_WINE_EXAMPLE:-$top/examples/quartz-corundum.ps}
+[ -e "$example" ] || skip "no example plot $example"
 
 work=$(mktemp -d /tmp/zelk-wine-XXXXXX)
 xvfb_pid=
