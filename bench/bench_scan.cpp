@@ -1,5 +1,5 @@
 // Throughput of the source scan over a large plot file: ReadRecord, BUffer's PopRecord, and
-// the bare line reading beneath them.
+// the bare 79-byte line reading for comparison.
 //
 //   bench_scan [--source=FILE] [--generate-only] [benchmark options]
 //
@@ -147,7 +147,7 @@ void SetCounters(benchmark::State& state, int64_t records) {
     state.counters["records"] = static_cast<double>(records);
 }
 
-// The line reading alone, as a floor for the scan: every 79-byte piece, nothing classified.
+// The 79-byte line reading alone, for comparison: every piece copied out, nothing classified.
 void BM_ReadLineScan(benchmark::State& state) {
     int64_t pieces = 0;
     for (auto _ : state) {
