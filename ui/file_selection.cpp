@@ -3,6 +3,7 @@
 
 #include <commdlg.h>  // GetOpenFileNameA, CommDlgExtendedError
 
+#include <cstddef>  // offsetof
 #include <cstring>  // memset, strlen
 
 #include "batch/batch_worker.h"  // BusyFlag, CurrentOutputFormat, LastDirectory, MainControl
@@ -24,6 +25,10 @@ constexpr char kFilter[] = "PostScript Files (*.PS)\0*.ps\0";
 // its directory current, and that is what LAD.DAT keeps at exit.
 constexpr DWORD kFlags = OFN_EXPLORER | OFN_CREATEPROMPT | OFN_ALLOWMULTISELECT | OFN_HIDEREADONLY;
 static_assert(kFlags == 0x82204, "the dialog's flags");
+#if defined(__i386__)
+static_assert(offsetof(OPENFILENAMEA, lpTemplateName) + sizeof(LPCSTR) == 76,
+              "the dialog structure of 32-bit Windows without its extension");
+#endif
 
 // The bytes a result list takes, its closing empty string included.
 size_t ListLength(const char* list) {

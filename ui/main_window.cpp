@@ -33,6 +33,9 @@ constexpr char kClassName[] = "ZELK";
 constexpr int kWidth = 300;  // outer size of the window in pixels, never changed
 constexpr int kHeight = 200;
 constexpr char kLastDirectoryFile[] = "LAD.DAT";
+#if defined(__i386__)
+static_assert(sizeof(WNDCLASSEXA) == 48, "the class structure of 32-bit Windows");
+#endif
 
 // While a close waits for the batch to stop, the window looks at BusyFlag this often (ms).
 constexpr UINT_PTR kCloseTimer = 1;

@@ -115,8 +115,8 @@ done
 # What the terminal program writes for the example, in both layouts.
 cp "$example" "$work/xyyy/sample.ps"
 cp "$example" "$work/xyxy/sample.ps"
-"$native/zelk" -q -f xyyy "$work/xyyy/sample.ps" >/dev/null
-"$native/zelk" -q -f xyxy "$work/xyxy/sample.ps" >/dev/null
+"$native/zelk" -q -f xyyy "$work/xyyy/sample.ps" >/dev/null 2>&1
+"$native/zelk" -q -f xyxy "$work/xyxy/sample.ps" >/dev/null 2>&1
 [ -s "$work/xyyy/sample.txt" ] && [ -s "$work/xyxy/sample.txt" ] ||
   skip "the terminal program wrote no table for $example"
 
@@ -337,6 +337,26 @@ if menu h h && wait_log "$work/help.shown" 10000; then
 else
   fail "Help opens the viewer"
 fi
+mv "$app/help.txt" "$work/help.away"
+# Rich edit 1.0 may keep only 32767 characters unless told otherwise: a long text is shown whole.
+for i in $(seq 4000); do printf 'Line %d of a help text longer than the viewer keeps by default\r\n' "$i"; done \
+  >"$app/help.txt"
+if menu h h && wait_log "$work/longhelp.shown" 10000; then
+  check "a help text of $(wc -c <"$app/help.txt") bytes is shown whole" same_bytes \
+    "$work/longhelp.shown" "$app/help.txt"
+  close_viewer
+else
+  fail "Help with a long help.txt opens the viewer"
+fi
+rm "$app/help.txt"
+if menu h h && wait_log "$work/nohelp.shown" 10000; then
+  check "without help.txt the viewer shows the open-error text" test \
+    "$(tr -d '\r' <"$work/nohelp.shown")" = "$(printf '\nError occured opening a file.\n\n Please, close this dialog by pressing OK button.')"
+  close_viewer
+else
+  fail "Help without help.txt opens the viewer"
+fi
+mv "$work/help.away" "$app/help.txt"
 if menu h a && probe wait '#32770' ZELK 65535 5000; then
   shot_window about '#32770' ZELK
   probe text '#32770' ZELK 65535 >"$work/about.txt"
@@ -385,7 +405,8 @@ wineserver -k >/dev/null 2>&1
 
 echo "== files dropped on the window"
 if wine "$win/zelk_drop_test.exe" "$(winpath "$work/drop.shown")" "$(winpath "$drop/a.ps")" \
-  "$(winpath "$drop/folder.ps")" "$(winpath "$drop/b.ps")" -- "$(winpath "$drop/refused.ps")"; then
+  "$(winpath "$drop/folder.ps")" "$(winpath "$drop/b.ps")" -- "$(winpath "$drop/refused.ps")" \
+  2>"$work/drop.err"; then
   pass "a drop of three paths runs one batch and shows its log"
   check "the viewer showed log.txt" same_bytes "$work/drop.shown" "$drop/log.txt"
   check "the batch took the paths in the drop's order" \
@@ -398,6 +419,7 @@ if wine "$win/zelk_drop_test.exe" "$(winpath "$work/drop.shown")" "$(winpath "$d
   check "a drop during the batch was refused" test ! -e "$drop/refused.txt"
 else
   fail "a drop of three paths runs one batch and shows its log"
+  sed 's/^/  /' "$work/drop.err"
 fi
 
 echo "$passed passed, $failed failed"
