@@ -101,6 +101,7 @@ for f in /usr/share/wine/fonts/marlett.ttf /usr/share/fonts/truetype/wine/marlet
 done
 wineserver -k >/dev/null 2>&1 # the desktop setting takes effect from the next start
 sleep 0.5
+wine "$win/zelk_probe.exe" dump >/dev/null 2>&1 || skip "this Wine cannot run $win/zelk_probe.exe"
 
 app=$work/app data=$work/data big=$work/big drop=$work/drop start=$work/start
 mkdir -p "$app" "$data" "$big" "$drop/folder.ps" "$start" "$work/xyyy" "$work/xyxy"
@@ -132,19 +133,25 @@ shot() { # shot NAME X Y W H: a screenshot of that part of the screen, when aske
   mkdir -p "$shots"
   import -window root -crop "${4}x${5}+${2}+${3}" +repage "$shots/win-$1.png"
 }
+rect_of() { # rect_of CLASS CAPTION CONTROL: sets the caller's x y w h (screen pixels)
+  local r
+  r=$(probe rect "$1" "$2" "$3" 2>/dev/null) || return 1
+  read -r x y w h <<<"$r"
+  [[ "$x $y $w $h" =~ ^-?[0-9]+\ -?[0-9]+\ [0-9]+\ [0-9]+$ ]]
+}
 shot_window() { # shot_window NAME CLASS CAPTION: the window with a margin of 12 pixels
   local x y w h
-  read -r x y w h < <(probe rect "$2" "$3" 0) || return 0
+  rect_of "$2" "$3" 0 || return 0
   shot "$1" $((x - 12)) $((y - 12)) $((w + 24)) $((h + 24))
 }
 click_control() { # click_control CLASS CAPTION CONTROL: a left click in its middle
   local x y w h
-  read -r x y w h < <(probe rect "$1" "$2" "$3") || return 1
+  rect_of "$1" "$2" "$3" || return 1
   xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
 }
 focus_main() { # a click on an empty spot of the client area gives the window the keyboard
   local x y w h
-  read -r x y w h < <(probe rect ZELK "$caption" 0) || return 1
+  rect_of ZELK "$caption" 0 || return 1
   xdotool mousemove $((x + w - 25)) $((y + h - 12)) click 1
 }
 menu() { # menu LETTER ITEM_LETTER: Alt with the menu's letter, then the item's
