@@ -11,7 +11,8 @@
 #
 # Runs its own Xvfb on a free display and a fresh Wine prefix whose programs share one Wine
 # desktop of 1024 x 768 (the desktop draws window frames, so borders and caption buttons can
-# be used). Exit status: 0 all passed, 1 a test failed, 77 a needed tool or file is missing.
+# be used). Exit status: 0 all passed, 1 a test failed, 77 a needed tool or file is missing
+# (or this Wine cannot run the build's programs).
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -27,6 +28,10 @@ screen_h=768
 skip() {
   echo "wine tests skipped: $*"
   exit 77
+}
+die() {
+  echo "wine tests cannot start: $*"
+  exit 1
 }
 
 for tool in wine wineboot wineserver Xvfb xdotool import; do
@@ -110,7 +115,7 @@ for name in run1 run2 run3; do cp "$example" "$data/$name.ps"; done
 for name in a b; do cp "$example" "$drop/$name.ps"; done
 cp "$example" "$drop/refused.ps"
 for i in 1 2 3 4; do
-  "$plotter" --large 300000 "$big/big$i.ps" || skip "zelk-plot could not write a large plot"
+  "$plotter" --large 300000 "$big/big$i.ps" || die "zelk-plot could not write a large plot"
 done
 
 # What the terminal program writes for the example, in both layouts.
@@ -119,7 +124,7 @@ cp "$example" "$work/xyxy/sample.ps"
 "$native/zelk" -q -f xyyy "$work/xyyy/sample.ps" >/dev/null 2>&1
 "$native/zelk" -q -f xyxy "$work/xyxy/sample.ps" >/dev/null 2>&1
 [ -s "$work/xyyy/sample.txt" ] && [ -s "$work/xyxy/sample.txt" ] ||
-  skip "the terminal program wrote no table for $example"
+  die "the terminal program wrote no table for $example"
 
 # --- helpers ---------------------------------------------------------------------------------
 
