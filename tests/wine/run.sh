@@ -268,6 +268,10 @@ if open_in "$big" &&
   xdotool type --delay 5 '"big1.ps" "big2.ps" "big3.ps" "big4.ps"' && xdotool key Return &&
   probe wait ZELK "$caption" 1025 20000 shown; then
   shot_window batch ZELK "$caption"
+  # The menu items are grey while the batch runs: File, Open opens no dialog.
+  menu f o
+  check "File, Open is greyed during the batch" eval '! probe wait "#32770" Open 1148 1500 2>/dev/null'
+  xdotool key Escape Escape
   click_control ZELK "$caption" 1025
   if wait_log "$work/abort.log" 120000; then
     check "the log ends with the abort line and no table of the file in progress" \
@@ -416,7 +420,7 @@ fi
 wineserver -k >/dev/null 2>&1
 
 echo "== files dropped on the window"
-if wine "$win/zelk_drop_test.exe" "$(winpath "$work/drop.shown")" "$(winpath "$drop/a.ps")" \
+if timeout 180 wine "$win/zelk_drop_test.exe" "$(winpath "$work/drop.shown")" "$(winpath "$drop/a.ps")" \
   "$(winpath "$drop/folder.ps")" "$(winpath "$drop/b.ps")" -- "$(winpath "$drop/refused.ps")" \
   2>"$work/drop.err"; then
   pass "a drop of three paths runs one batch and shows its log"
