@@ -59,12 +59,16 @@ void ShowFileText(HWND dialog, const char* path) {
     file.seekg(0, std::ios::end);
     const std::streamoff length = file.tellg();
     file.seekg(0, std::ios::beg);
-    char* bytes = length < 0 ? nullptr : new (std::nothrow) char[length + 1];
-    if (bytes == nullptr) {
-        my_FatalError("Memory allocation error.\n malloc(%d)", static_cast<int>(length + 1));
+    char* bytes = nullptr;
+    if (length >= 0) {
+        bytes = new (std::nothrow) char[length + 1];
+        if (bytes == nullptr) {
+            my_FatalError("Memory allocation error.\n malloc(%d)", static_cast<int>(length + 1));
+        }
+        file.read(bytes, length);
     }
-    file.read(bytes, length);
-    if (file.gcount() != length) {
+    // A file whose length cannot be taken counts as one that cannot be read whole.
+    if (bytes == nullptr || file.gcount() != length) {
         my_MessageBox(dialog, MB_WARNING_STYLE, "Program Termination", "Error in file handling.");
         ExitProcess(1);
     }
