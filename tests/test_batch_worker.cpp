@@ -16,6 +16,7 @@
 #include "batch/batch_worker.h"
 #include "batch/file_set.h"
 #include "cli/viewer.h"  // PrintTextFile, what a viewer without windows shows
+#include "common/log_text.h"
 #include "common/testing.h"
 #include "output/file_camp.h"  // FORMAT_XYYY
 #include "support/abort_flag.h"
@@ -149,28 +150,13 @@ void WriteGoodPlot(const std::string& path) {
     ASSERT_TRUE(plot.write(path)) << plot.error();
 }
 
-const std::string kHead = "DIRECTORY: ";
-const std::string kRules =
-    "\r\n==================================\r\n==================================\r\n\r\n";
-const std::string kAbortLine = "The process has been aborted by the user.\r\n\r\n";
-
-std::string InputLine(const std::string& name) {
-    return "\r\n===================================\r\nINPUT : " + name + "\r\n\r\n";
-}
-
-std::string SuccessBlock(const std::string& stem) {
-    return InputLine(stem + ".ps") +
-           "* Experimental( 1 )\r\n"
-           "* Theoretical curve( 1 )\r\n"
-           "* Difference curve( 1 )\r\n"
-           "* Reflection( 1 )\r\n"
-           "* Zero-Line( 1 )\r\n"
-           "\r\nOUTPUT: " +
-           stem + ".txt\r\n\r\n>>>> Conversion Success <<<<\r\n";
-}
-
-const std::string kNotAPlotLine =
-    "Either file format is not compatible, or source file has problem.\r\n";
+// The category lines of the good plot's block.
+const std::string kGoodCounts =
+    "* Experimental( 1 )\r\n"
+    "* Theoretical curve( 1 )\r\n"
+    "* Difference curve( 1 )\r\n"
+    "* Reflection( 1 )\r\n"
+    "* Zero-Line( 1 )\r\n";
 
 class BatchWorkerTest : public ::testing::Test {
 protected:
@@ -240,8 +226,8 @@ TEST_F(BatchWorkerTest, ThreeFilesWithTheSecondFailing) {
                     {"post overall 100"},
                     {"hide overall", "hide file", "hide abort", "view " + dir + "log.txt"},
                     {"enable 0.0", "enable 0.1", "enable 0.2", "enable 1.0", "enable 1.1"}}));
-    const std::string log = kHead + dir + "\r\n\r\n" + SuccessBlock("a") + InputLine("text.ps") +
-                            kNotAPlotLine + SuccessBlock("c") + kRules +
+    const std::string log = LogHead(dir) + SuccessBlock("a", kGoodCounts) + InputLine("text.ps") +
+                            kNotAPlotLine + SuccessBlock("c", kGoodCounts) + kLogRules +
                             "2 out of 3 (66.6667%) Successfully Converted.\r\n\r\n";
     EXPECT_EQ(ReadFileBytes(dir + "log.txt"), log);
     EXPECT_EQ(viewerText, log);
@@ -259,7 +245,7 @@ TEST_F(BatchWorkerTest, OneFileNeverShowsTheOverallBar) {
                     {"hide file", "hide abort", "view " + dir + "log.txt"},
                     {"enable 0.0", "enable 0.1", "enable 0.2", "enable 1.0", "enable 1.1"}}));
     EXPECT_EQ(ReadFileBytes(dir + "log.txt"),
-              kHead + dir + "\r\n\r\n" + SuccessBlock("good") + kRules +
+              LogHead(dir) + SuccessBlock("good", kGoodCounts) + kLogRules +
                   "1 out of 1 (100%) Successfully Converted.\r\n\r\n");
 }
 
@@ -287,7 +273,7 @@ TEST_F(BatchWorkerTest, CountLineGivesThePercentageInSixDigits) {
         }
         BatchWorker(SetOf(paths));
         const std::string log = ReadFileBytes(dir + "log.txt");
-        const std::string tail = kRules + c.line;
+        const std::string tail = kLogRules + c.line;
         ASSERT_GE(log.size(), tail.size());
         EXPECT_EQ(log.substr(log.size() - tail.size()), tail);
     }
@@ -305,8 +291,8 @@ TEST_F(BatchWorkerTest, AbortDuringTheSecondOfThreeFiles) {
                     {"post file 0"},  // no tones: the file was cut short
                     {"hide overall", "hide file", "hide abort", "view " + dir + "log.txt"},
                     {"enable 0.0", "enable 0.1", "enable 0.2", "enable 1.0", "enable 1.1"}}));
-    EXPECT_EQ(ReadFileBytes(dir + "log.txt"), kHead + dir + "\r\n\r\n" + SuccessBlock("a") +
-                                                  InputLine("b.ps") + kRules + kAbortLine);
+    EXPECT_EQ(ReadFileBytes(dir + "log.txt"), LogHead(dir) + SuccessBlock("a", kGoodCounts) +
+                                                  InputLine("b.ps") + kLogRules + kAbortLine);
     EXPECT_TRUE(FileExists(dir + "a.txt"));
     EXPECT_FALSE(FileExists(dir + "b.txt"));
     EXPECT_FALSE(FileExists(dir + "c.txt"));
@@ -329,8 +315,9 @@ TEST_F(BatchWorkerTest, AbortDuringTheLastFilesTuneGivesTheAbortLine) {
                     kSuccessTune,
                     {"hide overall", "hide file", "hide abort", "view " + dir + "log.txt"},
                     {"enable 0.0", "enable 0.1", "enable 0.2", "enable 1.0", "enable 1.1"}}));
-    EXPECT_EQ(ReadFileBytes(dir + "log.txt"), kHead + dir + "\r\n\r\n" + SuccessBlock("a") +
-                                                  SuccessBlock("b") + kRules + kAbortLine);
+    EXPECT_EQ(ReadFileBytes(dir + "log.txt"), LogHead(dir) + SuccessBlock("a", kGoodCounts) +
+                                                  SuccessBlock("b", kGoodCounts) + kLogRules +
+                                                  kAbortLine);
     EXPECT_TRUE(FileExists(dir + "b.txt"));
 }
 
@@ -364,8 +351,7 @@ TEST_F(BatchWorkerTest, TheLogGoesIntoTheFirstFilesDirectoryHoweverLongItIs) {
         BatchWorker(SetOf({deep + "run.ps"}));
         EXPECT_EQ(LastDirectory, deep);
         EXPECT_EQ(LogPath, deep + "log.txt");
-        EXPECT_EQ(ReadFileBytes(deep + "log.txt").substr(0, length + 15),
-                  kHead + deep + "\r\n\r\n");
+        EXPECT_EQ(ReadFileBytes(deep + "log.txt").substr(0, length + 15), LogHead(deep));
     }
 }
 

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/log_text.h"
 #include "common/testing.h"
 #include "output/file_camp.h"  // FORMAT_XYYY, FORMAT_XYXY
 #include "recognise/extractor.h"
@@ -107,22 +108,12 @@ void WriteTwoPhasePlot(const std::string& path) {
     ASSERT_TRUE(plot.write(path)) << plot.error();
 }
 
-std::string InputLine(const std::string& name) {
-    return "\r\n===================================\r\nINPUT : " + name + "\r\n\r\n";
-}
-
-std::string SuccessBlock(const std::string& stem) {
-    return InputLine(stem + ".ps") +
-           "* Experimental( 1 )\r\n"
-           "* Theoretical curve( 1 )\r\n"
-           "* Difference curve( 1 )\r\n"
-           "* Reflection( 2 )\r\n"
-           "\r\nOUTPUT: " +
-           stem + ".txt\r\n\r\n>>>> Conversion Success <<<<\r\n";
-}
-
-const std::string kRules =
-    "\r\n==================================\r\n==================================\r\n\r\n";
+// The category lines of the two-phase plot's block.
+const std::string kTwoPhaseCounts =
+    "* Experimental( 1 )\r\n"
+    "* Theoretical curve( 1 )\r\n"
+    "* Difference curve( 1 )\r\n"
+    "* Reflection( 2 )\r\n";
 
 // The table the converter itself writes for a source in a layout, beside a copy of it.
 std::string TableOf(const std::string& source, int32_t format) {
@@ -252,11 +243,9 @@ TEST_F(ZelkProgram, MixedBatchWritesTheLogByteForByteAndPrintsIt) {
     const std::string b = Copy("sub/b.ps");
     const Outcome run = Zelk({{root + "a.ps", root + "text.ps", root + "missing.ps", b}});
 
-    const std::string log = "DIRECTORY: " + root + "\r\n\r\n" + SuccessBlock("a") +
-                            InputLine("text.ps") +
-                            "Either file format is not compatible, or source file has "
-                            "problem.\r\n" +
-                            InputLine("missing.ps") + SuccessBlock("b") + kRules +
+    const std::string log = LogHead(root) + SuccessBlock("a", kTwoPhaseCounts) +
+                            InputLine("text.ps") + kNotAPlotLine + InputLine("missing.ps") +
+                            SuccessBlock("b", kTwoPhaseCounts) + kLogRules +
                             "2 out of 4 (50%) Successfully Converted.\r\n\r\n";
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(ReadFileBytes(root + "log.txt"), log);
@@ -402,7 +391,7 @@ TEST_F(ZelkProgram, CtrlCDuringALargeBatchAbortsCleanly) {
 
     EXPECT_EQ(run.status, 130);
     const std::string log = ReadFileBytes(root + "log.txt");
-    const std::string tail = kRules + "The process has been aborted by the user.\r\n\r\n";
+    const std::string tail = kLogRules + kAbortLine;
     ASSERT_GE(log.size(), tail.size());
     EXPECT_EQ(log.substr(log.size() - tail.size()), tail);
     EXPECT_EQ(run.out, log);

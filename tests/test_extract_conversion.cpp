@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/log_text.h"
 #include "common/testing.h"
 #include "extract/curve_file.h"
 #include "output/file_camp.h"
@@ -24,8 +25,6 @@ namespace {
 
 using gsasplot::Category;
 using gsasplot::Point;
-
-const std::string kInput = "\r\n===================================\r\nINPUT : ";
 
 // Points the program's temporary files at a directory for the life of a test.
 class TempFilesIn {
@@ -225,13 +224,13 @@ std::string SuccessLog(const gsasplot::Truth& truth) {
         {Category::REF, "* Reflection( "},        {Category::AUX, "* Auxiliary( "},
         {Category::ZLINE, "* Zero-Line( "},
     };
-    std::string log = kInput + "run1.ps\r\n\r\n";
+    std::string counts;
     for (const Line& l : lines) {
         if (!truth.of(l.category).empty()) {
-            log += l.prefix + std::to_string(truth.of(l.category).size()) + " )\r\n";
+            counts += l.prefix + std::to_string(truth.of(l.category).size()) + " )\r\n";
         }
     }
-    return log + "\r\nOUTPUT: run1.txt\r\n\r\n>>>> Conversion Success <<<<\r\n";
+    return SuccessBlock("run1", counts);
 }
 
 double Bump(double x, double centre, double width) {
@@ -316,12 +315,9 @@ TEST(ConversionRoundTrip, ThePlainBlockOfTheLogReadsLineForLine) {
     TempDir dir;
     const Conversion c = WriteAndConvert(plot, dir, FORMAT_XYYY);
     EXPECT_EQ(c.result, 1);
-    EXPECT_EQ(
-        c.log,
-        kInput +
-            "run1.ps\r\n\r\n"
-            "* Experimental( 1 )\r\n* Theoretical curve( 1 )\r\n* Difference curve( 1 )\r\n"
-            "* Reflection( 2 )\r\n\r\nOUTPUT: run1.txt\r\n\r\n>>>> Conversion Success <<<<\r\n");
+    EXPECT_EQ(c.log, SuccessBlock("run1",
+                                  "* Experimental( 1 )\r\n* Theoretical curve( 1 )\r\n"
+                                  "* Difference curve( 1 )\r\n* Reflection( 2 )\r\n"));
     ExpectTruth(ParseTable(c.table, FORMAT_XYYY), plot.truth());
     EXPECT_EQ(Split(c.table, "\r\n")[0], "(X) \tEXP \tTHE \tDIF \tREF1 \tREF2");
 }
@@ -404,9 +400,7 @@ TEST(ConversionRoundTrip, APlotWithoutCurvesWritesTheHeaderAlone) {
     TempDir dir;
     const Conversion c = WriteAndConvert(plot, dir, FORMAT_XYYY);
     EXPECT_EQ(c.result, 1);
-    EXPECT_EQ(c.log, kInput +
-                         "run1.ps\r\n\r\n"
-                         "\r\nOUTPUT: run1.txt\r\n\r\n>>>> Conversion Success <<<<\r\n");
+    EXPECT_EQ(c.log, SuccessBlock("run1", ""));
     EXPECT_EQ(c.table, "(X)\r\n");
 }
 
@@ -424,7 +418,7 @@ TEST(ConversionOutputStage, EachFailureLogsItsLinePostsTheEndAndFails) {
     ASSERT_TRUE(mixed.write(dir.file("run1.ps"))) << mixed.error();
     ASSERT_EQ(mixed.truth().orientation, gsasplot::Direction::MIXED);
     const std::vector<int> all{10, 20, 30, 40, 50, 60, 70, 80, 90, 100};
-    const std::string input = kInput + "run1.ps\r\n\r\n";
+    const std::string input = InputLine("run1.ps");
     {
         RecordingBar bar;
         WriteFileBytes(dir.file("run1.txt"), "an older table\r\n");
@@ -470,8 +464,7 @@ TEST(ConversionOutputStage, ASourceNamedLikeItsTableIsNeverOverwritten) {
         const std::string before = ReadFileBytes(dir.file(name));
         const Conversion c = Convert(dir, name, FORMAT_XYYY);
         EXPECT_EQ(c.result, 0) << name;
-        EXPECT_EQ(c.log,
-                  kInput + name + "\r\n\r\n* Experimental( 1 )\r\nError with output file.\r\n");
+        EXPECT_EQ(c.log, InputLine(name) + "* Experimental( 1 )\r\nError with output file.\r\n");
         EXPECT_TRUE(ReadFileBytes(dir.file(name)) == before) << name << " was changed";
     }
 }
@@ -575,7 +568,7 @@ TEST(ConvertLog, EachEarlyFailureWritesItsOneLine) {
         WriteFileBytes(dir.file(c.name), c.source);
         const Conversion o = Convert(dir, c.name, FORMAT_XYYY);
         EXPECT_EQ(o.result, 0) << c.name;
-        EXPECT_EQ(o.log, kInput + c.name + "\r\n\r\n" + c.line) << c.name;
+        EXPECT_EQ(o.log, InputLine(c.name) + c.line) << c.name;
         EXPECT_EQ(posted, c.positions) << c.name;
         EXPECT_FALSE(o.tableExists) << c.name;
     }
@@ -586,7 +579,7 @@ TEST(ConvertLog, AMissingSourceLeavesTheInputLineAlone) {
     RecordingBar bar;
     const Conversion o = Convert(dir, "absent.ps", FORMAT_XYYY);
     EXPECT_EQ(o.result, 0);
-    EXPECT_EQ(o.log, kInput + "absent.ps\r\n\r\n");
+    EXPECT_EQ(o.log, InputLine("absent.ps"));
     EXPECT_TRUE(posted.empty());
 }
 
@@ -612,7 +605,7 @@ TEST(ConvertLog, ASecondConvertWritesASecondInputLineAndStops) {
     EXPECT_EQ(converter.Convert(nullptr, log), 0);
     EXPECT_EQ(converter.Convert(nullptr, log), 0);
     log.Close();
-    const std::string input = kInput + "noframe.ps\r\n\r\n";
+    const std::string input = InputLine("noframe.ps");
     EXPECT_EQ(ReadFileBytes(logPath), input + "File format is not compatible. -Fr\r\n" + input);
 }
 
@@ -687,10 +680,9 @@ TEST(ConversionPasses, RunsPolylinesAndTickRowsAreKeptOrDroppedByTheirRules) {
     TempDir dir;
     const Conversion c = WriteAndConvert(plot, dir, FORMAT_XYXY);
     EXPECT_EQ(c.result, 1);
-    EXPECT_EQ(c.log, kInput +
-                         "run1.ps\r\n\r\n* Experimental( 3 )\r\n* Theoretical curve( 1 )\r\n"
-                         "* Reflection( 2 )\r\n\r\nOUTPUT: run1.txt\r\n\r\n"
-                         ">>>> Conversion Success <<<<\r\n");
+    EXPECT_EQ(c.log, SuccessBlock("run1",
+                                  "* Experimental( 3 )\r\n* Theoretical curve( 1 )\r\n"
+                                  "* Reflection( 2 )\r\n"));
     const std::vector<Column> columns = ParseTable(c.table, FORMAT_XYXY);
     ExpectTruth(columns, plot.truth());
     ASSERT_EQ(columns.size(), 6u);  // EXP1..3, THE, REF1, REF2
