@@ -6,7 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>  // setenv, strtod
+#include <cstdlib>  // strtod
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -25,28 +25,6 @@ namespace {
 
 using gsasplot::Category;
 using gsasplot::Point;
-
-// Points the program's temporary files at a directory for the life of a test.
-class TempFilesIn {
-public:
-    explicit TempFilesIn(const std::string& dir) {
-        const char* old = std::getenv("TMPDIR");
-        had = old != nullptr;
-        saved = had ? old : "";
-        setenv("TMPDIR", dir.c_str(), 1);
-    }
-    ~TempFilesIn() {
-        if (had) {
-            setenv("TMPDIR", saved.c_str(), 1);
-        } else {
-            unsetenv("TMPDIR");
-        }
-    }
-
-private:
-    bool had;
-    std::string saved;
-};
 
 std::vector<std::string> Entries(const std::string& dir) {
     std::vector<std::string> names;
@@ -445,7 +423,7 @@ TEST(ConversionOutputStage, EachFailureLogsItsLinePostsTheEndAndFails) {
     {
         // No temporary file can be made: no curve can be read back, and no table stays.
         TempDir nowhere;
-        TempFilesIn missing(nowhere.file("missing"));
+        TmpDirSetting missing(nowhere.file("missing"));
         RecordingBar bar;
         const Conversion c = Convert(dir, "run1.ps", FORMAT_XYXY);
         EXPECT_EQ(c.result, 0);
@@ -477,7 +455,7 @@ TEST(ConversionAbort, SeenAtEachCheckLeavesNoTableAndNoTemporaryFile) {
     const std::string complete = SuccessLog(plot.truth());
     for (int at = 10; at <= 90; at += 10) {
         TempDir temporaries;
-        TempFilesIn here(temporaries.path());
+        TmpDirSetting here(temporaries.path());
         RecordingBar bar(at);
         const Conversion c = Convert(dir, "run1.ps", FORMAT_XYYY);
         EXPECT_EQ(c.result, 0) << at;
@@ -503,7 +481,7 @@ TEST(ConversionAbort, SeenAtEachCheckLeavesNoTableAndNoTemporaryFile) {
 TEST(ConversionTemporaryFiles, EachNameIsNewAndNoneOutlivesItsConversion) {
     TempDir dir;  // made before the temporary directory moves
     TempDir temporaries;
-    TempFilesIn here(temporaries.path());
+    TmpDirSetting here(temporaries.path());
     {
         CurveFile a(CAT_EXP);
         CurveFile b(CAT_EXP);

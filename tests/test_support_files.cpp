@@ -4,7 +4,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cstdlib>  // getenv, setenv
 #include <mutex>
 #include <set>
 #include <string>
@@ -18,30 +17,6 @@ namespace {
 std::string BaseName(const std::string& path) {
     return path.substr(path.rfind('/') + 1);
 }
-
-// Sets TMPDIR for one scope and puts the old value back.
-class TmpDirSetting {
-public:
-    explicit TmpDirSetting(const std::string& value) {
-        const char* old = std::getenv("TMPDIR");
-        hadOld = old != nullptr;
-        if (hadOld) {
-            oldValue = old;
-        }
-        setenv("TMPDIR", value.c_str(), 1);
-    }
-    ~TmpDirSetting() {
-        if (hadOld) {
-            setenv("TMPDIR", oldValue.c_str(), 1);
-        } else {
-            unsetenv("TMPDIR");
-        }
-    }
-
-private:
-    bool hadOld;
-    std::string oldValue;
-};
 
 }  // namespace
 

@@ -1,6 +1,6 @@
 #include "common/testing.h"
 
-#include <cstdlib>  // getenv, mkdtemp
+#include <cstdlib>  // getenv, mkdtemp, setenv, unsetenv
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -35,4 +35,21 @@ void WriteFileBytes(const std::string& path, const std::string& bytes) {
 bool FileExists(const std::string& path) {
     std::error_code ignored;
     return std::filesystem::exists(path, ignored);
+}
+
+TmpDirSetting::TmpDirSetting(const std::string& value) {
+    const char* old = std::getenv("TMPDIR");
+    hadOld = old != nullptr;
+    if (hadOld) {
+        oldValue = old;
+    }
+    setenv("TMPDIR", value.c_str(), 1);
+}
+
+TmpDirSetting::~TmpDirSetting() {
+    if (hadOld) {
+        setenv("TMPDIR", oldValue.c_str(), 1);
+    } else {
+        unsetenv("TMPDIR");
+    }
 }

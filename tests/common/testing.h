@@ -1,4 +1,4 @@
-// Helpers shared by the tests: a private temporary directory and whole-file reading.
+// Helpers shared by the tests: a private temporary directory, whole-file reading, TMPDIR.
 #pragma once
 
 #include <string>
@@ -21,3 +21,17 @@ private:
 std::string ReadFileBytes(const std::string& path);  // empty when the file cannot be read
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 bool FileExists(const std::string& path);
+
+// Sets TMPDIR (where the program makes its temporary files) for one scope and puts the old
+// value back, or unsets it when it was not set.
+class TmpDirSetting {
+public:
+    explicit TmpDirSetting(const std::string& value);
+    ~TmpDirSetting();
+    TmpDirSetting(const TmpDirSetting&) = delete;
+    TmpDirSetting& operator=(const TmpDirSetting&) = delete;
+
+private:
+    bool hadOld;
+    std::string oldValue;
+};
