@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/table_values.h"
 #include "common/testing.h"
 #include "recognise/extractor.h"
 #include "scan/buffer.h"
@@ -229,14 +230,6 @@ TEST(FindExponentsTest, FirstConfirmedLabelOfEachAxisGivesItsFactor) {
         EXPECT_EQ(converter->YScale(), c.yScale) << c.what;
         EXPECT_EQ(converter->Buffer()->HeadOffset(), 0) << c.what;
     }
-}
-
-std::vector<double> Values(const CalibrationTable& table) {
-    std::vector<double> values;
-    for (int32_t i = 0; i < table.Count(); ++i) {
-        values.push_back(table.PointAt(i)->value);
-    }
-    return values;
 }
 
 TEST(CollectTickLabelsTest, LabelsInAnyOrderCalibrateBothAxes) {

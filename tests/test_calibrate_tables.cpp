@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "calibrate/calibration.h"
+#include "common/table_values.h"
 #include "support/heap_testing.h"  // SetHeapFailure
 
 namespace {
@@ -22,14 +23,6 @@ void Fill(CalibrationTable& table, const std::vector<Label>& labels) {
     for (const Label& l : labels) {
         ASSERT_EQ(table.AddPoint(l.value, l.device), 1) << "value " << l.value;
     }
-}
-
-std::vector<double> Values(const CalibrationTable& table) {
-    std::vector<double> values;
-    for (int32_t i = 0; i < table.Count(); ++i) {
-        values.push_back(table.PointAt(i)->value);
-    }
-    return values;
 }
 
 TEST(CalibrationTableTest, OnePointIsNotValidAndLeavesTheOutValueAlone) {
