@@ -4,10 +4,10 @@
 
 #include <cmath>       // sin, fabs
 #include <functional>  // function
-#include <memory>      // unique_ptr
 #include <string>
 #include <vector>
 
+#include "common/source_converter.h"
 #include "common/table_values.h"
 #include "common/testing.h"
 #include "recognise/extractor.h"
@@ -101,32 +101,21 @@ std::string YExponentAt(int x, int y, int n) {
 
 class Converter {
 public:
-    explicit Converter(const std::string& source) {
-        const std::string path = dir.file("plot.ps");
-        WriteFileBytes(path, source);
-        converter = std::make_unique<oExtractor>(path.c_str(), nullptr, 0);
-        converter->BuildAutomaton();
-        EXPECT_EQ(converter->OpenSource(), 1);
-    }
-    oExtractor* operator->() { return converter.get(); }
-    int Bounds() { return converter->FindBoundInOldFormat(&converter->MutableBounds()); }
+    explicit Converter(const std::string& source) : open(source) {}
+    oExtractor* operator->() { return open.operator->(); }
+    int Bounds() { return open->FindBoundInOldFormat(&open->MutableBounds()); }
     // The stages in the converter's order; the result of the last, or of the first that failed.
     int Calibrate() {
-        if (Bounds() != 1 || converter->FindFrame() != 1) {
+        if (Bounds() != 1 || open->FindFrame() != 1) {
             return -1;
         }
-        converter->FindExponents();
-        return converter->CollectTickLabels();
+        open->FindExponents();
+        return open->CollectTickLabels();
     }
-    DrawRecord Head() {
-        DrawRecord r{};
-        converter->Buffer()->Peek(0, r);
-        return r;
-    }
+    DrawRecord Head() { return open.Head(); }
 
 private:
-    TempDir dir;
-    std::unique_ptr<oExtractor> converter;
+    SourceConverter open;
 };
 
 TEST(FindBoundTest, NeedsThreePointsSpanningBothDirections) {

@@ -2,11 +2,11 @@
 // confirmations on their boundaries, and the helpers they use.
 #include <gtest/gtest.h>
 
-#include <cmath>   // NAN, INFINITY
-#include <memory>  // unique_ptr
+#include <cmath>  // NAN, INFINITY
 #include <string>
 #include <vector>
 
+#include "common/source_converter.h"
 #include "common/testing.h"
 #include "recognise/automaton.h"
 #include "recognise/extractor.h"
@@ -61,32 +61,22 @@ constexpr RECT kFrame{0, 1000, 1000, 0};  // left, top, right, bottom
 // a calibration) set as the earlier stages would have set them.
 class Converter {
 public:
-    explicit Converter(const std::string& source, bool calibrated = true) {
-        const std::string path = dir.file("plot.ps");
-        WriteFileBytes(path, source);
-        converter = std::make_unique<oExtractor>(path.c_str(), nullptr, 0);
-        converter->BuildAutomaton();
-        EXPECT_EQ(converter->OpenSource(), 1);
-        converter->MutableFrame() = kFrame;
-        converter->MutableBounds() = kFrame;
+    explicit Converter(const std::string& source, bool calibrated = true) : open(source) {
+        open->MutableFrame() = kFrame;
+        open->MutableBounds() = kFrame;
         if (calibrated) {
-            AxisCalibration& c = converter->MutableCalibration();
+            AxisCalibration& c = open->MutableCalibration();
             c.AddX(0.0, 0.0);
             c.AddX(1.0, 1000.0);
             c.AddY(0.0, 0.0);
             c.AddY(1.0, 1000.0);
         }
     }
-    oExtractor* operator->() { return converter.get(); }
-    DrawRecord Head(int32_t distance = 0) {
-        DrawRecord r{};
-        converter->Buffer()->Peek(distance, r);
-        return r;
-    }
+    oExtractor* operator->() { return open.operator->(); }
+    DrawRecord Head(int32_t distance = 0) { return open.Head(distance); }
 
 private:
-    TempDir dir;
-    std::unique_ptr<oExtractor> converter;
+    SourceConverter open;
 };
 
 TEST(GeometryTest, SignOfZeroOfEitherSignIsZeroAndNaNIsNegative) {

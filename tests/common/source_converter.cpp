@@ -1,0 +1,19 @@
+#include "common/source_converter.h"
+
+#include <gtest/gtest.h>
+
+#include "scan/buffer.h"
+
+SourceConverter::SourceConverter(const std::string& source) {
+    const std::string path = dir.file("plot.ps");
+    WriteFileBytes(path, source);
+    converter = std::make_unique<oExtractor>(path.c_str(), nullptr, 0);
+    converter->BuildAutomaton();
+    EXPECT_EQ(converter->OpenSource(), 1);
+}
+
+DrawRecord SourceConverter::Head(int32_t distance) {
+    DrawRecord r{};
+    converter->Buffer()->Peek(distance, r);
+    return r;
+}
