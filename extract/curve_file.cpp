@@ -1,12 +1,11 @@
 // The temporary file of one curve: its points, bounds and X direction, written and read back.
 #include "extract/curve_file.h"
 
-#include <charconv>      // from_chars: a conversion that cannot see the locale
-#include <cmath>         // isfinite, copysign, HUGE_VAL
-#include <system_error>  // errc
+#include <cmath>  // isfinite
 
 #include "output/file_camp.h"    // CAT_ ids
 #include "recognise/geometry.h"  // Sign
+#include "scan/number_scan.h"    // ScanReal
 #include "scan/record.h"         // TrimBlanks
 #include "support/files.h"       // my_MakeTempFile, my_DeleteFile
 #include "support/messages.h"    // my_ConsistencyFailure
@@ -22,92 +21,9 @@ constexpr double kBelowZeroShare = 0.005;
 // A drawn curve narrower than this share of the frame's width is not a data curve.
 constexpr double kMinWidthShare = 0.75;
 
-int IsDigit(char c) {
-    return c >= '0' && c <= '9' ? 1 : 0;
-}
-
 int IsSeparator(char c) {
     const unsigned char u = static_cast<unsigned char>(c);
     return u >= 1 && u <= 32 ? 1 : 0;
-}
-
-// The power of ten just above the leading digit of a mantissa with exponent: positive for a
-// value of 1 or more, far negative for a tiny one. Tells an overflow from an underflow when the
-// conversion is out of range, where the two lie hundreds of powers of ten apart.
-long Magnitude(const char* p, const char* end, long exponent) {
-    while (p < end && *p == '0') {
-        ++p;
-    }
-    long integerDigits = 0;
-    while (p < end && *p != '.') {
-        ++integerDigits;
-        ++p;
-    }
-    if (integerDigits > 0) {
-        return integerDigits + exponent;
-    }
-    long zeros = 0;
-    for (++p; p < end && *p == '0'; ++p) {
-        ++zeros;
-    }
-    return exponent - zeros;
-}
-
-// Converts the longest prefix of text that reads as a decimal real: an optional sign, digits
-// with at most one decimal point and at least one digit, then an optional exponent ("e" or "E",
-// an optional sign, digits). Returns the number of characters converted, 0 when none. A value
-// too large for a double becomes an infinity of its sign, one too small a zero of its sign,
-// as the C library's conversion does, but without looking at the locale.
-int ScanReal(const char* text, double& out) {
-    const char* p = text;
-    const int negative = *p == '-';
-    if (*p == '+' || *p == '-') {
-        ++p;
-    }
-    const char* mantissa = p;
-    int digits = 0;
-    int point = 0;
-    while (IsDigit(*p) || (*p == '.' && !point)) {
-        if (*p == '.') {
-            point = 1;
-        } else {
-            ++digits;
-        }
-        ++p;
-    }
-    if (digits == 0) {
-        return 0;
-    }
-    const char* mantissaEnd = p;
-    const char* end = p;
-    long exponent = 0;
-    if (*p == 'e' || *p == 'E') {
-        const char* q = p + 1;
-        const int expNegative = *q == '-';
-        if (*q == '+' || *q == '-') {
-            ++q;
-        }
-        if (IsDigit(*q)) {
-            while (IsDigit(*q)) {
-                if (exponent < 1000000) {  // saturate: far past any double's range
-                    exponent = exponent * 10 + (*q - '0');
-                }
-                ++q;
-            }
-            end = q;
-            exponent = expNegative ? -exponent : exponent;
-        }
-    }
-    // from_chars takes a "-" but no "+".
-    const char* first = *text == '+' ? text + 1 : text;
-    double value = 0.0;
-    const std::from_chars_result r = std::from_chars(first, end, value);
-    if (r.ec == std::errc::result_out_of_range) {
-        value = Magnitude(mantissa, mantissaEnd, exponent) > 0 ? HUGE_VAL : 0.0;
-        value = negative ? -value : value;
-    }
-    out = value;
-    return static_cast<int>(end - text);
 }
 
 }  // namespace
@@ -209,15 +125,18 @@ int CurveFile::ReadPoint(double& x, double& y) {
         return NOT_OPEN;
     }
     char line[kLineSize];
+    int32_t length = 0;
     do {
         if (reader.AtEnd()) {
             return END_OF_FILE;
         }
         reader.ReadLine(line, kLineSize);
-    } while (TrimBlanks(line) == 0);
+        length = TrimBlanks(line);
+    } while (length == 0);
 
+    const char* const end = line + length;  // the terminator TrimBlanks wrote
     const char* p = line;
-    int used = ScanReal(p, x);
+    int used = ScanReal(p, end, true, x);
     if (used == 0 || !std::isfinite(x)) {
         return BAD_LINE;
     }
@@ -228,11 +147,11 @@ int CurveFile::ReadPoint(double& x, double& y) {
     while (IsSeparator(*p)) {
         ++p;
     }
-    used = ScanReal(p, y);
+    used = ScanReal(p, end, true, y);
     if (used == 0 || !std::isfinite(y)) {
         return BAD_LINE;
     }
-    return p[used] == 0 ? POINT_READ : BAD_LINE;
+    return p + used == end ? POINT_READ : BAD_LINE;
 }
 
 int CurveFile::Reclassify(const dRECT& frame) {

@@ -1,11 +1,11 @@
 // The source line classifier: line text to tokens to a RecordKind with its numbers.
 #include "scan/record.h"
 
-#include <charconv>  // from_chars: the correctly rounded double of a decimal text, no locale
-#include <cmath>     // HUGE_VAL, isinf
-#include <cstring>   // memchr, memcmp, memcpy, memmove, strcmp, strlen
+#include <cmath>    // isinf
+#include <cstring>  // memchr, memcmp, memcpy, memmove, strcmp, strlen
 
 #include "scan/byte_reader.h"
+#include "scan/number_scan.h"  // ScanReal
 
 namespace {
 
@@ -136,40 +136,13 @@ int ParseIntSpan(const Byte* p, const Byte* end, int32_t& out) {
     return out != INT32_MAX && out != INT32_MIN ? 1 : 0;
 }
 
-// The longest prefix of [text, end) that reads as a sign, digits and at most one point.
+// The longest prefix of [text, end) that reads as a sign, digits and at most one point: tokens
+// hold no letters, so there is never an exponent. Infinity, the overflow, is refused.
 int ParseRealSpan(const char* text, const char* end, double& out) {
-    const char* p = text;
-    const bool negative = p < end && *p == '-';
-    if (p < end && (*p == '+' || *p == '-')) {
-        ++p;
-    }
-    const char* digits = p;
-    int digitCount = 0;
-    bool point = false;
-    bool wholePartNonZero = false;
-    for (; p < end; ++p) {
-        const Byte b = static_cast<Byte>(*p);
-        if (IsDigit(b)) {
-            ++digitCount;
-            wholePartNonZero = wholePartNonZero || (!point && b != '0');
-        } else if (b == '.' && !point) {
-            point = true;
-        } else {
-            break;
-        }
-    }
-    if (digitCount == 0) {
+    if (ScanReal(text, end, false, out) == 0) {
         out = 0;
         return 0;
     }
-    double magnitude = 0;
-    // The text is only digits and at most one point, which from_chars reads in full.
-    if (std::from_chars(digits, p, magnitude, std::chars_format::fixed).ec != std::errc()) {
-        // Out of range: too large when a digit before the point is not zero, else a value
-        // that rounds to zero.
-        magnitude = wholePartNonZero ? HUGE_VAL : 0.0;
-    }
-    out = negative ? -magnitude : magnitude;
     return std::isinf(out) ? 0 : 1;
 }
 

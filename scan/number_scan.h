@@ -1,0 +1,10 @@
+// The decimal real at the start of a text, read without the locale.
+#pragma once
+
+// Reads the longest prefix of [text, end) that is a decimal real: an optional sign, digits with
+// at most one point among or after them and at least one digit, then, when `exponent` is set,
+// an optional exponent ("e" or "E", an optional sign, digits). Returns the number of bytes
+// read; 0 when no number starts there, and `out` is then untouched. A value too large for a
+// double becomes an infinity of its sign, one too small a zero of its sign, as the C library's
+// conversion does.
+int ScanReal(const char* text, const char* end, bool exponent, double& out);
