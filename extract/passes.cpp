@@ -25,7 +25,9 @@ struct DirectionRule {
     int64_t previousX = 0;  // 64 bits: the step of two 32-bit coordinates always fits
     int64_t firstStep = 0;
 
-    int Violates(int32_t x) {
+    // 1 when a point at device X x keeps the rule, and it then counts as appended; 0 when it
+    // would turn the curve back, and nothing is taken from it.
+    int Admit(int32_t x) {
         if (appended == 0) {
             previousX = x;
             firstStep = 0;
@@ -34,11 +36,12 @@ struct DirectionRule {
         if (firstStep == 0) {
             firstStep = step;
         }
-        return (step > 0 && firstStep < 0) || (step < 0 && firstStep > 0) ? 1 : 0;
-    }
-    void Appended(int32_t x) {
+        if ((step > 0 && firstStep < 0) || (step < 0 && firstStep > 0)) {
+            return 0;
+        }
         previousX = x;
         ++appended;
+        return 1;
     }
 };
 
@@ -68,11 +71,10 @@ int oExtractor::ExtractMarkers() {
         while (CrossCheck()) {
             DrawRecord centre;
             buffer->Peek(6, centre);  // the move to the crossing point
-            if (rule.Violates(centre.x)) {
+            if (!rule.Admit(centre.x)) {
                 break;  // this cross stays at the head and may begin the next run
             }
             curve->AppendPoint(calibration.MapX(centre.x), calibration.MapY(centre.y));
-            rule.Appended(centre.x);
             buffer->Consume(kCrossRecords);
         }
         curve->Close();
@@ -114,11 +116,10 @@ int oExtractor::ExtractCurves() {
                 buffer->Consume(1);
                 break;
             }
-            if (rule.Violates(r.x)) {
+            if (!rule.Admit(r.x)) {
                 break;
             }
             curve->AppendPoint(calibration.MapX(r.x), calibration.MapY(r.y));
-            rule.Appended(r.x);
             buffer->Consume(1);
         }
         delete curve;  // null when the stroke ended it; otherwise it is discarded
