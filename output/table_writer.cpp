@@ -4,27 +4,8 @@
 #include "output/out_port.h"
 #include "support/files.h"     // my_DeleteFile
 #include "support/messages.h"  // my_ConsistencyFailure
+#include "support/paths.h"     // SamePath
 #include "support/text_stream.h"
-
-namespace {
-
-char LowerAscii(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-// Two spellings of one path up to ASCII case. Windows file names ignore case, so there
-// "RUN1.TXT" and "RUN1.txt" are one file; treating them as one everywhere can only refuse a
-// table, never overwrite a source.
-int SamePathText(const char* a, const char* b) {
-    for (; *a != 0 && *b != 0; ++a, ++b) {
-        if (LowerAscii(*a) != LowerAscii(*b)) {
-            return 0;
-        }
-    }
-    return *a == *b ? 1 : 0;
-}
-
-}  // namespace
 
 int IFileCamp::WriteHeader(TextStream& stream, int32_t outputFormat) {
     int named = 0;
@@ -55,7 +36,7 @@ int IFileCamp::WriteTable(const char* outputPath, int32_t outputFormat) {
 }
 
 int IFileCamp::WriteTable(const char* outputPath, int32_t outputFormat, const char* sourcePath) {
-    if (outputPath == nullptr || (sourcePath != nullptr && SamePathText(outputPath, sourcePath))) {
+    if (outputPath == nullptr || (sourcePath != nullptr && SamePath(outputPath, sourcePath))) {
         return -2;
     }
     TextStream out;

@@ -22,6 +22,10 @@ std::size_t DirectoryEnd(const char* path) {
     return end;
 }
 
+char LowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 // The characters a file name may hold: ASCII letters and digits and " _.-+()".
 bool IsNameChar(unsigned char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
@@ -86,4 +90,13 @@ int ChangeExtension(char* path, const char* extension) {
     path[length] = '.';
     std::memcpy(path + length + 1, extension, std::strlen(extension) + 1);
     return 0;
+}
+
+int SamePathWith(const char* a, const char* b, int ignoreCase) {
+    for (; *a != 0 && *b != 0; ++a, ++b) {
+        if (*a != *b && !(ignoreCase && LowerAscii(*a) == LowerAscii(*b))) {
+            return 0;
+        }
+    }
+    return *a == *b ? 1 : 0;
 }

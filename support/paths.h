@@ -15,3 +15,11 @@ int SetCurrentDir(const char* directory);
 // GetFileNamePart applies the rule of the platform it runs on.
 const char* GetFileNamePartWith(const char* path, int slashSeparates);
 extern const int kSlashSeparates;
+
+// 1 when two path texts name one file by the platform's rule: byte for byte on POSIX, up to
+// ASCII case on Windows, whose file names ignore case. Only the texts are compared: two
+// spellings of one directory ("a/./b", a link) are not seen as one.
+int SamePath(const char* a, const char* b);
+// SamePath under a stated rule: with ignoreCase 1 an ASCII letter matches its other case
+// (Windows), with 0 every byte must be equal (POSIX).
+int SamePathWith(const char* a, const char* b, int ignoreCase);

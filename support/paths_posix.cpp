@@ -56,3 +56,7 @@ char* GetCurrentDir() {
 int SetCurrentDir(const char* directory) {
     return chdir(directory) == 0 ? 1 : 0;
 }
+
+int SamePath(const char* a, const char* b) {
+    return SamePathWith(a, b, 0);  // POSIX names are case-sensitive
+}

@@ -46,3 +46,7 @@ char* GetCurrentDir() {
 int SetCurrentDir(const char* directory) {
     return SetCurrentDirectoryA(directory) ? 1 : 0;
 }
+
+int SamePath(const char* a, const char* b) {
+    return SamePathWith(a, b, 1);  // "RUN1.TXT" and "run1.txt" are one file
+}

@@ -437,14 +437,25 @@ TEST(ConversionOutputStage, ASourceNamedLikeItsTableIsNeverOverwritten) {
     gsasplot::Plot plot(RefinementOptions());
     plot.add_crosses(std::vector<Point>{{20.0, 3000.0}, {30.0, 3500.0}, {40.0, 3200.0}});
     TempDir dir;
-    for (const char* name : {"run1.txt", "run1.TXT"}) {
-        ASSERT_TRUE(plot.write(dir.file(name)));
-        const std::string before = ReadFileBytes(dir.file(name));
-        const Conversion c = Convert(dir, name, FORMAT_XYYY);
-        EXPECT_EQ(c.result, 0) << name;
-        EXPECT_EQ(c.log, InputLine(name) + "* Experimental( 1 )\r\nError with output file.\r\n");
-        EXPECT_TRUE(ReadFileBytes(dir.file(name)) == before) << name << " was changed";
-    }
+    ASSERT_TRUE(plot.write(dir.file("run1.txt")));
+    const std::string before = ReadFileBytes(dir.file("run1.txt"));
+    const Conversion c = Convert(dir, "run1.txt", FORMAT_XYYY);
+    EXPECT_EQ(c.result, 0);
+    EXPECT_EQ(c.log, InputLine("run1.txt") + "* Experimental( 1 )\r\nError with output file.\r\n");
+    EXPECT_TRUE(ReadFileBytes(dir.file("run1.txt")) == before) << "the source was changed";
+#ifndef _WIN32
+    // POSIX names are case-sensitive: the table run1.txt of the source run1.TXT is another
+    // file, written beside it.
+    TempDir other;
+    ASSERT_TRUE(plot.write(other.file("run1.TXT")));
+    const Conversion o = Convert(other, "run1.TXT", FORMAT_XYYY);
+    EXPECT_EQ(o.result, 1);
+    EXPECT_EQ(o.log, InputLine("run1.TXT") +
+                         "* Experimental( 1 )\r\n\r\nOUTPUT: run1.txt\r\n\r\n"
+                         ">>>> Conversion Success <<<<\r\n");
+    EXPECT_TRUE(o.tableExists);
+    EXPECT_TRUE(ReadFileBytes(other.file("run1.TXT")) == before) << "the source was changed";
+#endif
 }
 
 TEST(ConversionAbort, SeenAtEachCheckLeavesNoTableAndNoTemporaryFile) {

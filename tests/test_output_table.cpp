@@ -280,12 +280,20 @@ TEST(TableWriter, AnOutputPathNamingTheSourceIsRefusedUntouched) {
     WriteFileBytes(source, "%!PS the source\n");
     IFileCamp camp(CurveCategory);
     Add(camp, CAT_EXP, {{1, 10}});
-    const std::string sameButCase = dir.file("RUN1.TXT");
     EXPECT_EQ(camp.WriteTable(source.c_str(), FORMAT_XYYY, source.c_str()), -2);
-    EXPECT_EQ(camp.WriteTable(source.c_str(), FORMAT_XYXY, sameButCase.c_str()), -2);
+    EXPECT_EQ(camp.WriteTable(source.c_str(), FORMAT_XYXY, source.c_str()), -2);
     EXPECT_EQ(ReadFileBytes(source), "%!PS the source\n");
     const std::string other = dir.file("run1.ps");
     EXPECT_EQ(camp.WriteTable(source.c_str(), FORMAT_XYYY, other.c_str()), 1);
+#ifndef _WIN32
+    // POSIX names are case-sensitive: the table RUN1.txt of the source RUN1.TXT is another file.
+    const std::string upper = dir.file("RUN1.TXT");
+    WriteFileBytes(upper, "%!PS the source\n");
+    const std::string table = dir.file("RUN1.txt");
+    EXPECT_EQ(camp.WriteTable(table.c_str(), FORMAT_XYYY, upper.c_str()), 1);
+    EXPECT_EQ(ReadFileBytes(table), "(X) \tEXP\r\n1\t10\r\n");
+    EXPECT_EQ(ReadFileBytes(upper), "%!PS the source\n");
+#endif
 }
 
 TEST(TableWriter, AnUnwritablePathGivesMinusTwo) {

@@ -1,5 +1,6 @@
 // Path helpers: directory split, file-name part under both separator rules, extension change
-// (only a "." of the file name counts), the executable's and the current directory.
+// (only a "." of the file name counts), path comparison under both case rules, the
+// executable's and the current directory.
 #include <gtest/gtest.h>
 
 #include <cstring>  // strcpy, memset
@@ -116,6 +117,34 @@ TEST(ChangeExtension, ReplacesOrAppendsTheExtensionOfTheFileName) {
         EXPECT_EQ(ChangeExtension(buffer, "txt"), c.result) << c.path;
         EXPECT_STREQ(buffer, c.changed) << c.path;
     }
+}
+
+TEST(SamePath, IsExactOnPosixAndBlindToAsciiCaseOnWindows) {
+    struct Case {
+        const char* a;
+        const char* b;
+        int posix;
+        int windows;
+    };
+    for (const Case& c : {
+             Case{"/data/run1.txt", "/data/run1.txt", 1, 1},
+             Case{"/data/RUN1.TXT", "/data/RUN1.txt", 0, 1},
+             Case{"C:\\data\\run1.txt", "c:\\DATA\\Run1.TXT", 0, 1},
+             Case{"/data/run1.txt", "/data/run1.txt2", 0, 0},  // one text a prefix of the other
+             Case{"/data/run1.txt", "/data/run2.txt", 0, 0}, Case{"", "", 1, 1},
+             Case{"caf\xe9.txt", "caf\xc9.txt", 0, 0},  // only ASCII letters have a case
+             Case{"a[.txt", "a{.txt", 0, 0},            // "[" and "{" lie 32 apart, as cases do
+         }) {
+        EXPECT_EQ(SamePathWith(c.a, c.b, 0), c.posix) << c.a << " " << c.b;
+        EXPECT_EQ(SamePathWith(c.b, c.a, 0), c.posix) << c.b << " " << c.a;
+        EXPECT_EQ(SamePathWith(c.a, c.b, 1), c.windows) << c.a << " " << c.b;
+        EXPECT_EQ(SamePathWith(c.b, c.a, 1), c.windows) << c.b << " " << c.a;
+    }
+#ifdef _WIN32
+    EXPECT_EQ(SamePath("C:\\RUN1.TXT", "C:\\run1.txt"), 1);
+#else
+    EXPECT_EQ(SamePath("/data/RUN1.TXT", "/data/RUN1.txt"), 0);
+#endif
 }
 
 TEST(GetExeDirectory, IsTheDirectoryHoldingThisProgram) {
