@@ -28,10 +28,6 @@ namespace {
 constexpr int kShow = 1;
 constexpr int kHide = 0;
 
-int Aborted() {
-    return AbortFlag.load(std::memory_order_relaxed);
-}
-
 template <std::size_t N>
 void Play(const Tone (&tune)[N]) {
     for (const Tone& tone : tune) {
@@ -43,7 +39,7 @@ void Play(const Tone (&tune)[N]) {
 int WriteLogTail(TextStream& log, int32_t converted, int32_t total) {
     log << "\n==================================\n"
         << "==================================\n\n";
-    if (Aborted()) {
+    if (AbortRequested()) {
         log << "The process has been aborted by the user.\n\n";
         return 1;
     }
@@ -113,12 +109,12 @@ int BatchWorker(FileSet* fs) {
         if (extractor.Convert(FileBar, log) == 1) {
             ++converted;
             Play(SuccessTune);
-        } else if (Aborted()) {
+        } else if (AbortRequested()) {
             break;  // cut short by Abort: no tones
         } else {
             Play(FailureTune);
         }
-        if (Aborted()) {
+        if (AbortRequested()) {
             break;  // the file just done does not move the overall bar
         }
         progress += 100;

@@ -1,11 +1,9 @@
 // The conversion of one source file: calibration, the five passes, the table, the log block.
-#include <atomic>  // memory_order_relaxed
-
 #include "output/file_camp.h"
 #include "recognise/extractor.h"
-#include "support/abort_flag.h"
-#include "support/messages.h"  // my_ConsistencyFailure
-#include "support/paths.h"     // GetFileNamePart
+#include "support/abort_flag.h"  // AbortRequested
+#include "support/messages.h"    // my_ConsistencyFailure
+#include "support/paths.h"       // GetFileNamePart
 #include "support/text_stream.h"
 #include "support/ui_seam.h"  // post_position
 
@@ -38,11 +36,7 @@ const Pass kPasses[] = {
 // Moves the file's progress bar; 1 when the user has asked to abort since.
 int PostAndAborted(WindowHandle bar, int position) {
     GetUiOps().post_position(bar, position);
-    return AbortFlag.load(std::memory_order_relaxed) != 0 ? 1 : 0;
-}
-
-int Aborted() {
-    return AbortFlag.load(std::memory_order_relaxed) != 0 ? 1 : 0;
+    return AbortRequested();
 }
 
 }  // namespace
@@ -80,7 +74,7 @@ int oExtractor::Convert(WindowHandle bar, TextStream& log) {
         return 0;
     }
     FindExponents();
-    if (Aborted()) {
+    if (AbortRequested()) {
         return 0;
     }
     if (CollectTickLabels() == 0) {
