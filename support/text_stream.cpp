@@ -15,7 +15,7 @@ constexpr std::size_t kBufferBytes = 1 << 16;
 
 }  // namespace
 
-TextStream::TextStream() : file(nullptr), translation(BINARY), lockHandle(-1), failed(0) {}
+TextStream::TextStream() : file(nullptr), translation(BINARY), failed(0) {}
 
 TextStream::~TextStream() {
     Close();
@@ -25,20 +25,18 @@ int TextStream::Open(const char* path, Translation mode) {
     Close();
     // Binary on every platform: the translation is this class's own, so the bytes are the same
     // everywhere.
-    return Adopt(std::fopen(path, "wb"), mode, -1);
+    return Adopt(std::fopen(path, "wb"), mode);
 }
 
 int TextStream::OpenExclusive(const char* path, Translation mode) {
     Close();
-    int handle = -1;
-    std::FILE* opened = my_OpenExclusive(path, handle);
-    return Adopt(opened, mode, opened != nullptr ? handle : -1);
+    int handle = -1;  // the stream owns it: closing the stream releases the hold
+    return Adopt(my_OpenExclusive(path, handle), mode);
 }
 
-int TextStream::Adopt(std::FILE* opened, Translation mode, int handle) {
+int TextStream::Adopt(std::FILE* opened, Translation mode) {
     file = opened;
     translation = mode;
-    lockHandle = handle;
     failed = 0;
     if (file == nullptr) {
         return 0;
@@ -64,7 +62,6 @@ void TextStream::Close() {
         failed = 1;
     }
     file = nullptr;
-    lockHandle = -1;  // closing the stream closed the handle and released its hold
 }
 
 void TextStream::Put(const char* bytes, std::size_t n) {

@@ -33,13 +33,12 @@ public:
     TextStream& operator<<(double number);   // six significant digits (FormatReal)
 
 private:
-    int Adopt(std::FILE* opened, Translation mode, int handle);
+    int Adopt(std::FILE* opened, Translation mode);
     void Put(const char* bytes, std::size_t n);
     void Write(const char* bytes, std::size_t n);
 
     std::FILE* file;
     Translation translation;
-    int lockHandle;  // the platform's handle of an exclusive open, or -1
     int failed;
 };
 
