@@ -4,7 +4,8 @@
 #include <cmath>    // fabs
 #include <cstring>  // memmove
 
-#include "support/heap.h"  // my_realloc, my_free
+#include "support/heap.h"             // my_realloc, my_free
+#include "support/sorted_position.h"  // SortedPosition
 
 namespace {
 
@@ -31,26 +32,8 @@ CalibrationTable::~CalibrationTable() {
 }
 
 int32_t CalibrationTable::FindValue(double v, int& found) const {
-    found = 0;
-    if (points == nullptr || count == 0) {
-        return 0;
-    }
-    int32_t lo = 0;
-    int32_t hi = count - 1;
-    while (lo <= hi) {
-        const int32_t mid = (lo + hi) / 2;
-        const double d = v - points[mid]->value;
-        if (d == 0.0) {
-            found = 1;
-            return mid;
-        }
-        if (d < 0.0) {
-            hi = mid - 1;
-        } else {
-            lo = mid + 1;
-        }
-    }
-    return lo;
+    return SortedPosition(
+        count, v, [this](int32_t i) { return points[i]->value; }, found);
 }
 
 int CalibrationTable::AddPoint(double value, double device) {

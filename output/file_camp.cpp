@@ -2,7 +2,8 @@
 #include "output/file_camp.h"
 
 #include "extract/curve_file.h"
-#include "support/heap.h"  // my_realloc, my_free: the curve arrays grow
+#include "support/heap.h"             // my_realloc, my_free: the curve arrays grow
+#include "support/sorted_position.h"  // SortedPosition
 
 namespace {
 
@@ -50,26 +51,9 @@ CurveFile* IFileCamp::CurveAt(int32_t category, int32_t index) const {
 }
 
 int IFileCamp::FindSlot(int32_t category, const CurveFile* curve, int& found) const {
-    found = 0;
-    if (curves[category] == nullptr || counts[category] == 0) {
-        return 0;
-    }
-    int32_t lo = 0;
-    int32_t hi = counts[category] - 1;
-    while (hi >= lo) {
-        const int32_t mid = (lo + hi) / 2;
-        const double d = curve->Top() - curves[category][mid]->Top();
-        if (d == 0.0) {
-            found = 1;
-            return mid;
-        }
-        if (d < 0.0) {
-            hi = mid - 1;
-        } else {
-            lo = mid + 1;
-        }
-    }
-    return lo;
+    const CurveFile* const* held = curves[category];
+    return SortedPosition(
+        counts[category], curve->Top(), [held](int32_t i) { return held[i]->Top(); }, found);
 }
 
 int IFileCamp::AddCurve(CurveFile* curve) {
