@@ -62,6 +62,16 @@ bool IsExactTie(double value, uint64_t digits7, int exponent) {
     return odd == significand && power == exponent;
 }
 
+// The first six digits and the exponent of a text "d.ddddd...e+XX" that to_chars wrote in
+// scientific form with at least six significant digits.
+Decimal LeadingDigits(const char* text, const char* end) {
+    Decimal d;
+    d.digits[0] = text[0];
+    std::memcpy(d.digits + 1, text + 2, kDigits - 1);
+    d.exponent = ScientificExponent(text, end);
+    return d;
+}
+
 // Adds one unit in the sixth digit; a carry out of the first digit makes 100000 of the next
 // power of ten.
 void RoundUp(Decimal& d) {
@@ -82,10 +92,7 @@ Decimal SixDigits(double value) {
     char text[40];
     const char* end =
         std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, kDigits).ptr;
-    Decimal d;
-    d.digits[0] = text[0];
-    std::memcpy(d.digits + 1, text + 2, kDigits - 1);
-    d.exponent = ScientificExponent(text, end);
+    Decimal d = LeadingDigits(text, end);
     const char seventh = text[kDigits + 1];
     if (seventh > '5') {
         RoundUp(d);
@@ -101,9 +108,7 @@ Decimal SixDigits(double value) {
             end = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific,
                                 kDigits - 1)
                       .ptr;
-            d.digits[0] = text[0];
-            std::memcpy(d.digits + 1, text + 2, kDigits - 1);
-            d.exponent = ScientificExponent(text, end);
+            d = LeadingDigits(text, end);
         }
     }
     return d;
