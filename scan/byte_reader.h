@@ -34,6 +34,13 @@ public:
         return atEnd ? -1 : used - next;
     }
     void Skip(int n) { next += n; }
+    // Window without its end test, for the classifier's line-by-line path: a reader whose end
+    // indicator is set holds no bytes, so the count alone says whether a line can be read here.
+    int Buffered(const char*& bytes, int32_t& position) const {
+        bytes = reinterpret_cast<const char*>(data) + next;
+        position = begin + next;
+        return used - next;
+    }
     // The length of the file in bytes, leaving the position at the start.
     int32_t Length();
 
@@ -45,5 +52,5 @@ private:
     int32_t begin;        // file offset of data[0]
     int32_t used;         // bytes valid in data
     int32_t next;         // index of the next byte in data
-    int atEnd;
+    int atEnd;            // while set, no byte is buffered (next == used)
 };

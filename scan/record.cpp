@@ -232,55 +232,80 @@ void ScanBufferedPiece(ByteReader& stream, const Byte* start, Tokens& tokens) {
     stream.Skip(static_cast<int>(end - start) + (end < limit ? 1 : 0));
 }
 
-// One to nine digits at p, which is moved past them; no sign, so the value is accepted as it
-// stands (ParseInt refuses only values of ten digits or more). Reads at most ten bytes.
-inline bool Coordinate(const Byte*& p, int32_t& out) {
-    const Byte* start = p;
-    uint32_t v = 0;
-    while (IsDigit(*p)) {
-        v = v * 10 + static_cast<uint32_t>(*p - '0');
-        if (++p - start > 9) {
-            return false;
-        }
+// A coordinate at p: one to nine digits, then a space. Returns the number of bytes it takes
+// (digits and space) and sets `out`, or returns 0 for anything else, `out` untouched. Without a
+// sign and under ten digits the value is accepted as it stands (ParseInt refuses only values of
+// ten digits or more). The loop unrolls into one test per byte at a fixed distance from p, so
+// where the line goes on is a predicted branch, not a sum that waits for the digits.
+inline int Coordinate(const Byte* p, int32_t& out) {
+    uint32_t v = static_cast<uint32_t>(p[0]) - '0';
+    if (v > 9) {
+        return 0;
     }
-    out = static_cast<int32_t>(v);
-    return p > start;
+    for (int n = 1; n < 10; ++n) {
+        const uint32_t d = static_cast<uint32_t>(p[n]) - '0';
+        if (d > 9) {
+            if (d != static_cast<uint32_t>(' ' - '0')) {
+                return 0;
+            }
+            out = static_cast<int32_t>(v);
+            return n + 1;
+        }
+        v = v * 10 + d;
+    }
+    return 0;  // ten digits or more
 }
 
-inline bool AtLineEnd(const Byte*& p) {
-    p += *p == '\r' ? 1 : 0;
-    return *p++ == '\n';
+// The closing word `last` and the line end ("\n" or "\r\n") at p: the bytes they take, or 0.
+inline int WordAndLineEnd(const Byte* p, Byte last) {
+    if (p[0] != last) {
+        return 0;
+    }
+    if (p[1] == '\n') {
+        return 2;
+    }
+    return p[1] == '\r' && p[2] == '\n' ? 3 : 0;
+}
+
+// A line of kLead bytes ("n " or none), two coordinates and the closing word kLast; the bytes
+// it takes, or 0 with `x` and `y` untouched. Reads at most 25 bytes.
+template <int kLead, Byte kLast>
+inline int ReadCoordinateLine(const Byte* p, int32_t& x, int32_t& y) {
+    int32_t a = 0;
+    int32_t b = 0;
+    const int na = Coordinate(p + kLead, a);
+    if (na == 0) {
+        return 0;
+    }
+    const int nb = Coordinate(p + kLead + na, b);
+    if (nb == 0) {
+        return 0;
+    }
+    const int ne = WordAndLineEnd(p + kLead + na + nb, kLast);
+    if (ne == 0) {
+        return 0;
+    }
+    x = a;
+    y = b;
+    return kLead + na + nb + ne;
 }
 
 // The lines that make up nearly all of a plot, read straight from the buffer: "x y l",
 // "n x y m" and "st", with single spaces, coordinates of one to nine digits, and "\n" or
 // "\r\n" at the end. Their tokens could only give the kind returned here, with these numbers,
-// so the result is the tokeniser's. Reads at most 26 bytes; returns RK_NONE for any other
-// line, leaving `x` and `y` as they were.
+// so the result is the tokeniser's. Returns RK_NONE for any other line, leaving `x` and `y` as
+// they were; otherwise `length` is the bytes of the line with its end.
 int32_t ReadPlainLine(const Byte* p, int32_t& x, int32_t& y, int& length) {
-    const Byte* start = p;
-    int32_t kind = RK_ST;
-    int32_t a = 0;
-    int32_t b = 0;
+    if (p[0] == 'n' && p[1] == ' ') {
+        length = ReadCoordinateLine<2, 'm'>(p, x, y);
+        return length != 0 ? RK_MOVETO : RK_NONE;
+    }
     if (p[0] == 's' && p[1] == 't') {
-        p += 2;
-    } else {
-        kind = p[0] == 'n' && p[1] == ' ' ? RK_MOVETO : RK_LINETO;
-        p += kind == RK_MOVETO ? 2 : 0;
-        if (!Coordinate(p, a) || *p++ != ' ' || !Coordinate(p, b) || *p++ != ' ' ||
-            *p++ != (kind == RK_MOVETO ? 'm' : 'l')) {
-            return RK_NONE;
-        }
+        length = p[2] == '\n' ? 3 : (p[2] == '\r' && p[3] == '\n' ? 4 : 0);
+        return length != 0 ? RK_ST : RK_NONE;
     }
-    if (!AtLineEnd(p)) {
-        return RK_NONE;
-    }
-    if (kind != RK_ST) {
-        x = a;
-        y = b;
-    }
-    length = static_cast<int>(p - start);
-    return kind;
+    length = ReadCoordinateLine<0, 'l'>(p, x, y);
+    return length != 0 ? RK_LINETO : RK_NONE;
 }
 
 // Reads pieces until one is not blank, and classifies it through the tokeniser. A piece is
@@ -314,10 +339,13 @@ int32_t ReadPlainLine(const Byte* p, int32_t& x, int32_t& y, int& length) {
 
 int32_t ReadRecord(ByteReader& stream, int32_t& x, int32_t& y, double& value, int32_t& offset) {
     const char* bytes = nullptr;
-    if (stream.Window(bytes, offset) >= kPieceBytes) {
+    int32_t position = 0;
+    // A whole piece is buffered, so a plain line (at most 25 bytes) is read without bounds tests.
+    if (stream.Buffered(bytes, position) >= kPieceBytes) {
         int length = 0;
         const int32_t kind = ReadPlainLine(reinterpret_cast<const Byte*>(bytes), x, y, length);
         if (kind != RK_NONE) {
+            offset = position;
             stream.Skip(length);
             return kind;
         }
