@@ -106,6 +106,27 @@ int BUffer::Peek(int32_t distance, DrawRecord& record) const {
 }
 
 int BUffer::PopRecord(int32_t& kind, int32_t& x, int32_t& y, double& value, int32_t& offset) {
+    // A full ring before the end: the refill after dropping the head writes the slot the head
+    // leaves (fillIndex == head), and the count is the same afterwards. Done here in one step,
+    // as it is for nearly every record of a scan. The ring's fields are read before the
+    // caller's variables are written, since those could be any of them.
+    if (count == capacity && !atEnd && stream->IsOpen()) {
+        const int32_t slotIndex = head;
+        const int32_t nextHead = slotIndex + 1 == capacity ? 0 : slotIndex + 1;
+        DrawRecord& slot = ring[slotIndex];
+        kind = slot.kind;
+        x = slot.x;
+        y = slot.y;
+        value = slot.value;
+        offset = slot.offset;
+        head = nextHead;
+        fillIndex = nextHead;
+        slot.kind = ReadRecord(*stream, slot.x, slot.y, slot.value, slot.offset);
+        if (slot.kind == RK_EOF) {
+            atEnd = 1;
+        }
+        return 1;
+    }
     if (Peek(0, kind, x, y, value, offset) == 0) {
         return 0;
     }
