@@ -14,6 +14,19 @@ inline int32_t RingAdvance(int32_t slot, int32_t n, int32_t capacity) {
     return n < capacity - slot ? slot + n : n - (capacity - slot);
 }
 
+// PopRecord in general: the head record is delivered, then dropped. Out of line, so that the
+// path of a full ring keeps its registers to itself.
+[[gnu::noinline]] int PeekAndConsume(BUffer& buffer, int32_t& kind, int32_t& x, int32_t& y,
+                                     double& value, int32_t& offset) {
+    if (buffer.Peek(0, kind, x, y, value, offset) == 0) {
+        return 0;
+    }
+    if (buffer.Consume(1) == 0) {
+        my_ConsistencyFailure(kPopRecordFailure);
+    }
+    return 1;
+}
+
 }  // namespace
 
 BUffer::BUffer(const char* fileName, int32_t capacity)
@@ -110,7 +123,7 @@ int BUffer::PopRecord(int32_t& kind, int32_t& x, int32_t& y, double& value, int3
     // leaves (fillIndex == head), and the count is the same afterwards. Done here in one step,
     // as it is for nearly every record of a scan. The ring's fields are read before the
     // caller's variables are written, since those could be any of them.
-    if (count == capacity && !atEnd && stream->IsOpen()) {
+    if (count == capacity && !atEnd && stream->HoldsFile()) {
         const int32_t slotIndex = head;
         const int32_t nextHead = slotIndex + 1 == capacity ? 0 : slotIndex + 1;
         DrawRecord& slot = ring[slotIndex];
@@ -127,13 +140,7 @@ int BUffer::PopRecord(int32_t& kind, int32_t& x, int32_t& y, double& value, int3
         }
         return 1;
     }
-    if (Peek(0, kind, x, y, value, offset) == 0) {
-        return 0;
-    }
-    if (Consume(1) == 0) {
-        my_ConsistencyFailure(kPopRecordFailure);
-    }
-    return 1;
+    return PeekAndConsume(*this, kind, x, y, value, offset);
 }
 
 int BUffer::Consume(int32_t n) {

@@ -14,6 +14,8 @@ public:
     // Opens an existing file for reading, shared with other programs; 1 on success.
     int Open(const char* path);
     int IsOpen() const;
+    // IsOpen without a call, for the record buffer, which asks once per record.
+    bool HoldsFile() const { return file != nullptr; }
     void Close();
     // The end-of-file indicator: set by a read that met the end (or a read error).
     int AtEnd() const;
