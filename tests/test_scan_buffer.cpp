@@ -129,6 +129,64 @@ TEST_F(ScanBuffer, PopDeliversEveryRecordInOrderAcrossTheWrap) {
     }
 }
 
+// Pops from a full ring, drops of several records and jumps back, in turns: each refill must
+// write where the last one stopped, whichever operation dropped the records before it.
+TEST_F(ScanBuffer, PopsDropsAndJumpsMixedKeepTheWindowInOrder) {
+    const int total = 100;
+    const std::vector<int32_t> offsets = WriteNumberedSource(path, total);
+    for (int32_t capacity : {1, 7, 30}) {
+        SCOPED_TRACE(capacity);
+        BUffer buffer(path.c_str(), capacity);
+        ASSERT_EQ(buffer.Open(), 1);
+        int first = 0;
+        // Pops (positive) and drops (negative), each followed by a look at the whole window.
+        for (int step : {3, -5, 1, -1, 40, -2, 7}) {
+            SCOPED_TRACE(step);
+            for (int k = 0; k < step; ++k) {
+                const DrawRecord r = Pop(buffer);
+                ASSERT_EQ(r.kind, RK_LINETO);
+                ASSERT_EQ(r.x, first + k);
+                ASSERT_EQ(r.offset, offsets[static_cast<std::size_t>(first + k)]);
+            }
+            if (step < 0) {
+                ASSERT_EQ(buffer.Consume(std::min(-step, capacity)), std::min(-step, capacity));
+            }
+            first += step > 0 ? step : std::min(-step, capacity);
+            ExpectWindowFrom(buffer, first, total, offsets);
+        }
+        // Back to a record held earlier, then popped to the end: each record once, the end once.
+        ASSERT_EQ(buffer.SeekTo(offsets[10]), 1);
+        for (int k = 10; k <= total; ++k) {
+            int delivered = 0;
+            const DrawRecord r = Pop(buffer, &delivered);
+            ASSERT_EQ(delivered, 1);
+            ASSERT_EQ(r.kind, k < total ? RK_LINETO : RK_EOF) << "record " << k;
+            ASSERT_EQ(r.offset, offsets[static_cast<std::size_t>(k)]);
+        }
+        EXPECT_EQ(Pop(buffer).kind, RK_NONE);
+        EXPECT_EQ(buffer.IsExhausted(), 1);
+    }
+}
+
+// A closed source gives nothing more: the records held are delivered, then none (no end record
+// was read, so the buffer is not exhausted either).
+TEST_F(ScanBuffer, PopAfterCloseDeliversOnlyWhatIsHeld) {
+    WriteNumberedSource(path, 100);
+    BUffer buffer(path.c_str(), 30);
+    ASSERT_EQ(buffer.Open(), 1);
+    ASSERT_EQ(buffer.Consume(4), 4);
+    buffer.Close();
+    for (int k = 4; k < 34; ++k) {
+        const DrawRecord r = Pop(buffer);
+        ASSERT_EQ(r.kind, RK_LINETO);
+        ASSERT_EQ(r.x, k);
+    }
+    int delivered = -1;
+    EXPECT_EQ(Pop(buffer, &delivered).kind, RK_NONE);
+    EXPECT_EQ(delivered, 0);
+    EXPECT_EQ(buffer.IsExhausted(), 0);
+}
+
 TEST_F(ScanBuffer, PeekSeesTheWholeWindowAfterTheHeadHasWrapped) {
     const std::vector<int32_t> offsets = WriteNumberedSource(path, 100);
     BUffer buffer(path.c_str(), 30);

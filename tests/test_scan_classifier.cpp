@@ -259,6 +259,149 @@ TEST(ScanClassifier, EveryReadingOfALineAgrees) {
     }
 }
 
+// Drawing lines in every shape that the reading in place takes or turns down, each with its
+// line end: coordinates of one to eleven digits (leading zeros, the largest values taken in
+// place and the first refused), then any part of the line changed by one byte that is almost
+// right: "/" and ":" beside the digits, high bytes whose low seven bits are digits or a space,
+// a zero (which ends the text), signs, points, other blanks; and line ends that are almost
+// "\n" or "\r\n".
+std::vector<std::string> DrawingLineShapes() {
+    const std::string zero(1, '\0');
+    const std::vector<std::string> numbers = {
+        "0",          "7",          "42",         "512",         "4095",      "65535",
+        "123456",     "1234567",    "12345678",   "999999999",   "000000009", "1000000000",
+        "0999999999", "2147483646", "2147483647", "00000000012", "-5",        "+5"};
+    const std::string almost = std::string("/:\xB0\xB9\xBA\xA0\x80+-. \tlmnx") + zero;
+    // Each ends with "\n", so that the lines stay apart when they are put together.
+    const std::vector<std::string> ends = {"\r\r\n",    " \n",        "\r \n", "\r" + zero + "\n",
+                                           zero + "\n", zero + "x\n", "\rx\n", "\r5\n",
+                                           "\xE9\n",    "\t\r\n",     "x\n",   "\n\n"};
+    uint32_t seed = 2024;
+    auto next = [&seed](std::size_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<std::size_t>((seed >> 8) % n);
+    };
+    // Mostly the plain part, so that each part is varied on its own.
+    auto pick = [&](const std::vector<std::string>& list, const std::string& plain) {
+        return next(3) == 0 ? list[next(list.size())] : plain;
+    };
+    // A part with one byte inserted or replaced, now and then.
+    auto spoil = [&](std::string part) {
+        if (next(4) == 0) {
+            const std::size_t at = next(part.size() + 1);
+            const char byte = almost[next(almost.size())];
+            if (at < part.size() && next(2) == 0) {
+                part[at] = byte;
+            } else {
+                part.insert(at, 1, byte);
+            }
+        }
+        return part;
+    };
+    std::vector<std::string> lines;
+    for (int i = 0; i < 4000; ++i) {
+        const std::string x = spoil(numbers[next(numbers.size())]);
+        const std::string y = spoil(numbers[next(numbers.size())]);
+        const std::string end = pick(ends, next(2) == 0 ? "\n" : "\r\n");
+        switch (next(5)) {
+            case 0:
+                lines.push_back(spoil(pick({"s t", "ST", "sts", "st st"}, "st")) + end);
+                break;
+            case 1:
+                lines.push_back(spoil("n ") + x + spoil(" ") + y + spoil(" ") +
+                                spoil(pick({"l", "M", "mm", "st"}, "m")) + end);
+                break;
+            default:
+                lines.push_back(x + spoil(" ") + y + spoil(" ") +
+                                spoil(pick({"m", "L", "ll", "r"}, "l")) + end);
+        }
+    }
+    return lines;
+}
+
+// A line read in place must give what the tokeniser gives for it (a line alone in a source is
+// shorter than a piece, so the tokeniser reads it), with the offset of its first byte.
+TEST(ScanClassifier, LinesReadInPlaceAgreeWithTheTokeniser) {
+    std::vector<std::string> lines;
+    std::vector<DrawRecord> alone;
+    for (const std::string& line : DrawingLineShapes()) {
+        const DrawRecord r = ScanBytes(line)[0];
+        if (r.kind != RK_EOF) {  // a blank line makes no record to compare
+            lines.push_back(line);
+            alone.push_back(r);
+        }
+    }
+    std::string source;
+    std::vector<int32_t> offsets;
+    for (const std::string& line : lines) {
+        offsets.push_back(static_cast<int32_t>(source.size()));
+        source += line;
+    }
+    const std::vector<DrawRecord> records = ScanBytes(source + kBlankTail);
+    ASSERT_EQ(records.size(), lines.size() + 1);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(::testing::PrintToString(lines[i]));
+        ExpectSameRecord(records[i], alone[i]);
+        EXPECT_EQ(records[i].offset, offsets[i]);
+    }
+}
+
+// The reader refills 64 KiB at a time: lines that run across a refill, and those that start
+// fewer than a piece's bytes before it, must read as they do anywhere else.
+TEST(ScanClassifier, LinesAgreeOnEitherSideOfARefill) {
+    const std::vector<std::string> block = {"n 123456789 987654321 m\r\n",
+                                            "1 2 l\n",
+                                            "st\r\n",
+                                            "4095 4095 l\n",
+                                            "n 7 8 m\n",
+                                            "st\n",
+                                            "12 34 l\r\n",
+                                            "n 1000000000 5 m\n",
+                                            "999999999 0 l\r\n",
+                                            "Cf 12 sf\n",
+                                            "( 0.25 ) s\r\n",
+                                            "1 2\n",
+                                            "n 1 2 m % note\n",
+                                            "st\r\n",
+                                            "n 10 20 m\n",
+                                            "30 40 l\n"};
+    std::vector<DrawRecord> alone;
+    std::string text;
+    for (const std::string& line : block) {
+        alone.push_back(ScanBytes(line)[0]);
+        text += line;
+    }
+    for (int32_t before = 1; before <= 100; ++before) {
+        SCOPED_TRACE(::testing::Message() << "block starts " << before << " bytes before 65536");
+        // Lines "st" after a blank line of one to three bytes fill the source up to the block.
+        const int32_t start = 65536 - before;
+        const int32_t fills = (start - 1) / 3;
+        std::string source(static_cast<std::size_t>(start - 3 * fills - 1), ' ');
+        source += '\n';
+        const int32_t first = static_cast<int32_t>(source.size());
+        for (int32_t i = 0; i < fills; ++i) {
+            source += "st\n";
+        }
+        source += text;
+        const std::vector<DrawRecord> records = ScanBytes(source);
+        ASSERT_EQ(records.size(), static_cast<std::size_t>(fills) + block.size() + 1);
+        for (int32_t i = 0; i < fills; ++i) {
+            ASSERT_EQ(records[i].kind, RK_ST);
+            ASSERT_EQ(records[i].offset, first + 3 * i);
+        }
+        int32_t offset = start;
+        for (std::size_t i = 0; i < block.size(); ++i) {
+            SCOPED_TRACE(::testing::PrintToString(block[i]));
+            const DrawRecord& r = records[static_cast<std::size_t>(fills) + i];
+            ExpectSameRecord(r, alone[i]);
+            EXPECT_EQ(r.offset, offset);
+            offset += static_cast<int32_t>(block[i].size());
+        }
+        EXPECT_EQ(records.back().kind, RK_EOF);
+        EXPECT_EQ(records.back().offset, offset);
+    }
+}
+
 TEST(ScanClassifier, ZeroByteEndsTheClassifiedText) {
     const std::vector<DrawRecord> records = ScanBytes(std::string("st\0 1 2 l\n\0gr\ngct", 17));
     ASSERT_EQ(records.size(), 3u);
