@@ -80,21 +80,26 @@ void BUffer::Close() {
 }
 
 int BUffer::Fill() {
-    if (!stream->IsOpen() || atEnd) {
+    if (!stream->HoldsFile() || atEnd) {
         return 0;
     }
+    // The ring's fields stay in locals across the reads, which cannot change them.
+    DrawRecord* const slots = ring;
+    ByteReader& reader = *stream;
     const int32_t wanted = capacity - count;
+    int32_t slotIndex = fillIndex;
     int32_t read = 0;
     while (read < wanted) {
-        DrawRecord& slot = ring[fillIndex];
-        fillIndex = fillIndex + 1 == capacity ? 0 : fillIndex + 1;
-        slot.kind = ReadRecord(*stream, slot.x, slot.y, slot.value, slot.offset);
+        DrawRecord& slot = slots[slotIndex];
+        slotIndex = slotIndex + 1 == capacity ? 0 : slotIndex + 1;
+        slot.kind = ReadRecord(reader, slot.x, slot.y, slot.value, slot.offset);
         ++read;
         if (slot.kind == RK_EOF) {
             atEnd = 1;  // the end record stays in the ring and is counted
             break;
         }
     }
+    fillIndex = slotIndex;
     count += read;
     return read;
 }
@@ -115,7 +120,12 @@ int BUffer::Peek(int32_t distance, int32_t& kind, int32_t& x, int32_t& y, double
 }
 
 int BUffer::Peek(int32_t distance, DrawRecord& record) const {
-    return Peek(distance, record.kind, record.x, record.y, record.value, record.offset);
+    if (distance < 0 || distance >= count || ring == nullptr) {
+        record.kind = RK_NONE;
+        return 0;
+    }
+    record = ring[RingAdvance(head, distance, capacity)];  // the matcher's look-ahead: one copy
+    return count;
 }
 
 int BUffer::PopRecord(int32_t& kind, int32_t& x, int32_t& y, double& value, int32_t& offset) {
