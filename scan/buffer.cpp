@@ -14,6 +14,20 @@ inline int32_t RingAdvance(int32_t slot, int32_t n, int32_t capacity) {
     return n < capacity - slot ? slot + n : n - (capacity - slot);
 }
 
+// Drops the head of a full ring before the end and reads the next record into the slot it
+// leaves, which is the slot the refill would write (fillIndex == head); the count stays. The
+// searches and PopRecord drop one record this way for nearly every record of a scan.
+inline void RefillHeadSlot(DrawRecord* ring, int32_t capacity, int32_t& head, int32_t& fillIndex,
+                           int32_t& atEnd, ByteReader& reader) {
+    DrawRecord& slot = ring[head];
+    head = head + 1 == capacity ? 0 : head + 1;
+    fillIndex = head;
+    slot.kind = ReadRecord(reader, slot.x, slot.y, slot.value, slot.offset);
+    if (slot.kind == RK_EOF) {
+        atEnd = 1;
+    }
+}
+
 // PopRecord in general: the head record is delivered, then dropped. Out of line, so that the
 // path of a full ring keeps its registers to itself.
 [[gnu::noinline]] int PeekAndConsume(BUffer& buffer, int32_t& kind, int32_t& x, int32_t& y,
@@ -129,31 +143,29 @@ int BUffer::Peek(int32_t distance, DrawRecord& record) const {
 }
 
 int BUffer::PopRecord(int32_t& kind, int32_t& x, int32_t& y, double& value, int32_t& offset) {
-    // A full ring before the end: the refill after dropping the head writes the slot the head
-    // leaves (fillIndex == head), and the count is the same afterwards. Done here in one step,
-    // as it is for nearly every record of a scan. The ring's fields are read before the
+    // The head goes out before its slot is refilled; the ring's fields are read before the
     // caller's variables are written, since those could be any of them.
     if (count == capacity && !atEnd && stream->HoldsFile()) {
-        const int32_t slotIndex = head;
-        const int32_t nextHead = slotIndex + 1 == capacity ? 0 : slotIndex + 1;
-        DrawRecord& slot = ring[slotIndex];
-        kind = slot.kind;
-        x = slot.x;
-        y = slot.y;
-        value = slot.value;
-        offset = slot.offset;
-        head = nextHead;
-        fillIndex = nextHead;
-        slot.kind = ReadRecord(*stream, slot.x, slot.y, slot.value, slot.offset);
-        if (slot.kind == RK_EOF) {
-            atEnd = 1;
-        }
+        const DrawRecord& record = ring[head];
+        const int32_t size = capacity;
+        DrawRecord* const slots = ring;
+        ByteReader& reader = *stream;
+        kind = record.kind;
+        x = record.x;
+        y = record.y;
+        value = record.value;
+        offset = record.offset;
+        RefillHeadSlot(slots, size, head, fillIndex, atEnd, reader);
         return 1;
     }
     return PeekAndConsume(*this, kind, x, y, value, offset);
 }
 
 int BUffer::Consume(int32_t n) {
+    if (n == 1 && count == capacity && !atEnd && stream->HoldsFile()) {
+        RefillHeadSlot(ring, capacity, head, fillIndex, atEnd, *stream);
+        return 1;
+    }
     if (n >= 0 && n < count) {
         count -= n;
         head = RingAdvance(head, n, capacity);
