@@ -1,5 +1,6 @@
-// Throughput of the source scan over a large plot file: ReadRecord, BUffer's PopRecord, and
-// the bare 79-byte line reading for comparison.
+// Throughput of the source scan over a large plot file: ReadRecord, BUffer's PopRecord, the bare
+// 79-byte line reading for comparison, and two floors under them (the bytes through the reader
+// with their newlines counted, and one step through the reader per line).
 //
 //   bench_scan [--source=FILE] [--generate-only] [benchmark options]
 //
@@ -8,9 +9,9 @@
 // kept (--generate-only stops after writing it), so that other tools can read the same bytes.
 #include <benchmark/benchmark.h>
 
-#include <cstdint>  // uint32_t
+#include <cstdint>  // uint32_t, uint64_t
 #include <cstdio>   // FILE, fopen, fwrite
-#include <cstring>  // strcmp, strncmp
+#include <cstring>  // memchr, memcpy, strcmp, strncmp
 #include <filesystem>
 #include <random>  // random_device: a temporary name no other run uses
 #include <string>
@@ -146,6 +147,85 @@ void SetCounters(benchmark::State& state, int64_t records) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * records);
     state.counters["records"] = static_cast<double>(records);
 }
+
+// A line read with ReadLine, when the reader's window holds no whole piece: 1 if it ended at a
+// "\n" (consumed), 0 if it stopped at 79 bytes or at the end.
+int NewlineRead(ByteReader& reader) {
+    char line[80];
+    return reader.ReadLine(line, sizeof line) < 79 && !reader.AtEnd() ? 1 : 0;
+}
+
+// The "\n" bytes of [bytes, bytes + n), eight at a time: a word's "\n" bytes become zero bytes,
+// each zero byte sets the high bit of its byte, and one multiplication adds those bits up.
+int64_t CountNewlines(const char* bytes, int n) {
+    constexpr uint64_t kEach = 0x0101010101010101ULL;
+    constexpr uint64_t kLow7 = 0x7F * kEach;
+    int64_t count = 0;
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes + i, sizeof word);
+        const uint64_t x = word ^ (0x0A * kEach);
+        const uint64_t zeros = ~(((x & kLow7) + kLow7) | x | kLow7);
+        count += static_cast<int64_t>(((zeros >> 7) * kEach) >> 56);
+    }
+    for (; i < n; ++i) {
+        count += bytes[i] == '\n' ? 1 : 0;
+    }
+    return count;
+}
+
+// The first floor: every byte of the source through the reader, its newlines counted a window
+// at a time, as wc -l counts them. What remains above it in a scan is the work per line.
+void BM_ReaderNewlineCount(benchmark::State& state) {
+    int64_t lines = 0;
+    for (auto _ : state) {
+        ByteReader reader;
+        if (!reader.Open(gSource.c_str())) {
+            state.SkipWithError("cannot open the source");
+            return;
+        }
+        lines = 0;
+        const char* bytes = nullptr;
+        int32_t position = 0;
+        for (int held; (held = reader.Window(bytes, position)) >= 0;) {
+            lines += CountNewlines(bytes, held);
+            reader.Skip(held);
+            lines += NewlineRead(reader);  // the window is used up: this read refills it
+        }
+        benchmark::DoNotOptimize(lines);
+    }
+    SetCounters(state, lines);
+}
+BENCHMARK(BM_ReaderNewlineCount)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The second floor: one step through the reader per line, its end found with memchr in the
+// window, nothing classified: what any reading of one line per call pays before it looks at
+// the line, when each step must wait for the end of the line before.
+void BM_ReaderLineSteps(benchmark::State& state) {
+    int64_t lines = 0;
+    for (auto _ : state) {
+        ByteReader reader;
+        if (!reader.Open(gSource.c_str())) {
+            state.SkipWithError("cannot open the source");
+            return;
+        }
+        lines = 0;
+        const char* bytes = nullptr;
+        int32_t position = 0;
+        for (int held; (held = reader.Window(bytes, position)) >= 0; ++lines) {
+            const void* newline = held >= 79 ? std::memchr(bytes, '\n', 79) : nullptr;
+            if (newline != nullptr) {
+                reader.Skip(static_cast<int>(static_cast<const char*>(newline) - bytes) + 1);
+            } else {
+                NewlineRead(reader);
+            }
+        }
+        benchmark::DoNotOptimize(lines);
+    }
+    SetCounters(state, lines);
+}
+BENCHMARK(BM_ReaderLineSteps)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The 79-byte line reading alone, for comparison: every piece copied out, nothing classified.
 void BM_ReadLineScan(benchmark::State& state) {

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Times one full scan of a large plot file (ReadRecord, BUffer's PopRecord, and a bare ReadLine
-# loop for comparison) against `cat FILE > /dev/null` and `wc -l FILE` on the same file,
-# warm in the page cache, and prints the ratios. The file is written once by the benchmark
-# program and removed at the end.
+# Times one full scan of a large plot file (ReadRecord, BUffer's PopRecord, a bare ReadLine
+# loop for comparison, and the two floors of bench_scan) against `cat FILE > /dev/null` and
+# `wc -l FILE` on the same file, warm in the page cache, and prints the ratios. The file is
+# written once by the benchmark program and removed at the end.
 #
 #   bench/scan_vs_wc.sh [path/to/bench_scan]      (default: build/bench/bench_scan)
 set -euo pipefail
@@ -49,16 +49,23 @@ scan_ms() {
   ' "$work/scan.json"
 }
 
+count_ms=$(scan_ms BM_ReaderNewlineCount/real_time)
+steps_ms=$(scan_ms BM_ReaderLineSteps/real_time)
 line_ms=$(scan_ms BM_ReadLineScan/real_time)
 read_ms=$(scan_ms BM_ReadRecordScan/real_time)
 pop_ms=$(scan_ms BM_BufferPopScan/real_time)
 
 awk -v bytes="$bytes" -v lines="$lines" -v c="$cat_ms" -v w="$wc_ms" -v l="$line_ms" \
+  -v n="$count_ms" -v s="$steps_ms" \
   -v r="$read_ms" -v p="$pop_ms" 'BEGIN {
   printf "file: %.1f MB, %d lines (best runs; cat and wc include their process start)\n",
          bytes / 1e6, lines
   printf "%-28s %9.2f ms %8.0f MB/s\n", "cat FILE > /dev/null", c, bytes / 1e3 / c
   printf "%-28s %9.2f ms %8.0f MB/s\n", "wc -l FILE", w, bytes / 1e3 / w
+  printf "%-28s %9.2f ms %8.0f MB/s  %6.2fx wc -l  %6.2fx cat\n", "floor: reader, newlines", n,
+         bytes / 1e3 / n, n / w, n / c
+  printf "%-28s %9.2f ms %8.0f MB/s  %6.2fx wc -l  %6.2fx cat\n", "floor: reader, line steps", s,
+         bytes / 1e3 / s, s / w, s / c
   printf "%-28s %9.2f ms %8.0f MB/s  %6.2fx wc -l  %6.2fx cat\n", "ReadLine only (no records)", l,
          bytes / 1e3 / l, l / w, l / c
   printf "%-28s %9.2f ms %8.0f MB/s  %6.2fx wc -l  %6.2fx cat\n", "ReadRecord scan", r,
