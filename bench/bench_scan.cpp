@@ -148,6 +148,23 @@ void SetCounters(benchmark::State& state, int64_t records) {
     state.counters["records"] = static_cast<double>(records);
 }
 
+// Runs `scan` over the source, opened afresh, once per iteration; `scan` returns the lines,
+// pieces or records it met.
+template <typename Scan>
+void RunReaderScan(benchmark::State& state, Scan scan) {
+    int64_t met = 0;
+    for (auto _ : state) {
+        ByteReader reader;
+        if (!reader.Open(gSource.c_str())) {
+            state.SkipWithError("cannot open the source");
+            return;
+        }
+        met = scan(reader);
+        benchmark::DoNotOptimize(met);
+    }
+    SetCounters(state, met);
+}
+
 // A line read with ReadLine, when the reader's window holds no whole piece: 1 if it ended at a
 // "\n" (consumed), 0 if it stopped at 79 bytes or at the end.
 int NewlineRead(ByteReader& reader) {
@@ -178,14 +195,8 @@ int64_t CountNewlines(const char* bytes, int n) {
 // The first floor: every byte of the source through the reader, its newlines counted a window
 // at a time, as wc -l counts them. What remains above it in a scan is the work per line.
 void BM_ReaderNewlineCount(benchmark::State& state) {
-    int64_t lines = 0;
-    for (auto _ : state) {
-        ByteReader reader;
-        if (!reader.Open(gSource.c_str())) {
-            state.SkipWithError("cannot open the source");
-            return;
-        }
-        lines = 0;
+    RunReaderScan(state, [](ByteReader& reader) {
+        int64_t lines = 0;
         const char* bytes = nullptr;
         int32_t position = 0;
         for (int held; (held = reader.Window(bytes, position)) >= 0;) {
@@ -193,9 +204,8 @@ void BM_ReaderNewlineCount(benchmark::State& state) {
             reader.Skip(held);
             lines += NewlineRead(reader);  // the window is used up: this read refills it
         }
-        benchmark::DoNotOptimize(lines);
-    }
-    SetCounters(state, lines);
+        return lines;
+    });
 }
 BENCHMARK(BM_ReaderNewlineCount)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -203,14 +213,8 @@ BENCHMARK(BM_ReaderNewlineCount)->Unit(benchmark::kMillisecond)->UseRealTime();
 // window, nothing classified: what any reading of one line per call pays before it looks at
 // the line, when each step must wait for the end of the line before.
 void BM_ReaderLineSteps(benchmark::State& state) {
-    int64_t lines = 0;
-    for (auto _ : state) {
-        ByteReader reader;
-        if (!reader.Open(gSource.c_str())) {
-            state.SkipWithError("cannot open the source");
-            return;
-        }
-        lines = 0;
+    RunReaderScan(state, [](ByteReader& reader) {
+        int64_t lines = 0;
         const char* bytes = nullptr;
         int32_t position = 0;
         for (int held; (held = reader.Window(bytes, position)) >= 0; ++lines) {
@@ -221,53 +225,40 @@ void BM_ReaderLineSteps(benchmark::State& state) {
                 NewlineRead(reader);
             }
         }
-        benchmark::DoNotOptimize(lines);
-    }
-    SetCounters(state, lines);
+        return lines;
+    });
 }
 BENCHMARK(BM_ReaderLineSteps)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The 79-byte line reading alone, for comparison: every piece copied out, nothing classified.
 void BM_ReadLineScan(benchmark::State& state) {
-    int64_t pieces = 0;
-    for (auto _ : state) {
-        ByteReader reader;
-        if (!reader.Open(gSource.c_str())) {
-            state.SkipWithError("cannot open the source");
-            return;
-        }
+    RunReaderScan(state, [](ByteReader& reader) {
         char line[80];
         int64_t stored = 0;
-        pieces = 0;
+        int64_t pieces = 0;
         while (!reader.AtEnd()) {
             stored += reader.ReadLine(line, sizeof line);
             ++pieces;
         }
         benchmark::DoNotOptimize(stored);
-    }
-    SetCounters(state, pieces);
+        return pieces;
+    });
 }
 BENCHMARK(BM_ReadLineScan)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One full scan of the source per iteration, opening included.
 void BM_ReadRecordScan(benchmark::State& state) {
-    int64_t records = 0;
-    for (auto _ : state) {
-        ByteReader reader;
-        if (!reader.Open(gSource.c_str())) {
-            state.SkipWithError("cannot open the source");
-            return;
-        }
+    RunReaderScan(state, [](ByteReader& reader) {
         int32_t x = 0, y = 0, offset = 0;
         double value = 0;
-        records = 0;
+        int64_t records = 0;
         while (ReadRecord(reader, x, y, value, offset) != RK_EOF) {
             ++records;
         }
         benchmark::DoNotOptimize(x + y + offset);
         benchmark::DoNotOptimize(value);
-    }
-    SetCounters(state, records);
+        return records;
+    });
 }
 BENCHMARK(BM_ReadRecordScan)->Unit(benchmark::kMillisecond)->UseRealTime();
 
