@@ -143,8 +143,8 @@ int BUffer::Peek(int32_t distance, DrawRecord& record) const {
 }
 
 int BUffer::PopRecord(int32_t& kind, int32_t& x, int32_t& y, double& value, int32_t& offset) {
-    // The head goes out before its slot is refilled; the ring's fields are read before the
-    // caller's variables are written, since those could be any of them.
+    // The head goes out before its slot is refilled. The ring's fields are taken first: as far
+    // as the compiler knows, a write to the caller's variables could change any of them.
     if (count == capacity && !atEnd && stream->HoldsFile()) {
         const DrawRecord& record = ring[head];
         const int32_t size = capacity;
