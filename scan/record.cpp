@@ -267,27 +267,83 @@ inline int WordAndLineEnd(const Byte* p, Byte last) {
     return p[1] == '\r' && p[2] == '\n' ? 3 : 0;
 }
 
+// Four bytes from p as one word, the first byte in the lowest bits on any machine; written as
+// one expression, which the compiler turns into a single load where it can.
+inline uint32_t LoadFour(const Byte* p) {
+    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
+
+// Whether the four bytes of `word` are all ASCII digits: every high half is 3, and adding 6
+// to a byte keeps its high half at 3 only up to "9" (a carry out of a byte needs a byte past
+// 0xF9, which the first test has already refused).
+inline bool FourDigits(uint32_t word) {
+    return (word & 0xF0F0F0F0u) == 0x30303030u &&
+           ((word + 0x06060606u) & 0xF0F0F0F0u) == 0x30303030u;
+}
+
+// The value of four ASCII digits, the first the most significant: pairs, then the whole.
+inline int32_t FourDigitsValue(uint32_t word) {
+    uint32_t v = word - 0x30303030u;
+    v = v * 10 + (v >> 8);  // bytes 0 and 2: two digits each, at most 99
+    return static_cast<int32_t>((v & 0xFF) * 100 + ((v >> 16) & 0xFF));
+}
+
+// A plot's page is some ten thousand device units wide, so most coordinates have four digits:
+// such a coordinate and its space are tested as a word and a byte, without a branch per digit.
+// The bytes they take (5), or 0 for any other coordinate (left to Coordinate).
+inline int FourDigitCoordinate(const Byte* p, int32_t& out) {
+    const uint32_t digits = LoadFour(p);
+    if (p[4] != ' ' || !FourDigits(digits)) {
+        return 0;
+    }
+    out = FourDigitsValue(digits);
+    return 5;
+}
+
+// A last coordinate of four digits, the closing word `last` and the line end, as two words:
+// "dddd l\n" or "dddd l\r\n". The bytes they take, or 0.
+inline int FourDigitsAndLineEnd(const Byte* p, Byte last, int32_t& out) {
+    const uint32_t digits = LoadFour(p);
+    const uint32_t rest = LoadFour(p + 4);
+    const uint32_t lf = ' ' | uint32_t{last} << 8 | uint32_t{'\n'} << 16;
+    const uint32_t crlf = ' ' | uint32_t{last} << 8 | uint32_t{'\r'} << 16 | uint32_t{'\n'} << 24;
+    const int taken = (rest & 0xFFFFFF) == lf ? 7 : (rest == crlf ? 8 : 0);
+    if (taken == 0 || !FourDigits(digits)) {
+        return 0;
+    }
+    out = FourDigitsValue(digits);
+    return taken;
+}
+
 // A line of kLead bytes ("n " or none), two coordinates and the closing word kLast; the bytes
 // it takes, or 0 with `x` and `y` untouched. Reads at most 25 bytes.
 template <int kLead, Byte kLast>
 inline int ReadCoordinateLine(const Byte* p, int32_t& x, int32_t& y) {
     int32_t a = 0;
     int32_t b = 0;
-    const int na = Coordinate(p + kLead, a);
+    int na = FourDigitCoordinate(p + kLead, a);
     if (na == 0) {
-        return 0;
+        na = Coordinate(p + kLead, a);
+        if (na == 0) {
+            return 0;
+        }
     }
-    const int nb = Coordinate(p + kLead + na, b);
+    const Byte* rest = p + kLead + na;
+    int nb = FourDigitsAndLineEnd(rest, kLast, b);
     if (nb == 0) {
-        return 0;
-    }
-    const int ne = WordAndLineEnd(p + kLead + na + nb, kLast);
-    if (ne == 0) {
-        return 0;
+        nb = Coordinate(rest, b);
+        if (nb == 0) {
+            return 0;
+        }
+        const int ne = WordAndLineEnd(rest + nb, kLast);
+        if (ne == 0) {
+            return 0;
+        }
+        nb += ne;
     }
     x = a;
     y = b;
-    return kLead + na + nb + ne;
+    return kLead + na + nb;
 }
 
 // The lines that make up nearly all of a plot, read straight from the buffer: "x y l",

@@ -73,6 +73,11 @@ const FormCase kForms[] = {
     {"999999999 1 l", RK_LINETO, 999999999, 1, 0},
     {"1234567890 1 l", RK_LINETO, 1234567890, 1, 0},
     {"00000000000012 5 l", RK_LINETO, 12, 5, 0},
+    {"1234 5678 l", RK_LINETO, 1234, 5678, 0},
+    {"n 9999 0000 m", RK_MOVETO, 9999, 0, 0},
+    {"1234 5678 l\xB9", RK_LINETO, 1234, 5678, 0},
+    {"12345 6789 l", RK_LINETO, 12345, 6789, 0},
+    {"1234 56789 l", RK_LINETO, 1234, 56789, 0},
     {"st\r", RK_ST, 0, 0, 0},
     {"st ", RK_ST, 0, 0, 0},
     {"100 200", RK_PAIR, 100, 200, 0},
@@ -121,6 +126,13 @@ const FormCase kForms[] = {
     {"\xE9"
      "abc",
      RK_OTHER, 0, 0, 0},
+    // Bytes next to the digits in the ASCII table are no digits (and "/" a separator), in a
+    // coordinate of four digits or any other.
+    {"12:4 5678 l", RK_OTHER, 0, 0, 0},
+    {"1234 56;8 l", RK_OTHER, 0, 0, 0},
+    {"n 1?34 5678 m", RK_OTHER, 0, 0, 0},
+    {"n 1234 /678 m", RK_MOVETO, 1234, 678, 0},
+    {"1234 5678 m", RK_OTHER, 0, 0, 0},
     // Numbers that do not convert, or convert to a refused value.
     {"+ 5 l", RK_OTHER, 0, 0, 0},
     {"5 . l", RK_OTHER, 0, 0, 0},
@@ -268,10 +280,11 @@ TEST(ScanClassifier, EveryReadingOfALineAgrees) {
 std::vector<std::string> DrawingLineShapes() {
     const std::string zero(1, '\0');
     const std::vector<std::string> numbers = {
-        "0",          "7",          "42",         "512",         "4095",      "65535",
-        "123456",     "1234567",    "12345678",   "999999999",   "000000009", "1000000000",
-        "0999999999", "2147483646", "2147483647", "00000000012", "-5",        "+5"};
-    const std::string almost = std::string("/:\xB0\xB9\xBA\xA0\x80+-. \tlmnx") + zero;
+        "0",          "7",           "42",         "512",        "4095",
+        "1234",       "65535",       "123456",     "1234567",    "12345678",
+        "999999999",  "000000009",   "1000000000", "0999999999", "2147483646",
+        "2147483647", "00000000012", "-5",         "+5"};
+    const std::string almost = std::string("/:;?\xB0\xB9\xBA\xA0\x80+-. \tlmnx") + zero;
     // Each ends with "\n", so that the lines stay apart when they are put together.
     const std::vector<std::string> ends = {"\r\r\n",    " \n",        "\r \n", "\r" + zero + "\n",
                                            zero + "\n", zero + "x\n", "\rx\n", "\r5\n",
