@@ -6,10 +6,18 @@ namespace {
 void NoPost(WindowHandle, int) {}
 void NoShow(WindowHandle, int) {}
 void NoBeep(unsigned, unsigned) {}
-MenuHandle NoMenu(WindowHandle) { return nullptr; }
-MenuHandle NoSubMenu(MenuHandle, int) { return nullptr; }
-int NoItem(MenuHandle, int, int) { return -1; }
-int NoText(WindowHandle, const char*) { return 0; }
+MenuHandle NoMenu(WindowHandle) {
+    return nullptr;
+}
+MenuHandle NoSubMenu(MenuHandle, int) {
+    return nullptr;
+}
+int NoItem(MenuHandle, int, int) {
+    return -1;
+}
+int NoText(WindowHandle, const char*) {
+    return 0;
+}
 
 UiOps installed = {NoPost, NoShow, NoBeep, NoMenu, NoSubMenu, NoItem, NoText};
 
@@ -17,6 +25,10 @@ UiOps installed = {NoPost, NoShow, NoBeep, NoMenu, NoSubMenu, NoItem, NoText};
 
 WindowHandle MainWindow = nullptr;
 
-void SetUiOps(const UiOps& ops) { installed = ops; }
+void SetUiOps(const UiOps& ops) {
+    installed = ops;
+}
 
-const UiOps& GetUiOps() { return installed; }
+const UiOps& GetUiOps() {
+    return installed;
+}

@@ -9,13 +9,13 @@ using WindowHandle = void*;  // an opaque window or control of the front end
 using MenuHandle = void*;
 
 struct UiOps {
-    void (*post_position)(WindowHandle bar, int position);  // queued; never waits
-    void (*show_control)(WindowHandle control, int show);   // 1 shows, 0 hides
-    void (*beep)(unsigned frequency_hz, unsigned duration_ms);  // returns once played
-    MenuHandle (*get_menu)(WindowHandle window);            // the menu bar, or null
-    MenuHandle (*get_sub_menu)(MenuHandle menu, int position);  // null past the last
+    void (*post_position)(WindowHandle bar, int position);               // queued; never waits
+    void (*show_control)(WindowHandle control, int show);                // 1 shows, 0 hides
+    void (*beep)(unsigned frequency_hz, unsigned duration_ms);           // returns once played
+    MenuHandle (*get_menu)(WindowHandle window);                         // the menu bar, or null
+    MenuHandle (*get_sub_menu)(MenuHandle menu, int position);           // null past the last
     int (*enable_menu_item)(MenuHandle menu, int position, int enable);  // -1 past the last
-    int (*show_text_file)(WindowHandle owner, const char* path);  // returns once closed
+    int (*show_text_file)(WindowHandle owner, const char* path);         // returns once closed
 };
 
 // The main window: owner of the program's message boxes and dialogs; null without a window.
