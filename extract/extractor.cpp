@@ -49,12 +49,7 @@ oExtractor::oExtractor(const char* source, const char* output, int32_t format)
 }
 
 oExtractor::~oExtractor() {
-    if (nodes != nullptr) {
-        for (int32_t i = 0; i < nodeCount; ++i) {
-            delete nodes[i];
-        }
-        delete[] nodes;
-    }
+    FreeAutomaton();
     delete camp;
     delete buffer;
 }

@@ -129,13 +129,19 @@ const NodeLayout kLayout[] = {
 
 }  // namespace
 
-int oExtractor::BuildAutomaton() {
-    if (nodes != nullptr) {  // a second build replaces the first
-        for (int32_t i = 0; i < nodeCount; ++i) {
-            delete nodes[i];
-        }
-        delete[] nodes;
+void oExtractor::FreeAutomaton() {
+    if (nodes == nullptr) {
+        return;
     }
+    for (int32_t i = 0; i < nodeCount; ++i) {
+        delete nodes[i];
+    }
+    delete[] nodes;
+    nodes = nullptr;
+}
+
+int oExtractor::BuildAutomaton() {
+    FreeAutomaton();  // a second build replaces the first
     nodes = new Node*[nodeCount];
     for (int32_t i = 0; i < nodeCount; ++i) {
         nodes[i] = nullptr;

@@ -79,6 +79,9 @@ public:
     AxisCalibration& MutableCalibration() { return calibration; }
 
 private:
+    // Deletes every node and the node table; the table is none afterwards.
+    void FreeAutomaton();
+
     int32_t outputFormat;
     char sourcePath[261];
     char outputPath[261];
