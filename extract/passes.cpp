@@ -15,6 +15,8 @@ constexpr int32_t kTickRecords = 4;          // M L ST M
 constexpr int32_t kNoteRecords = 10;         // M FONT LABEL, then a cross
 constexpr int32_t kRotatedNoteRecords = 13;  // M FONT GCT ROT LABEL GR, then a cross
 constexpr int32_t kLineRecords = 3;          // M L ST
+constexpr int32_t kXTickLabelRecords = 9;    // M L ST M L ST M FONT LABEL
+constexpr int32_t kYTickLabelRecords = 12;   // M L ST M L ST M FONT GCT ROT LABEL GR
 // A horizontal segment longer than this share of the frame's width is the zero line.
 constexpr double kZeroLineShare = 0.75;
 
@@ -62,20 +64,32 @@ void AddCurve(IFileCamp* camp, CurveFile* curve) {
 }  // namespace
 
 int oExtractor::ExtractMarkers() {
+    // Observed points are crosses, or the dots of GSAS's dot mode; a run is of one kind.
+    struct MarkerForm {
+        int32_t run;
+        int (oExtractor::*check)();
+        int32_t records;
+        int32_t centreAt;  // the move to the point
+    };
+    static const MarkerForm forms[] = {
+        {PAT_CROSS_RUN, &oExtractor::CrossCheck, kCrossRecords, 6},
+        {PAT_DOT_RUN, &oExtractor::DotCheck, kDotRecords, kDotCentreRecord},
+    };
     dRECT frameData;
     calibration.MapRect(frameData, frame);
     Rewind();
-    while (FindPattern(PAT_CROSS_RUN) == PAT_CROSS_RUN) {
+    for (int32_t found; (found = FindPattern(PAT_CROSS_RUN | PAT_DOT_RUN)) != 0;) {
+        const MarkerForm& form = found == PAT_CROSS_RUN ? forms[0] : forms[1];
         CurveFile* curve = StartCurve(CAT_EXP);
         DirectionRule rule;
-        while (CrossCheck()) {
+        while ((this->*form.check)()) {
             DrawRecord centre;
-            buffer->Peek(6, centre);  // the move to the crossing point
+            buffer->Peek(form.centreAt, centre);
             if (!rule.Admit(centre.x)) {
-                break;  // this cross stays at the head and may begin the next run
+                break;  // this marker stays at the head and may begin the next run
             }
             curve->AppendPoint(calibration.MapX(centre.x), calibration.MapY(centre.y));
-            buffer->Consume(kCrossRecords);
+            buffer->Consume(form.records);
         }
         curve->Close();
         curve->Reclassify(frameData);  // a marker curve is always kept, perhaps as CAT_PLOT
@@ -167,19 +181,34 @@ int oExtractor::ExtractTicks() {
 
 int oExtractor::ExtractNotes() {
     // The label's number is the point's Y as printed: neither mapped nor scaled.
+    //
+    // The last records of an axis tick label have the very shape of a note's label: in GSAS's
+    // black-and-white plots the first observed cross follows the last Y tick label directly,
+    // and the two would read as a rotated note. The tick labels are searched for with the
+    // notes, and each confirmed one is stepped over whole.
     struct NoteForm {
         int32_t pattern;
+        int32_t tickLabel;  // the axis tick label that ends like this note's label
+        int32_t tickLabelRecords;
         int32_t labelAt;   // distance of the label record
         int32_t centreAt;  // distance of the move to the cross's crossing point
         int32_t records;
     };
     static const NoteForm forms[] = {
-        {PAT_NOTE, 2, 9, kNoteRecords},
-        {PAT_ROTATED_NOTE, 4, 12, kRotatedNoteRecords},
+        {PAT_NOTE, PAT_X_TICK_LABEL, kXTickLabelRecords, 2, 9, kNoteRecords},
+        {PAT_ROTATED_NOTE, PAT_Y_TICK_LABEL, kYTickLabelRecords, 4, 12, kRotatedNoteRecords},
     };
     for (const NoteForm& form : forms) {
         Rewind();
-        while (FindPattern(form.pattern) == form.pattern) {
+        for (;;) {
+            const int found = FindPattern(form.pattern | form.tickLabel);
+            if (found == form.tickLabel) {
+                buffer->Consume(form.tickLabelRecords);
+                continue;
+            }
+            if (found != form.pattern) {
+                break;
+            }
             CurveFile* curve = StartCurve(CAT_AUX);
             DrawRecord label, centre;
             buffer->Peek(form.labelAt, label);

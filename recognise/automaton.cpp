@@ -69,12 +69,15 @@ constexpr int32_t kAfterLine =
     PAT_TICK | PAT_X_TICK_LABEL | PAT_Y_TICK_LABEL | PAT_CROSS | PAT_CROSS_RUN;
 constexpr int32_t kAfterTick = PAT_X_TICK_LABEL | PAT_Y_TICK_LABEL | PAT_CROSS | PAT_CROSS_RUN;
 constexpr int32_t kTickLabels = PAT_X_TICK_LABEL | PAT_Y_TICK_LABEL;
+constexpr int32_t kDotPaths = PAT_DOT | PAT_DOT_RUN;
 
 // Every node in ascending order; the numbers missing here (0, 9, 39) stay empty. Node 1 starts
-// every walk, and every drawing pattern of a GSAS plot begins with a move.
+// every walk, and every drawing pattern of a GSAS plot begins with a move. The dots (nodes 52
+// to 58) are reached only through a relative line-to, which no other pattern holds, so they
+// change no walk over a plot drawn without them.
 const NodeLayout kLayout[] = {
     {1, 1, {{RK_MOVETO, 2, PAT_ALL}}, 0},
-    {2, 2, {{RK_FONT, 3, kFontPaths}, {RK_LINETO, 10, kLinePaths}}, 0},
+    {2, 3, {{RK_FONT, 3, kFontPaths}, {RK_LINETO, 10, kLinePaths}, {RK_RLINETO, 52, kDotPaths}}, 0},
     {3,
      3,
      {{RK_EXP_LABEL, 4, PAT_X_EXPONENT}, {RK_GCT, 5, kRotatedPaths}, {RK_LABEL, 31, PAT_NOTE}},
@@ -125,6 +128,13 @@ const NodeLayout kLayout[] = {
     {49, 1, {{RK_ST, 50, PAT_CROSS_RUN}}, 0},
     {50, 1, {{RK_MOVETO, 51, PAT_CROSS_RUN}}, 0},
     {51, 0, {}, PAT_CROSS_RUN},
+    {52, 1, {{RK_ST, 53, kDotPaths}}, 0},
+    {53, 1, {{RK_MOVETO, 54, kDotPaths}}, 0},
+    {54, 1, {{RK_MOVETO, 55, PAT_DOT_RUN}}, PAT_DOT},
+    {55, 1, {{RK_RLINETO, 56, PAT_DOT_RUN}}, 0},
+    {56, 1, {{RK_ST, 57, PAT_DOT_RUN}}, 0},
+    {57, 1, {{RK_MOVETO, 58, PAT_DOT_RUN}}, 0},
+    {58, 0, {}, PAT_DOT_RUN},
 };
 
 }  // namespace

@@ -17,9 +17,17 @@ enum PatternBit : int32_t {
     PAT_CROSS_RUN = 512,
     PAT_FRAME = 1024,
     PAT_LINE = 2048,
+    PAT_DOT = 4096,      // M RLINETO ST M: one observed point of GSAS's dot mode
+    PAT_DOT_RUN = 8192,  // a dot immediately followed by a second dot
 };
-constexpr int32_t PAT_ALL = 4095;
-constexpr int32_t kNodeCount = 52;  // node numbers 0..51; 1 is the start
+constexpr int32_t PAT_ALL = 16383;
+constexpr int32_t kNodeCount = 59;  // node numbers 0..58; 1 is the start
+
+// A dot: the move to the point, a step of a device unit or so, its stroke, and the move back
+// to the point, which is where the point lies.
+constexpr int32_t kDotRecords = 4;
+constexpr int32_t kDotStepRecord = 1;
+constexpr int32_t kDotCentreRecord = 3;
 
 // One state of the automaton.
 class Node {

@@ -42,6 +42,8 @@ public:
     int RotatedNoteCheck();
     int CrossCheck();
     int CrossRunCheck();
+    int DotCheck();
+    int DotRunCheck();
     int FrameCheck(BUffer* buffer, const RECT* bounds, RECT* frame);
 
     // Calibration stages (calibrate/stages.cpp).

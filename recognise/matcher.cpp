@@ -97,6 +97,24 @@ int CrossAfterLabel(oExtractor& converter, int32_t labelRecords) {
     return found == PAT_CROSS ? 1 : 0;
 }
 
+// Whether the head holds two markers in a row, each of `records` records and confirmed by
+// `check`. The head goes back where it was whatever the outcome.
+int TwoInARow(oExtractor& converter, int (oExtractor::*check)(), int32_t records) {
+    BUffer* buffer = converter.Buffer();
+    if (buffer == nullptr) {
+        return 0;
+    }
+    buffer->SavePosition();
+    if (!(converter.*check)()) {
+        buffer->RestorePosition();
+        return 0;
+    }
+    buffer->Consume(records);
+    const int second = (converter.*check)();
+    buffer->RestorePosition();
+    return second;
+}
+
 // The move that places a power-of-ten label; the buffer must hold the `needed` records of the
 // label's pattern.
 DrawRecord ExponentMove(const BUffer* buffer, int needed, const char* failure) {
@@ -140,6 +158,10 @@ int oExtractor::MatchAt(int32_t mask) {
                 return FrameCheck(buffer, &bounds, &frame);
             case PAT_LINE:
                 return 1;
+            case PAT_DOT:
+                return DotCheck();
+            case PAT_DOT_RUN:
+                return DotRunCheck();
             default:
                 return 0;
         }
@@ -269,18 +291,29 @@ int oExtractor::CrossCheck() {
 }
 
 int oExtractor::CrossRunCheck() {
-    if (buffer == nullptr) {
+    return TwoInARow(*this, &oExtractor::CrossCheck, kCrossRecords);
+}
+
+int oExtractor::DotCheck() {
+    DrawRecord r[kDotRecords];  // M RLINETO ST M
+    if (buffer == nullptr || !PeekRecords(buffer, kDotRecords, r)) {
         return 0;
     }
-    buffer->SavePosition();
-    if (!CrossCheck()) {
-        buffer->RestorePosition();
+    if (!calibration.IsValid()) {
         return 0;
     }
-    buffer->Consume(kCrossRecords);
-    const int second = CrossCheck();
-    buffer->RestorePosition();
-    return second;
+    const DrawRecord& step = r[kDotStepRecord];
+    const DrawRecord& centre = r[kDotCentreRecord];
+    // The step is held to the size of a cross's arm, so that no longer stroke passes for a dot.
+    return centre.x == r[0].x && centre.y == r[0].y && PointInRect(frame, centre.x, centre.y) &&
+                   Share(Distance(0, step.x), Width(frame)) < kCrossArmShare &&
+                   Share(Distance(0, step.y), Height(frame)) < kCrossArmShare
+               ? 1
+               : 0;
+}
+
+int oExtractor::DotRunCheck() {
+    return TwoInARow(*this, &oExtractor::DotCheck, kDotRecords);
 }
 
 int oExtractor::FrameCheck(BUffer* source, const RECT* boundsRect, RECT* frameRect) {

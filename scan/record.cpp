@@ -190,12 +190,15 @@ int32_t Classify(const Tokens& tokens, int32_t& x, int32_t& y, double& value) {
                 return RK_PAIR;
             }
             return RK_OTHER;
-        case 3:  // "x y l", "Cf 12 sf"
+        case 3:  // "x y l", "Cf 12 sf", "dx dy rlineto"
             if (Is(t[2], "l") && ParseInt(t[0], x) && ParseInt(t[1], y)) {
                 return RK_LINETO;
             }
             if (Is(t[0], "Cf") && ParseInt(t[1], x) && Is(t[2], "sf")) {
                 return RK_FONT;
+            }
+            if (Is(t[2], "rlineto") && ParseInt(t[0], x) && ParseInt(t[1], y)) {
+                return RK_RLINETO;
             }
             return RK_OTHER;
         case 4:  // "n x y m", "( 1.5 ) s"
@@ -206,10 +209,11 @@ int32_t Classify(const Tokens& tokens, int32_t& x, int32_t& y, double& value) {
                 return RK_LABEL;
             }
             return RK_OTHER;
-        case 7:  // "( X 10 E -3 ) s": a power-of-ten axis label
+        case 7:  // "( X 10 E -3 ) s": a power-of-ten axis label. GSAS itself writes
+                 // "(X10\u 3 ) s", \u being its superscript escape.
             if (Is(t[0], "(") && (Is(t[1], "X") || Is(t[1], "x")) && Is(t[2], "10") &&
-                (Is(t[3], "E") || Is(t[3], "e")) && ParseInt(t[4], x) && Is(t[5], ")") &&
-                Is(t[6], "s")) {
+                (Is(t[3], "E") || Is(t[3], "e") || Is(t[3], "u")) && ParseInt(t[4], x) &&
+                Is(t[5], ")") && Is(t[6], "s")) {
                 return RK_EXP_LABEL;
             }
             return RK_OTHER;

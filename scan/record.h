@@ -20,6 +20,7 @@ enum RecordKind : int32_t {
     RK_EXP_LABEL = 11,
     RK_NONE = 12,  // a position the record buffer does not hold; never read from a line
     RK_PAIR = 13,
+    RK_RLINETO = 14,  // "dx dy rlineto": the dot of GSAS's dot mode
 };
 
 // One classified source line. Fields a kind does not fill keep whatever they held.

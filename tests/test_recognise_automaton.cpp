@@ -26,8 +26,8 @@ struct ExpectedNode {
 
 const std::vector<ExpectedNode>& ExpectedTable() {
     static const std::vector<ExpectedNode> table = {
-        {1, 0, {{RK_MOVETO, 2, 4095}}},
-        {2, 0, {{RK_FONT, 3, 240}, {RK_LINETO, 10, 3855}}},
+        {1, 0, {{RK_MOVETO, 2, 16383}}},
+        {2, 0, {{RK_FONT, 3, 240}, {RK_LINETO, 10, 3855}, {RK_RLINETO, 52, 12288}}},
         {3, 0, {{RK_EXP_LABEL, 4, 32}, {RK_GCT, 5, 80}, {RK_LABEL, 31, 128}}},
         {4, 32, {}},
         {5, 0, {{RK_ROTATE, 6, 80}}},
@@ -75,11 +75,19 @@ const std::vector<ExpectedNode>& ExpectedTable() {
         {49, 0, {{RK_ST, 50, 512}}},
         {50, 0, {{RK_MOVETO, 51, 512}}},
         {51, 512, {}},
+        // GSAS's dot mode: M RLINETO ST M, and a run of two.
+        {52, 0, {{RK_ST, 53, 12288}}},
+        {53, 0, {{RK_MOVETO, 54, 12288}}},
+        {54, 4096, {{RK_MOVETO, 55, 8192}}},
+        {55, 0, {{RK_RLINETO, 56, 8192}}},
+        {56, 0, {{RK_ST, 57, 8192}}},
+        {57, 0, {{RK_MOVETO, 58, 8192}}},
+        {58, 8192, {}},
     };
     return table;
 }
 
-constexpr int32_t kLastKind = RK_PAIR;  // kinds run 0..13
+constexpr int32_t kLastKind = RK_RLINETO;  // kinds run 0..14
 
 class AutomatonTest : public ::testing::Test {
 protected:
@@ -107,14 +115,14 @@ protected:
     oExtractor converter;
 };
 
-TEST_F(AutomatonTest, NodeTableHas52SlotsWithOnly0And9And39Empty) {
+TEST_F(AutomatonTest, NodeTableHas59SlotsWithOnly0And9And39Empty) {
     ASSERT_NE(converter.Nodes(), nullptr);
-    ASSERT_EQ(converter.NodeCount(), 52);
-    std::array<bool, 52> present{};
+    ASSERT_EQ(converter.NodeCount(), 59);
+    std::array<bool, 59> present{};
     for (const ExpectedNode& e : ExpectedTable()) {
         present[e.number] = true;
     }
-    for (int32_t n = 0; n < 52; ++n) {
+    for (int32_t n = 0; n < 59; ++n) {
         EXPECT_EQ(At(n) != nullptr, present[n]) << "node " << n;
     }
     EXPECT_FALSE(present[0] || present[9] || present[39]);
@@ -130,7 +138,7 @@ TEST_F(AutomatonTest, EveryTransitionOfEveryNodeMatchesTheTable) {
             << "node " << e.number;
         EXPECT_EQ(node->GetAccept(), e.accept) << "node " << e.number;
         for (int32_t kind = 0; kind <= kLastKind; ++kind) {
-            for (int32_t bit = 1; bit <= 2048; bit <<= 1) {
+            for (int32_t bit = 1; bit <= PAT_DOT_RUN; bit <<= 1) {
                 int32_t expected = 0;
                 for (const Slot& s : e.slots) {
                     if (s.kind == kind && (s.mask & bit) != 0) {
@@ -147,7 +155,8 @@ TEST_F(AutomatonTest, EveryTransitionOfEveryNodeMatchesTheTable) {
 }
 
 constexpr int32_t M = RK_MOVETO, L = RK_LINETO, ST = RK_ST, FONT = RK_FONT, GCT = RK_GCT,
-                  ROT = RK_ROTATE, LABEL = RK_LABEL, EXP = RK_EXP_LABEL, GR = RK_GR;
+                  ROT = RK_ROTATE, LABEL = RK_LABEL, EXP = RK_EXP_LABEL, GR = RK_GR,
+                  RL = RK_RLINETO;
 
 // Each pattern's record sequence, fed under its own bit alone, ends on a node accepting it.
 TEST_F(AutomatonTest, EachPatternSequenceReachesItsAcceptingNode) {
@@ -168,6 +177,8 @@ TEST_F(AutomatonTest, EachPatternSequenceReachesItsAcceptingNode) {
         {PAT_CROSS_RUN, {M, L, ST, M, L, ST, M, M, L, ST, M, L, ST, M}},
         {PAT_FRAME, {M, L, L, L, L, ST}},
         {PAT_LINE, {M, L, ST}},
+        {PAT_DOT, {M, RL, ST, M}},
+        {PAT_DOT_RUN, {M, RL, ST, M, M, RL, ST, M}},
     };
     for (const Case& c : cases) {
         const auto [node, taken] = Walk(c.bit, c.kinds);
@@ -201,6 +212,12 @@ TEST_F(AutomatonTest, MasksSteerTheSharedPaths) {
         {4095, {M, L, RK_EOF}, 10, 2},
         {4095, {M, L, RK_NONE}, 10, 2},
         {4095, {L, M}, 1, 0},  // every pattern begins with a move
+        // The dot paths are taken on a relative line-to only, and only under their bits: the
+        // twelve older patterns walk as they always did.
+        {4095, {M, RL}, 2, 1},
+        {PAT_DOT, {M, RL, ST, M, M}, 54, 4},
+        {PAT_DOT_RUN, {M, RL, ST, M, M, L}, 55, 5},
+        {PAT_ALL, {M, L, ST, M, RL}, 12, 4},
     };
     for (const Case& c : walks) {
         const auto [node, taken] = Walk(c.mask, c.kinds);

@@ -49,6 +49,13 @@ std::string Cross(const std::vector<P>& p) {
 std::string SmallCross(P c) {
     return Cross({{c.x, c.y - 10}, {c.x, c.y + 10}, {c.x - 10, c.y}, {c.x + 10, c.y}, c});
 }
+// M RLINETO ST M: a dot of GSAS's dot mode, from p by the step (dx, dy), closing on `back`.
+std::string Dot(P p, P step, P back) {
+    return M(p) + Num(step.x) + " " + Num(step.y) + " rlineto\n" + ST + M(back);
+}
+std::string SmallDot(P p) {
+    return Dot(p, {1, 1}, p);
+}
 // M L ST M L ST: the two strokes of an axis tick.
 std::string Strokes(P a, P b, P c, P d) {
     return M(a) + L(b) + ST + M(c) + L(d) + ST;
@@ -487,6 +494,59 @@ TEST(CrossRunCheckTest, TwoConfirmedCrossesInARow) {
         EXPECT_EQ(converter->Buffer()->HeadOffset(), 0) << c.what;
         EXPECT_EQ(converter.Head(13).kind, RK_MOVETO) << c.what;
     }
+}
+
+TEST(DotCheckTest, ConfirmsATinyStrokeThatReturnsToItsPointInsideTheFrame) {
+    struct Case {
+        const char* what;
+        std::string source;
+        bool calibrated;
+        int confirmed;
+    };
+    const std::vector<Case> cases = {
+        {"GSAS's dot", SmallDot({500, 500}), true, 1},
+        {"uncalibrated", SmallDot({500, 500}), false, 0},
+        {"back one unit right", Dot({500, 500}, {1, 1}, {501, 500}), true, 0},
+        {"back one unit up", Dot({500, 500}, {1, 1}, {500, 501}), true, 0},
+        {"on the frame's corner", SmallDot({1000, 1000}), true, 1},
+        {"one unit outside", SmallDot({1001, 500}), true, 0},
+        {"step back and down", Dot({500, 500}, {-3, -2}, {500, 500}), true, 1},
+        {"step of 4.9 %", Dot({500, 500}, {49, -49}, {500, 500}), true, 1},
+        {"step of exactly 5 % across", Dot({500, 500}, {50, 0}, {500, 500}), true, 0},
+        {"step of exactly 5 % up", Dot({500, 500}, {0, -50}, {500, 500}), true, 0},
+    };
+    for (const Case& c : cases) {
+        Converter converter(c.source + "showpage\n", c.calibrated);
+        EXPECT_EQ(converter->DotCheck(), c.confirmed) << c.what;
+        EXPECT_EQ(converter->MatchAt(PAT_DOT), c.confirmed ? PAT_DOT : 0) << c.what;
+        EXPECT_EQ(converter->Buffer()->HeadOffset(), 0) << c.what;
+    }
+}
+
+TEST(DotCheckTest, ARunIsTwoConfirmedDotsInARowAndNoOtherPatternTakesADot) {
+    const std::string good = SmallDot({500, 500});
+    const std::string bad = Dot({500, 500}, {1, 1}, {500, 499});
+    struct Case {
+        const char* what;
+        std::string source;
+        int found;
+    };
+    const std::vector<Case> cases = {
+        {"two dots", good + SmallDot({501, 520}), PAT_DOT_RUN},
+        {"second dot off", good + bad, 0},
+        {"first dot off", bad + good, 0},
+        {"a dot then a cross", good + SmallCross({520, 600}), 0},
+    };
+    for (const Case& c : cases) {
+        Converter converter(c.source + "showpage\n");
+        EXPECT_EQ(converter->MatchAt(PAT_DOT_RUN), c.found) << c.what;
+        EXPECT_EQ(converter->DotRunCheck(), c.found ? 1 : 0) << c.what;
+        EXPECT_EQ(converter->Buffer()->HeadOffset(), 0) << c.what;
+    }
+    // A dot is no segment, tick, cross or polyline.
+    Converter dots(good + good + "showpage\n");
+    EXPECT_EQ(dots->MatchAt(PAT_ALL & ~(PAT_DOT | PAT_DOT_RUN)), 0);
+    EXPECT_EQ(dots->MatchAt(PAT_ALL), PAT_DOT);
 }
 
 }  // namespace

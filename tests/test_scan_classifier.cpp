@@ -44,10 +44,10 @@ struct FormCase {
 // Which numbers a kind carries.
 bool FillsX(int32_t kind) {
     return kind == RK_ROTATE || kind == RK_LINETO || kind == RK_FONT || kind == RK_MOVETO ||
-           kind == RK_EXP_LABEL || kind == RK_PAIR;
+           kind == RK_EXP_LABEL || kind == RK_PAIR || kind == RK_RLINETO;
 }
 bool FillsY(int32_t kind) {
-    return kind == RK_LINETO || kind == RK_MOVETO || kind == RK_PAIR;
+    return kind == RK_LINETO || kind == RK_MOVETO || kind == RK_PAIR || kind == RK_RLINETO;
 }
 
 const FormCase kForms[] = {
@@ -93,6 +93,18 @@ const FormCase kForms[] = {
     {"( x 10 e 2 ) s", RK_EXP_LABEL, 2, 0, 0},
     {"(X10E+4)s", RK_EXP_LABEL, 4, 0, 0},
     {"( X 10 E 2.5 ) s", RK_EXP_LABEL, 2, 0, 0},
+    // GSAS's own forms: fixed-width fields, its superscript escape in the power of ten, and
+    // the dot of its dot mode.
+    {"n  2304  433 m", RK_MOVETO, 2304, 433, 0},
+    {" 2304  484 l", RK_LINETO, 2304, 484, 0},
+    {"Cf  71 sf", RK_FONT, 71, 0, 0},
+    {"  90 r", RK_ROTATE, 90, 0, 0},
+    {"( 0.5    ) s", RK_LABEL, 0, 0, 0.5},
+    {"(X10\\u 3 ) s", RK_EXP_LABEL, 3, 0, 0},
+    {"(X10\\u-2 ) s", RK_EXP_LABEL, -2, 0, 0},
+    {"( x 10 u 4 ) s", RK_EXP_LABEL, 4, 0, 0},
+    {" 1 1 rlineto", RK_RLINETO, 1, 1, 0},
+    {"-2 +3 rlineto\r", RK_RLINETO, -2, 3, 0},
     // 0xE9 is a separator for the tokeniser, though trimming keeps it at the front.
     {"\xE9st", RK_ST, 0, 0, 0},
     {"st\xE9\xFF", RK_ST, 0, 0, 0},
@@ -107,6 +119,13 @@ const FormCase kForms[] = {
     {"90 R", RK_OTHER, 0, 0, 0},
     {"( X 010 E 2 ) s", RK_OTHER, 0, 0, 0},
     {"( X 10 E 2 ) S", RK_OTHER, 0, 0, 0},
+    {"( X 10 U 2 ) s", RK_OTHER, 0, 0, 0},
+    {"( X 10 d 2 ) s", RK_OTHER, 0, 0, 0},
+    {"1 1 Rlineto", RK_OTHER, 0, 0, 0},
+    {"1 1 rlinet", RK_OTHER, 0, 0, 0},
+    {"1 rlineto", RK_OTHER, 0, 0, 0},
+    {"1 1 1 rlineto", RK_OTHER, 0, 0, 0},
+    {"2147483647 1 rlineto", RK_OTHER, 0, 0, 0},
     // Token counts that no form has, or the wrong one for the words.
     {"st gr", RK_OTHER, 0, 0, 0},
     {"r 90", RK_OTHER, 0, 0, 0},
