@@ -4,8 +4,11 @@
 #include <cstdlib>  // exit
 #include <cstring>  // strlen
 
+#include <vector>
+
 #include "batch/file_set.h"
 #include "recognise/extractor.h"  // oExtractor
+#include "scan/pages.h"           // FindPages
 #include "output/file_camp.h"     // FORMAT_XYYY
 #include "support/abort_flag.h"
 #include "support/files.h"     // my_StartThread
@@ -65,6 +68,18 @@ std::string DirectoryOf(const char* path) {
     return directory;
 }
 
+// The pages of each source, in the set's order: none for a source converted whole. A source
+// whose name is refused is converted whole, so that its one error line is written once.
+std::vector<std::vector<PageRange>> PagesOf(FileSet* fs) {
+    std::vector<std::vector<PageRange>> pages;
+    fs->ResetCursor();
+    for (const char* path = fs->NextPath(); path != nullptr; path = fs->NextPath()) {
+        pages.push_back(GetFileNamePart(path) != nullptr ? FindPages(path)
+                                                         : std::vector<PageRange>());
+    }
+    return pages;
+}
+
 int WorkerRoutine(void* fs) {
     return BatchWorker(static_cast<FileSet*>(fs));
 }
@@ -85,7 +100,12 @@ int MainControl(FileSet* fs) {
 
 int BatchWorker(FileSet* fs) {
     const UiOps& ui = GetUiOps();
-    const int32_t total = fs->GetCount();
+    // Every page of a source of several pages counts as a file of its own.
+    const std::vector<std::vector<PageRange>> pages = PagesOf(fs);
+    int32_t total = 0;
+    for (const std::vector<PageRange>& ranges : pages) {
+        total += ranges.empty() ? 1 : static_cast<int32_t>(ranges.size());
+    }
     int32_t converted = 0;
 
     if (total > 1) {
@@ -102,24 +122,35 @@ int BatchWorker(FileSet* fs) {
     log << "DIRECTORY: " << LastDirectory.c_str() << "\n\n";
 
     fs->ResetCursor();
-    int32_t progress = 0;  // 100 for every file finished without abort
-    for (const char* path = fs->NextPath(); path != nullptr; path = fs->NextPath()) {
-        ui.post_position(FileBar, 0);
-        oExtractor extractor(path, nullptr, fs->GetOutputFormat());
-        if (extractor.Convert(FileBar, log) == 1) {
-            ++converted;
-            Play(SuccessTune);
-        } else if (AbortRequested()) {
-            break;  // cut short by Abort: no tones
-        } else {
-            Play(FailureTune);
+    int32_t progress = 0;  // 100 for every file (page) finished without abort
+    std::size_t source = 0;
+    for (const char* path = fs->NextPath(); path != nullptr; path = fs->NextPath(), ++source) {
+        const std::vector<PageRange>& ranges = pages[source];
+        const int32_t count = ranges.empty() ? 1 : static_cast<int32_t>(ranges.size());
+        for (int32_t page = 0; page < count; ++page) {
+            ui.post_position(FileBar, 0);
+            oExtractor extractor(path, nullptr, fs->GetOutputFormat());
+            if (!ranges.empty()) {
+                extractor.SelectPage(ranges[page].first, ranges[page].end, page + 1, count);
+            }
+            if (extractor.Convert(FileBar, log) == 1) {
+                ++converted;
+                Play(SuccessTune);
+            } else if (AbortRequested()) {
+                break;  // cut short by Abort: no tones
+            } else {
+                Play(FailureTune);
+            }
+            if (AbortRequested()) {
+                break;  // the file just done does not move the overall bar
+            }
+            progress += 100;
+            if (total > 1) {
+                ui.post_position(OverallBar, progress / total);
+            }
         }
         if (AbortRequested()) {
-            break;  // the file just done does not move the overall bar
-        }
-        progress += 100;
-        if (total > 1) {
-            ui.post_position(OverallBar, progress / total);
+            break;
         }
     }
 

@@ -47,7 +47,11 @@ int oExtractor::Convert(WindowHandle bar, TextStream& log) {
         log << "Source File Name Error.\n";
         return 0;
     }
-    log << "\n===================================\nINPUT : " << name << "\n\n";
+    log << "\n===================================\nINPUT : " << name;
+    if (pageCount > 0) {
+        log << " (page " << pageNumber << " of " << pageCount << ")";
+    }
+    log << "\n\n";
     if (started || buffer != nullptr || camp != nullptr) {
         return 0;  // one conversion per converter
     }

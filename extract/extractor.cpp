@@ -1,5 +1,6 @@
 // Construction and destruction of the converter, and the opening of its source.
-#include <cstring>  // strlen, memcpy
+#include <cstring>  // strlen, strrchr, memcpy
+#include <string>
 
 #include "output/file_camp.h"
 #include "recognise/automaton.h"
@@ -24,7 +25,11 @@ oExtractor::oExtractor(const char* source, const char* output, int32_t format)
       yScale(0.0),
       started(0),
       nodeCount(kNodeCount),
-      nodes(nullptr) {
+      nodes(nullptr),
+      pageFirst(0),
+      pageEnd(0),
+      pageNumber(0),
+      pageCount(0) {
     sourcePath[0] = 0;
     outputPath[0] = 0;
     if (source == nullptr || std::strlen(source) > kMaxPath) {
@@ -54,8 +59,31 @@ oExtractor::~oExtractor() {
     delete buffer;
 }
 
+void oExtractor::SelectPage(int32_t first, int32_t end, int32_t number, int32_t count) {
+    pageFirst = first;
+    pageEnd = end;
+    pageNumber = number;
+    pageCount = count;
+    // run1.txt becomes run1_page2.txt: the page's mark goes before the table's extension.
+    const std::size_t length = std::strlen(outputPath);
+    const char* dot = std::strrchr(outputPath, '.');
+    if (length == 0 || dot == nullptr) {
+        return;
+    }
+    const std::string paged = std::string(static_cast<const char*>(outputPath), dot) + "_page" +
+                              std::to_string(number) + dot;
+    if (paged.size() > kMaxPath) {
+        outputPath[0] = 0;
+        return;
+    }
+    std::memcpy(outputPath, paged.c_str(), paged.size() + 1);
+}
+
 int oExtractor::OpenSource() {
     buffer = new BUffer(sourcePath, kRingSize);
+    if (pageCount > 0) {
+        buffer->SetRange(pageFirst, pageEnd);
+    }
     if (buffer->Open() != 1) {
         delete buffer;
         buffer = nullptr;

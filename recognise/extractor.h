@@ -59,7 +59,12 @@ public:
     int ExtractNotes();
     int ExtractZeroLine();
 
-    // Creates the record buffer over the source and opens it; 1 when the source is open.
+    // Makes this a converter of page `number` of `count` of a source of several pages: only the
+    // page's bytes are read, the log names the page, and the table is NAME_page<number>.txt
+    // beside the source (no table path when that would not fit). Called before Convert.
+    void SelectPage(int32_t first, int32_t end, int32_t number, int32_t count);
+
+    // Creates the record buffer over the source (its page) and opens it; 1 when it is open.
     int OpenSource();
 
     // Read access for callers that inspect a conversion (the tests among them).
@@ -97,4 +102,9 @@ private:
     int32_t started;
     int32_t nodeCount;
     Node** nodes;
+    // The page converted: its bytes, its number and the source's page count (0: the whole).
+    int32_t pageFirst;
+    int32_t pageEnd;
+    int32_t pageNumber;
+    int32_t pageCount;
 };

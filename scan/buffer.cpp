@@ -1,6 +1,7 @@
 // BUffer: a fixed ring of the next records of the source, refilled as records are dropped.
 #include "scan/buffer.h"
 
+#include <cstdint>  // INT32_MAX
 #include <cstring>  // memcpy, strlen
 
 #include "scan/byte_reader.h"
@@ -53,7 +54,9 @@ BUffer::BUffer(const char* fileName, int32_t capacity)
       fillIndex(0),
       stream(new ByteReader),
       atEnd(0),
-      savedOffset(0) {
+      savedOffset(0),
+      rangeFirst(0),
+      rangeEnd(INT32_MAX) {
     const char* name = fileName != nullptr ? fileName : "";
     const std::size_t size = std::strlen(name) + 1;
     this->fileName = new char[size];
@@ -66,11 +69,19 @@ BUffer::~BUffer() {
     delete[] fileName;
 }
 
+void BUffer::SetRange(int32_t first, int32_t end) {
+    rangeFirst = first > 0 ? first : 0;
+    rangeEnd = end;
+}
+
 int BUffer::Open() {
     if (stream->IsOpen()) {
         return 0;
     }
     if (stream->Open(fileName)) {
+        if (rangeFirst != 0 || rangeEnd != INT32_MAX) {
+            stream->SetRange(rangeFirst, rangeEnd);
+        }
         if (ring == nullptr) {
             ring = new DrawRecord[capacity]();
         }
@@ -191,8 +202,8 @@ int BUffer::SeekTo(int32_t offset) {
     }
     atEnd = 0;
     // An offset the source cannot reach leaves the reader at the end, so the refill below
-    // holds just the end record.
-    stream->SeekTo(offset);
+    // holds just the end record. Offsets before a range (0, the rewind) go to its start.
+    stream->SeekTo(offset >= 0 && offset < rangeFirst ? rangeFirst : offset);
     Consume(-1);
     return IsOpen();
 }

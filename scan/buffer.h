@@ -15,6 +15,9 @@ public:
     BUffer(const BUffer&) = delete;
     BUffer& operator=(const BUffer&) = delete;
 
+    // Restricts the records to the source bytes [first, end), given before Open: Open and a
+    // rewind start at `first`, and the end of the range is the end of the records.
+    void SetRange(int32_t first, int32_t end);
     int Open();
     int IsOpen() const;
     void Close();
@@ -41,4 +44,6 @@ private:
     ByteReader* stream;
     int32_t atEnd;
     int32_t savedOffset;
+    int32_t rangeFirst;
+    int32_t rangeEnd;
 };

@@ -13,7 +13,8 @@ constexpr int32_t kBufferSize = 64 * 1024;
 
 }  // namespace
 
-ByteReader::ByteReader() : file(nullptr), data(nullptr), begin(0), used(0), next(0), atEnd(0) {}
+ByteReader::ByteReader()
+    : file(nullptr), data(nullptr), begin(0), used(0), next(0), limit(INT32_MAX), atEnd(0) {}
 
 ByteReader::~ByteReader() {
     Close();
@@ -39,6 +40,7 @@ int ByteReader::Open(const char* path) {
     begin = 0;
     used = 0;
     next = 0;
+    limit = INT32_MAX;
     atEnd = 0;
     // Some systems open a directory for reading and fail only at the first read; such a
     // source cannot be read, so the open fails.
@@ -75,7 +77,7 @@ int32_t ByteReader::Tell() const {
 }
 
 // Positions are 32-bit: bytes beyond offset 2147483647 are treated as lying past the end, so no
-// offset ever overflows.
+// offset ever overflows. The limit of a range is the end in the same way.
 int ByteReader::Refill() {
     begin += used;
     used = 0;
@@ -85,8 +87,8 @@ int ByteReader::Refill() {
         return 0;
     }
     int32_t want = kBufferSize;
-    if (want > INT32_MAX - begin) {
-        want = INT32_MAX - begin;
+    if (want > limit - begin) {
+        want = limit - begin;
     }
     std::size_t got = want > 0 ? std::fread(data, 1, static_cast<std::size_t>(want), file) : 0;
     used = static_cast<int32_t>(got);
@@ -154,7 +156,14 @@ int ByteReader::SeekTo(int32_t offset) {
         next = offset - begin;
         return 1;
     }
+    return SeekFile(offset);
+}
+
+int ByteReader::SeekFile(int32_t offset) {
     int32_t end = EndOffset(file);
+    if (limit != INT32_MAX && (end < 0 || end > limit)) {
+        end = limit;  // a range ends before the file
+    }
     int reachable =
         offset >= 0 && (end < 0 || offset <= end) && std::fseek(file, offset, SEEK_SET) == 0;
     begin = reachable ? offset : (end < 0 ? 0 : end);
@@ -178,4 +187,15 @@ int32_t ByteReader::Length() {
     next = 0;
     atEnd = 0;
     return end < 0 ? 0 : end;
+}
+
+int ByteReader::SetRange(int32_t first, int32_t end) {
+    if (file == nullptr) {
+        return 0;
+    }
+    limit = end > first ? end : first;
+    // Bytes buffered past the new end must not be read: the buffer starts afresh at `first`.
+    atEnd = 0;
+    std::clearerr(file);
+    return SeekFile(first);
 }

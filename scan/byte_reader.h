@@ -45,14 +45,21 @@ public:
     }
     // The length of the file in bytes, leaving the position at the start.
     int32_t Length();
+    // Reads only the bytes [first, end) from now on: the reader moves to `first`, and `end`
+    // (or the end of the file, if it comes first) is where reading meets the end. Offsets stay
+    // those of the whole file. 0 when `first` cannot be reached.
+    int SetRange(int32_t first, int32_t end);
 
 private:
     int Refill();
+    // Moves the file itself to `offset` and empties the buffer; SeekTo without its shortcut.
+    int SeekFile(int32_t offset);
 
     std::FILE* file;
     unsigned char* data;  // the read buffer
     int32_t begin;        // file offset of data[0]
     int32_t used;         // bytes valid in data
     int32_t next;         // index of the next byte in data
+    int32_t limit;        // file offset where reading ends, the file's end at the latest
     int atEnd;            // while set, no byte is buffered (next == used)
 };

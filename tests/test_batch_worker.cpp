@@ -196,6 +196,14 @@ protected:
         }
         return set;
     }
+    // The page of a written file as page `number` of another: its lines after its "%%Page:" line.
+    std::string PageOf(const std::string& name, int number) {
+        const std::string bytes = ReadFileBytes(dir + name);
+        const std::size_t page = bytes.find("\n%%Page:");
+        const std::size_t body = page == std::string::npos ? 0 : bytes.find('\n', page + 1) + 1;
+        const std::string n = std::to_string(number);
+        return "%%Page: " + n + " " + n + "\n" + bytes.substr(body);
+    }
     // Sets AbortFlag at the first event equal to `trigger` after `skip` earlier ones.
     void AbortAt(const std::string& trigger, int skip) {
         onEvent = [trigger, skip](const std::string& e) mutable {
@@ -379,6 +387,64 @@ TEST_F(BatchWorkerTest, MainControlGreysTheMenusAndRunsTheWorkerOnItsOwnThread) 
     EXPECT_EQ(std::vector<std::string>(seen.begin(), seen.begin() + 5), greyed);
     EXPECT_EQ(seen[5], "show file");
     EXPECT_NE(ReadFileBytes(dir + "log.txt").find("1 out of 1 (100%)"), std::string::npos);
+}
+
+// GSAS's printer output holds one plot per page. A source of three pages, the second of which
+// draws no plot, converts page by page: each page's table holds what the page alone gives, the
+// failed page fails alone, and every page counts as one file of the batch.
+TEST_F(BatchWorkerTest, EachPageOfASourceOfSeveralPagesIsAFileOfItsOwn) {
+    const std::string pages[] = {PageOf("good.ps", 1), PageOf("text.ps", 2), PageOf("good.ps", 3)};
+    WriteFileBytes(dir + "run.ps", "%!PS-Adobe-3.0\n%%Pages: (atend)\n" + pages[0] + pages[1] +
+                                       pages[2] + "%%Trailer\n");
+    WriteFileBytes(dir + "alone.ps", pages[2] + "%%Trailer\n");
+    BatchWorker(SetOf({dir + "alone.ps", dir + "run.ps"}));
+
+    EXPECT_EQ(Seen(),
+              Join({{"show overall", "post overall 0", "show file", "show abort"},
+                    {"post file 0"},
+                    kSuccessTune,
+                    {"post overall 25"},
+                    {"post file 0"},
+                    kSuccessTune,
+                    {"post overall 50"},
+                    {"post file 0"},
+                    kFailureTones,
+                    {"post overall 75"},
+                    {"post file 0"},
+                    kSuccessTune,
+                    {"post overall 100"},
+                    {"hide overall", "hide file", "hide abort", "view " + dir + "log.txt"},
+                    {"enable 0.0", "enable 0.1", "enable 0.2", "enable 1.0", "enable 1.1"}}));
+    auto pageBlock = [](int k) {
+        return InputLine("run.ps (page " + std::to_string(k) + " of 3)") + kGoodCounts +
+               "\r\nOUTPUT: run_page" + std::to_string(k) +
+               ".txt\r\n\r\n>>>> Conversion Success <<<<\r\n";
+    };
+    EXPECT_EQ(ReadFileBytes(dir + "log.txt"),
+              LogHead(dir) + SuccessBlock("alone", kGoodCounts) + pageBlock(1) +
+                  InputLine("run.ps (page 2 of 3)") + kNotAPlotLine + pageBlock(3) + kLogRules +
+                  "3 out of 4 (75%) Successfully Converted.\r\n\r\n");
+    EXPECT_EQ(LastBatchOutcome.total, 4);
+    EXPECT_EQ(LastBatchOutcome.converted, 3);
+    const std::string table = ReadFileBytes(dir + "alone.txt");
+    ASSERT_FALSE(table.empty());
+    EXPECT_EQ(ReadFileBytes(dir + "run_page1.txt"), table);
+    EXPECT_EQ(ReadFileBytes(dir + "run_page3.txt"), table);
+    EXPECT_FALSE(FileExists(dir + "run_page2.txt"));
+    EXPECT_FALSE(FileExists(dir + "run.txt"));
+}
+
+TEST_F(BatchWorkerTest, AbortDuringAPageEndsTheBatchThere) {
+    WriteFileBytes(dir + "run.ps", PageOf("good.ps", 1) + PageOf("good.ps", 2));
+    AbortAt("post file 20", 1);  // the second page has read its bytes once
+    BatchWorker(SetOf({dir + "run.ps", Good("after")}));
+    EXPECT_TRUE(FileExists(dir + "run_page1.txt"));
+    EXPECT_FALSE(FileExists(dir + "run_page2.txt"));
+    EXPECT_FALSE(FileExists(dir + "after.txt"));
+    const std::string log = ReadFileBytes(dir + "log.txt");
+    const std::string tail = InputLine("run.ps (page 2 of 2)") + kLogRules + kAbortLine;
+    ASSERT_GE(log.size(), tail.size());
+    EXPECT_EQ(log.substr(log.size() - tail.size()), tail);
 }
 
 }  // namespace

@@ -373,4 +373,43 @@ TEST(ScanBufferDeathTest, PopRecordConsistencyFailureMessage) {
                 "^Error in BUffer::PopRecord\n$");
 }
 
+// A range of the source reads as a source of its own, with the offsets of the whole file: the
+// records end at the range's end, and a rewind (0), a restore with nothing saved and any offset
+// before the range go to its start. The ranges reach past the reader's 64 KiB buffer and
+// begin at the very start of the file, where the bytes read by the open must not be taken.
+TEST_F(ScanBuffer, ARangeReadsAsASourceOfItsOwn) {
+    const int n = 20000;  // about 180 KB
+    const std::vector<int32_t> offsets = WriteNumberedSource(path, n);
+    struct Case {
+        int first;
+        int end;
+    };
+    for (const Case c : {Case{0, 9000}, Case{7000, 19000}, Case{19990, n}, Case{500, 501}}) {
+        SCOPED_TRACE(std::to_string(c.first) + ".." + std::to_string(c.end));
+        const int32_t endOffset = offsets[static_cast<std::size_t>(c.end)];
+        BUffer buffer(path.c_str(), 30);
+        buffer.SetRange(offsets[static_cast<std::size_t>(c.first)], endOffset);
+        ASSERT_EQ(buffer.Open(), 1);
+        for (int pass = 0; pass < 2; ++pass) {
+            int number = c.first;
+            for (DrawRecord r = Pop(buffer); r.kind != RK_EOF; r = Pop(buffer), ++number) {
+                ASSERT_EQ(r.kind, RK_LINETO);
+                ASSERT_EQ(r.x, number);
+                ASSERT_EQ(r.offset, offsets[static_cast<std::size_t>(number)]);
+            }
+            EXPECT_EQ(number, c.end);
+            EXPECT_EQ(buffer.IsExhausted(), 1);
+            buffer.SavePosition();  // nothing held: the saved place is the start
+            EXPECT_EQ(buffer.RestorePosition(), 1);
+        }
+        EXPECT_EQ(buffer.SeekTo(0), 1);
+        EXPECT_EQ(PeekAt(buffer, 0).x, c.first);
+        // Beyond the range's end there is only its end record.
+        EXPECT_EQ(buffer.SeekTo(offsets.back()), 1);
+        const DrawRecord end = PeekAt(buffer, 0);
+        EXPECT_EQ(end.kind, RK_EOF);
+        EXPECT_EQ(end.offset, endOffset);
+    }
+}
+
 }  // namespace
