@@ -3,6 +3,8 @@
 #include <algorithm>  // min, max
 #include <cmath>      // pow, lround
 #include <cstdio>     // remove
+#include <memory>     // unique_ptr, make_unique
+#include <string>     // to_string
 #include <utility>    // move
 
 #include "tools/axis.h"
@@ -15,7 +17,7 @@ struct Plot::Item {
     explicit Item(Element element) : element(element) {}
 
     Element element;
-    Series points;                     // CROSSES, CURVE
+    Series points;                     // CROSSES, DOTS, CURVE
     Arms arms = Arms::VERTICAL_FIRST;  // CROSSES, NOTE, ROTATED_NOTE
     Role role = Role::CALCULATED;      // CURVE
     std::vector<double> positions;     // REFLECTIONS
@@ -39,15 +41,25 @@ const char* CategoryName(Category c) {
 
 namespace {
 
-// Colours and the long texts that real files carry.
-const char* const kBlack = "0 0 0 setrgbcolor";
-const char* const kObserved = "0.85 0 0 setrgbcolor";
-const char* const kCalculated = "0 0.6 0 setrgbcolor";
-const char* const kDifference = "0.7 0 0.7 setrgbcolor";
-const char* const kZeroLine = "0.35 0.35 0.35 setrgbcolor";
-const char* const kNotes = "0 0 0.8 setrgbcolor";
-const char* const kRows[] = {"0 0 0 setrgbcolor", "0 0 0.85 setrgbcolor", "0 0.5 0.5 setrgbcolor",
-                             "0.6 0.35 0 setrgbcolor"};
+// The colours of the elements, one line each in either dialect: GSAS's colour output gives its
+// components one decimal in fields of four, red for the observed points, green for the
+// calculated curve, magenta for the difference.
+enum Ink { BLACK, OBSERVED, CALCULATED, DIFFERENCE, ZERO, NOTES, ROWS };  // ROWS + row % 4
+const char* const kZelkInk[] = {"0 0 0 setrgbcolor",          "0.85 0 0 setrgbcolor",
+                                "0 0.6 0 setrgbcolor",        "0.7 0 0.7 setrgbcolor",
+                                "0.35 0.35 0.35 setrgbcolor", "0 0 0.8 setrgbcolor",
+                                "0 0 0 setrgbcolor",          "0 0 0.85 setrgbcolor",
+                                "0 0.5 0.5 setrgbcolor",      "0.6 0.35 0 setrgbcolor"};
+const char* const kGsasInk[] = {" 0.0 0.0 0.0 srgb", " 1.0 0.0 0.0 srgb", " 0.0 1.0 0.0 srgb",
+                                " 0.8 0.0 0.8 srgb", " 0.0 0.0 0.0 srgb", " 0.0 0.0 1.0 srgb",
+                                " 0.0 0.0 0.0 srgb", " 0.0 0.0 1.0 srgb", " 0.0 0.6 0.6 srgb",
+                                " 0.6 0.4 0.0 srgb"};
+
+int RowInk(int row) {
+    return ROWS + row % 4;
+}
+
+// The long texts that real files carry.
 const char* const kLongTitleTail =
     "  Hist 1  Lambda 1.5406 A  L-S cycle 120  Obsd. and Diff. Profiles  Bank 1  Powder data";
 const char* const kLongComment =
@@ -78,7 +90,8 @@ int32_t TextWidth(const std::string& text, int32_t size) {
 }
 
 // Whether "(text) s" would read as a numeric or power-of-ten label rather than an other line:
-// the text splits, as a reader splits it, into one number, or into X 10 E and a number.
+// the text splits, as a reader splits it, into one number, or into X 10 E (or GSAS's u) and a
+// number.
 bool ReadsAsLabel(const std::string& text) {
     const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
     const auto number = [](char c) {
@@ -106,7 +119,58 @@ bool ReadsAsLabel(const std::string& text) {
         return number(tokens[0][0]) && digit(tokens[0]);
     }
     return tokens.size() == 4 && (tokens[0] == "X" || tokens[0] == "x") && tokens[1] == "10" &&
-           (tokens[2] == "E" || tokens[2] == "e");
+           (tokens[2] == "E" || tokens[2] == "e" || tokens[2] == "u");
+}
+
+// GSAS's texts are written into fixed-length fields: titles of 66 characters, axis names of 25,
+// tick labels of 8.
+std::string PadTo(std::string text, std::size_t width) {
+    if (text.size() < width) {
+        text.append(width - text.size(), ' ');
+    }
+    return text;
+}
+
+// A tick label as GSAS prints it: at least one decimal, right-aligned in a field one digit and
+// a sign wider than the point and decimals (" 0.5", "40.0", "-2.0", "100.0"), then padded.
+std::string GsasTickText(Decimal label) {
+    while (label.decimals < 1) {
+        label.mantissa *= 10;
+        ++label.decimals;
+    }
+    std::string text = label.Text();
+    const std::size_t least = static_cast<std::size_t>(label.decimals) + 3;
+    if (text.size() < least) {
+        text.insert(0, least - text.size(), ' ');
+    }
+    return PadTo(text, 8);
+}
+
+// The page's scale in points per device unit, as a decimal of three significant digits at
+// least (and three decimals at least, "0.224"), rounded down so that the drawing fits.
+Decimal PageScale(int32_t unitsPerInch) {
+    Decimal scale{0, 3};
+    int64_t power = 1000;
+    for (;;) {
+        scale.mantissa = 72 * power / unitsPerInch;
+        if (scale.mantissa >= 100 || scale.decimals >= 12) {
+            return scale;
+        }
+        power *= 10;
+        ++scale.decimals;
+    }
+}
+
+int64_t PowerOf10(int n) {
+    int64_t p = 1;
+    for (int i = 0; i < n; ++i) {
+        p *= 10;
+    }
+    return p;
+}
+
+int64_t FloorDivide(int64_t a, int64_t b) {
+    return a / b - (a % b != 0 && a < 0 ? 1 : 0);
 }
 
 // Sizes of everything drawn, derived from the frame so that any frame size looks alike.
@@ -148,37 +212,28 @@ struct Layout {
     int32_t PageHeight() const { return (top + 2 * font) - PageBottom(); }
 };
 
-// Draws the plot through a LineSink and builds its truth alongside.
+// Draws one page of a plot through a LineSink shared by the pages of the file, and builds the
+// page's truth alongside.
 class Drawing {
 public:
-    Drawing(const Options& options, Truth& truth, std::vector<Span>& spans, std::string& problem)
+    Drawing(const Options& options, Truth& truth, std::vector<Span>& spans, std::string& problem,
+            LineSink& sink)
         : opt(options),
+          gsas(options.dialect == Dialect::GSAS),
           truth(truth),
           spans(spans),
           problem(problem),
           lay(options.frame),
-          sink(options.line_end, options.blank_every),
+          sink(sink),
           xPlace{options.x, lay.left, lay.width},
           yPlace{options.y, lay.bottom, lay.height} {}
 
     bool Prepare();
-    bool Open(const std::string& path) { return sink.Open(path); }
-    bool Close() { return sink.Close(); }
-
-    void Prolog();
-    void LongComment();
-    void Legend(const std::vector<Plot::Item>& items);
-    void FrameBox(Element element, int32_t l, int32_t b, int32_t r, int32_t t, bool vertical);
-    void PlotFrame() {
-        Style(kBlack, lay.lineWidth * 5 / 4);
-        FrameBox(Element::FRAME, lay.left, lay.bottom, lay.right, lay.top,
-                 opt.frame_vertical_first);
-    }
-    void XAxis();
-    void YAxis();
-    void Names();
-    bool Draw(const Plot::Item& item);
-    void Trailer();
+    void FileHead();
+    void PageHead(int page);
+    bool Body(const std::vector<Plot::Item>& items);
+    void PageTail();
+    void FileTail();
     void Judge();
 
     std::vector<bool> rotatedNotes;  // per AUX curve of the truth: from a rotated note
@@ -194,9 +249,38 @@ private:
             spans.push_back(Span{element, begin, sink.Offset()});
         }
     }
-    void Style(const char* colour, int32_t width) {
-        sink.Line(colour);
-        sink.Words({width}, "setlinewidth");
+    // The colour and line width before an element; GSAS sets its one width per page and gives
+    // a colour only in colour output.
+    void Style(int ink, int32_t width) {
+        if (gsas) {
+            Colour(ink);
+        } else {
+            sink.Line(kZelkInk[ink]);
+            sink.Words({width}, "setlinewidth");
+        }
+    }
+    void Colour(int ink) {
+        if (!gsas) {
+            sink.Line(kZelkInk[ink]);
+        } else if (opt.colour) {
+            const int64_t begin = Begin();
+            sink.Line(kGsasInk[ink]);
+            End(Element::COLOUR, begin);
+        }
+    }
+    // GSAS's font is Courier, 0.6 em a character; trailing blanks of a padded text are not seen.
+    int32_t Width(const std::string& text, int32_t size) const {
+        if (!gsas) {
+            return TextWidth(text, size);
+        }
+        const std::size_t seen = text.find_last_not_of(' ') + 1;
+        return static_cast<int32_t>(int64_t{600} * static_cast<int64_t>(seen) * size / 1000);
+    }
+    std::string TickText(const Decimal& label) const {
+        return gsas ? GsasTickText(label) : label.Text();
+    }
+    std::string ExponentText(int n) const {
+        return gsas ? "X10\\u" + Field(n, 2) + " " : "X10E" + std::to_string(n);
     }
     bool Place(Point p, int32_t& dx, int32_t& dy) const {
         return xPlace.Device(p.x, dx) && yPlace.Device(p.y, dy);
@@ -211,26 +295,53 @@ private:
     void Keep(Curve curve) {
         truth.curves[static_cast<int>(curve.category)].push_back(std::move(curve));
     }
+    void Lines(Element element, std::initializer_list<const char*> lines) {
+        const int64_t begin = Begin();
+        for (const char* line : lines) {
+            sink.Line(line);
+        }
+        End(element, begin);
+    }
+    void Text(int32_t x, int32_t y, int32_t size, bool rotated, const std::string& text) {
+        const int64_t begin = Begin();
+        Label(x, y, size, rotated, text);
+        End(Element::TEXT, begin);
+    }
+
+    void LongComment();
+    void Legend(const std::vector<Plot::Item>& items);
+    void FrameBox(Element element, int32_t l, int32_t b, int32_t r, int32_t t, bool vertical);
+    void PlotFrame();
+    void XTicks();
+    void XExponent();
+    void YTicks();
+    void YExponent();
+    void Names();
+    void GsasTitles();
+    void GsasAxisNames();
+    bool Draw(const Plot::Item& item);
     void Cross(int32_t x, int32_t y, Arms arms);
     void Label(int32_t x, int32_t y, int32_t size, bool rotated, const std::string& text);
     void FinishRun(std::vector<Point>& run);
-    bool Crosses(const Plot::Item& item);
+    bool Markers(const Plot::Item& item);
     bool Polyline(const Plot::Item& item);
     bool Reflections(const Plot::Item& item);
     void ZeroLine(const Plot::Item& item);
     bool Note(const Plot::Item& item);
 
     const Options& opt;
+    const bool gsas;
     Truth& truth;
     std::vector<Span>& spans;
     std::string& problem;
     Layout lay;
-    LineSink sink;
+    LineSink& sink;
     AxisPlacement xPlace, yPlace;
     std::vector<Tick> xTicks, yTicks;
     LabelLine xLine, yLine;
     int32_t xExpX = 0, xExpY = 0, yExpX = 0, yExpY = 0;  // where the power-of-ten labels go
     int rows = 0;                                        // reflection rows drawn so far
+    Extent drawn;                                        // what the page drew
 };
 
 bool Drawing::Prepare() {
@@ -244,12 +355,10 @@ bool Drawing::Prepare() {
     if (!MakeTicks(xPlace, xTicks, problem) || !MakeTicks(yPlace, yTicks, problem)) {
         return false;
     }
-    const std::string xe = "X10E" + std::to_string(opt.x.exponent);
-    const std::string ye = "X10E" + std::to_string(opt.y.exponent);
-    xExpX = lay.right - TextWidth(xe, lay.font);
+    xExpX = lay.right - Width(ExponentText(opt.x.exponent), lay.font);
     xExpY = lay.bottom - 29 * lay.font / 10;
     yExpX = lay.left - 17 * lay.font / 10;
-    yExpY = lay.top - TextWidth(ye, lay.font);
+    yExpY = lay.top - Width(ExponentText(opt.y.exponent), lay.font);
     // A reader takes a power of ten only from a label placed where its axis's label goes:
     // below the diagonal x = y of device space for X, above it for Y.
     truth.scale_x = opt.x.exponent != 0 && xExpX > xExpY ? std::pow(10.0, opt.x.exponent) : 1.0;
@@ -267,48 +376,190 @@ bool Drawing::Prepare() {
     return true;
 }
 
-void Drawing::Prolog() {
-    // The short operators a reader classifies, defined so that an interpreter draws the plot.
-    static const char* const kHead[] = {
-        "%!PS-Adobe-3.0",
-        "%%Creator: zelk-plot, GSAS-style plot writer",
-        "%%BoundingBox: 0 0 792 612",
-        "%%Pages: 1",
+void Drawing::FileHead() {
+    const int64_t begin = Begin();
+    if (!gsas) {
+        // The short operators a reader classifies, defined so that an interpreter draws the
+        // plot.
+        static const char* const kHead[] = {
+            "%!PS-Adobe-3.0",
+            "%%Creator: zelk-plot, GSAS-style plot writer",
+            "%%BoundingBox: 0 0 792 612",
+            "%%Pages: 1",
+            "%%EndComments",
+            "%%BeginProlog",
+            "/n {newpath} def",
+            "/m {moveto} def",
+            "/l {lineto} def",
+            "/st {stroke} def",
+            "/Cf {/Helvetica findfont} def",
+            "/sf {scalefont setfont} def",
+            "/s {show} def",
+            "/gct {gsave currentpoint translate} def",
+            "/r {rotate} def",
+            "/gr {grestore} def",
+            "%%EndProlog",
+            "%%BeginSetup",
+            "<< /PageSize [792 612] >> setpagedevice",
+            "%%EndSetup",
+            "%%Page: 1 1",
+        };
+        for (const char* line : kHead) {
+            sink.Line(line);
+        }
+        // 72 points per inch over the device units per inch; then centre the drawing on the
+        // page.
+        sink.Words({72, lay.unitsPerInch}, "div dup scale");
+        sink.Words({(11 * int64_t{lay.unitsPerInch} - lay.PageWidth()) / 2 - lay.PageLeft(),
+                    (17 * int64_t{lay.unitsPerInch} / 2 - lay.PageHeight()) / 2 - lay.PageBottom()},
+                   "translate");
+        sink.Line("1 setlinecap 1 setlinejoin");
+        End(Element::PROLOG, begin);
+        return;
+    }
+    if (opt.encapsulated) {
+        // The bounding box in points, a point to spare round the drawing.
+        const Decimal scale = PageScale(lay.unitsPerInch);
+        const int64_t power = PowerOf10(scale.decimals);
+        const auto low = [&](int64_t units) {
+            return FloorDivide(units * scale.mantissa, power) - 1;
+        };
+        const auto high = [&](int64_t units) {
+            return -FloorDivide(-units * scale.mantissa, power) + 1;
+        };
+        const int64_t left = lay.PageLeft(), bottom = lay.PageBottom();
+        sink.Line("%!PS-Adobe-3.0 EPSF-3.0");
+        sink.Line("%%Creator: GSAS");
+        sink.Line("%%Title: " + opt.title.substr(0, 60));
+        sink.Line("%%BoundingBox: " + std::to_string(low(left)) + " " +
+                  std::to_string(low(bottom)) + " " + std::to_string(high(left + lay.PageWidth())) +
+                  " " + std::to_string(high(bottom + lay.PageHeight())));
+        sink.Line("%%Pages: 1");
+    } else {
+        sink.Line("%!PS-Adobe-3.0");
+        sink.Line("%%Creator: GSAS");
+        sink.Line("%%Pages: (atend)");
+    }
+    // GSAS's procedure set: the short operators, fonts Courier.
+    static const char* const kProcedures[] = {
+        "%%DocumentSuppliedResources: procset GSAS_plots",
         "%%EndComments",
         "%%BeginProlog",
+        "%%BeginResource: procset GSAS_plots",
         "/n {newpath} def",
         "/m {moveto} def",
         "/l {lineto} def",
         "/st {stroke} def",
-        "/Cf {/Helvetica findfont} def",
+        "/Cf {/Courier findfont} def",
         "/sf {scalefont setfont} def",
         "/s {show} def",
         "/gct {gsave currentpoint translate} def",
         "/r {rotate} def",
         "/gr {grestore} def",
+        "/sd {setdash} def",
+        "/slw {setlinewidth} def",
+        "/srgb {setrgbcolor} def",
+        "/t {translate} def",
+        "%%EndResource",
         "%%EndProlog",
-        "%%BeginSetup",
-        "<< /PageSize [792 612] >> setpagedevice",
-        "%%EndSetup",
-        "%%Page: 1 1",
     };
-    const int64_t begin = Begin();
-    for (const char* line : kHead) {
+    for (const char* line : kProcedures) {
         sink.Line(line);
     }
-    // 72 points per inch over the device units per inch; then centre the drawing on the page.
-    sink.Words({72, lay.unitsPerInch}, "div dup scale");
-    sink.Words({(11 * int64_t{lay.unitsPerInch} - lay.PageWidth()) / 2 - lay.PageLeft(),
-                (17 * int64_t{lay.unitsPerInch} / 2 - lay.PageHeight()) / 2 - lay.PageBottom()},
-               "translate");
-    sink.Line("1 setlinecap 1 setlinejoin");
     End(Element::PROLOG, begin);
 }
 
-void Drawing::LongComment() {
+void Drawing::PageHead(int page) {
+    sink.RestartExtent();
+    if (!gsas) {
+        return;  // the prolog set the one page up
+    }
     const int64_t begin = Begin();
-    sink.Line(kLongComment);
-    End(Element::COMMENT, begin);
+    const Decimal scale = PageScale(lay.unitsPerInch);
+    const std::string factor = scale.Text();
+    if (opt.encapsulated) {
+        sink.Line("%%Page: 1 1");
+        sink.Line(factor + " " + factor + " scale");
+    } else {
+        // A portrait letter page turned to landscape, the drawing centred on it: W units of
+        // the page's 612 points across, H of its 792 up.
+        const int64_t power = PowerOf10(scale.decimals);
+        const int64_t across = 612 * power / scale.mantissa;
+        const int64_t up = 792 * power / scale.mantissa;
+        sink.Line("%%Page:" + Field(page, 4) + Field(page, 3));
+        sink.Line(factor + " " + factor + " scale");
+        sink.Line(std::to_string(across) + " 0 t 90 r " +
+                  std::to_string((up - lay.PageWidth()) / 2 - lay.PageLeft()) + " " +
+                  std::to_string((across - lay.PageHeight()) / 2 - lay.PageBottom()) + " t");
+    }
+    if (opt.colour) {
+        sink.Line(kGsasInk[BLACK]);
+    }
+    if (!opt.encapsulated) {
+        sink.Words({lay.lineWidth}, "slw");
+        sink.Line("[] 0 sd");
+    }
+    End(Element::PAGE_SETUP, begin);
+}
+
+bool Drawing::Body(const std::vector<Plot::Item>& items) {
+    if (opt.long_lines) {
+        LongComment();
+    }
+    if (opt.faults.titles_only) {
+        if (gsas) {
+            GsasTitles();
+        } else {
+            Names();
+        }
+        return true;
+    }
+    if (gsas) {
+        // GSAS's order: titles, frame, axis names, X ticks, the Y power of ten, Y ticks; the
+        // first element then follows the last Y tick label directly.
+        GsasTitles();
+        Legend(items);
+        PlotFrame();
+        GsasAxisNames();
+        XTicks();
+        XExponent();
+        YExponent();
+        YTicks();
+    } else {
+        Legend(items);
+        PlotFrame();
+        Style(BLACK, lay.lineWidth);
+        XTicks();
+        XExponent();
+        YTicks();
+        YExponent();
+        Names();
+    }
+    for (const Plot::Item& item : items) {
+        if (!Draw(item)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void Drawing::PageTail() {
+    drawn = sink.Drawn();
+    if (gsas) {
+        Lines(Element::PAGE_END, {"showpage"});
+    }
+}
+
+void Drawing::FileTail() {
+    if (gsas) {
+        Lines(Element::TRAILER, {"%%Trailer"});
+    } else {
+        Lines(Element::TRAILER, {"showpage", "%%Trailer", "%%EOF"});
+    }
+}
+
+void Drawing::LongComment() {
+    Lines(Element::COMMENT, {kLongComment});
 }
 
 void Drawing::Label(int32_t x, int32_t y, int32_t size, bool rotated, const std::string& text) {
@@ -336,25 +587,25 @@ void Drawing::Legend(const std::vector<Plot::Item>& items) {
     }
     int32_t widest = 0;
     for (const std::string& name : names) {
-        widest = std::max(widest, TextWidth(name, lay.font));
+        widest = std::max(widest, Width(name, lay.font));
     }
     const int32_t pitch = 15 * lay.font / 10;
     const int32_t r = lay.right - lay.width / 50;
     const int32_t t = lay.top - lay.height / 30;
     const int32_t l = r - widest - 2 * lay.font;
     const int32_t b = t - pitch * static_cast<int32_t>(names.size()) - lay.font / 2;
-    Style(kBlack, lay.lineWidth);
+    if (!gsas) {
+        Style(BLACK, lay.lineWidth);
+    }
     FrameBox(Element::LEGEND, l, b, r, t, false);
     for (std::size_t i = 0; i < names.size(); ++i) {
         const int32_t baseline = t - pitch * static_cast<int32_t>(i + 1) + lay.font / 3;
         // The sample marker uses the full operator names: an ornament, not a reflection.
-        sink.Line(kRows[i % 4]);
+        Colour(RowInk(static_cast<int>(i)));
         sink.Line(std::to_string(l + lay.font / 2) + " " + std::to_string(baseline - lay.font / 8) +
                   " moveto 0 " + std::to_string(lay.font) + " rlineto stroke");
-        sink.Line(kBlack);
-        const int64_t begin = Begin();
-        Label(l + 13 * lay.font / 10, baseline, lay.font, false, names[i]);
-        End(Element::TEXT, begin);
+        Colour(BLACK);
+        Text(l + 13 * lay.font / 10, baseline, lay.font, false, names[i]);
     }
 }
 
@@ -375,13 +626,22 @@ void Drawing::FrameBox(Element element, int32_t l, int32_t b, int32_t r, int32_t
     End(element, begin);
 }
 
-void Drawing::XAxis() {
-    Style(kBlack, lay.lineWidth);
+void Drawing::PlotFrame() {
+    if (opt.faults.no_frame) {
+        return;
+    }
+    if (!gsas) {
+        Style(BLACK, lay.lineWidth * 5 / 4);
+    }
+    FrameBox(Element::FRAME, lay.left, lay.bottom, lay.right, lay.top, opt.frame_vertical_first);
+}
+
+void Drawing::XTicks() {
     for (std::size_t i = 0; i < xTicks.size(); ++i) {
         const Tick& tick = xTicks[i];
         const Decimal printed =
             opt.faults.repeated_x_label && i == 1 ? xTicks[0].label : tick.label;
-        const std::string text = printed.Text();
+        const std::string text = TickText(printed);
         const int64_t begin = Begin();
         sink.Move(tick.device, lay.bottom);
         sink.LineTo(tick.device, lay.bottom + lay.tick);
@@ -389,10 +649,13 @@ void Drawing::XAxis() {
         sink.Move(tick.device, lay.top);
         sink.LineTo(tick.device, lay.top - lay.tick);
         sink.Stroke();
-        Label(tick.device - TextWidth(text, lay.font) / 2, lay.bottom - 115 * lay.font / 100,
-              lay.font, false, text);
+        Label(tick.device - Width(text, lay.font) / 2, lay.bottom - 115 * lay.font / 100, lay.font,
+              false, text);
         End(Element::X_TICK, begin);
     }
+}
+
+void Drawing::XExponent() {
     if (opt.x.exponent != 0) {
         const int64_t begin = Begin();
         sink.Move(xExpX, xExpY);
@@ -402,10 +665,10 @@ void Drawing::XAxis() {
     }
 }
 
-void Drawing::YAxis() {
+void Drawing::YTicks() {
     for (std::size_t i = 0; i < yTicks.size(); ++i) {
         const Tick& tick = yTicks[i];
-        const std::string text = tick.label.Text();
+        const std::string text = TickText(tick.label);
         const bool bare = opt.faults.one_y_label && i > 0;
         const int64_t begin = Begin();
         sink.Move(lay.left, tick.device);
@@ -415,11 +678,14 @@ void Drawing::YAxis() {
         sink.LineTo(lay.right - lay.tick, tick.device);
         sink.Stroke();
         if (!bare) {
-            Label(lay.left - lay.font / 4, tick.device - TextWidth(text, lay.font) / 2, lay.font,
-                  true, text);
+            Label(lay.left - lay.font / 4, tick.device - Width(text, lay.font) / 2, lay.font, true,
+                  text);
         }
         End(bare ? Element::BARE_TICK : Element::Y_TICK, begin);
     }
+}
+
+void Drawing::YExponent() {
     if (opt.y.exponent != 0) {
         const int64_t begin = Begin();
         sink.Move(yExpX, yExpY);
@@ -438,23 +704,35 @@ void Drawing::Names() {
         title += kLongTitleTail;
     }
     if (!title.empty()) {
-        const int64_t begin = Begin();
-        Label(lay.left, lay.top + 9 * lay.font / 10, lay.titleFont, false, title);
-        End(Element::TEXT, begin);
+        Text(lay.left, lay.top + 9 * lay.font / 10, lay.titleFont, false, title);
     }
     if (!opt.x_name.empty()) {
-        const int64_t begin = Begin();
-        Label(lay.left + lay.width / 2 - TextWidth(opt.x_name, lay.font) / 2,
-              lay.bottom - 29 * lay.font / 10, lay.font, false, opt.x_name);
-        End(Element::TEXT, begin);
+        Text(lay.left + lay.width / 2 - Width(opt.x_name, lay.font) / 2,
+             lay.bottom - 29 * lay.font / 10, lay.font, false, opt.x_name);
     }
     if (!opt.y_name.empty()) {
-        const int64_t begin = Begin();
-        Label(lay.left - 17 * lay.font / 10,
-              lay.bottom + lay.height / 2 - TextWidth(opt.y_name, lay.font) / 2, lay.font, true,
-              opt.y_name);
-        End(Element::TEXT, begin);
+        Text(lay.left - 17 * lay.font / 10,
+             lay.bottom + lay.height / 2 - Width(opt.y_name, lay.font) / 2, lay.font, true,
+             opt.y_name);
     }
+}
+
+void Drawing::GsasTitles() {
+    // Two title lines above the frame at the page's left and a third, empty in the plots
+    // GSAS draws, at its foot in a smaller font; each is written even when blank.
+    std::string title = opt.title;
+    if (opt.long_lines) {
+        title += kLongTitleTail;
+    }
+    Text(lay.PageLeft(), lay.top + 13 * lay.font / 10, lay.font, false, PadTo(title, 66));
+    Text(lay.PageLeft(), lay.top + 3 * lay.font / 10, lay.font, false, PadTo(opt.subtitle, 66));
+    Text(lay.PageLeft(), lay.PageBottom(), std::max(1, lay.font * 55 / 100), false, PadTo("", 66));
+}
+
+void Drawing::GsasAxisNames() {
+    // GSAS starts both names at the frame's lower left corner, and writes them even when blank.
+    Text(lay.left, lay.bottom - 29 * lay.font / 10, lay.font, false, PadTo(opt.x_name, 25));
+    Text(lay.left - 17 * lay.font / 10, lay.bottom, lay.font, true, PadTo(opt.y_name, 25));
 }
 
 void Drawing::Cross(int32_t x, int32_t y, Arms arms) {
@@ -477,7 +755,7 @@ void Drawing::Cross(int32_t x, int32_t y, Arms arms) {
 }
 
 void Drawing::FinishRun(std::vector<Point>& run) {
-    // A reader needs two crosses in a row to start a run; a lone one gives nothing.
+    // A reader needs two crosses (or dots) in a row to start a run; a lone one gives nothing.
     if (run.size() >= 2) {
         Curve curve = MakeCurve(Category::EXP, std::move(run));
         if (BelowZero(curve, truth)) {
@@ -488,8 +766,9 @@ void Drawing::FinishRun(std::vector<Point>& run) {
     run.clear();
 }
 
-bool Drawing::Crosses(const Plot::Item& item) {
-    Style(kObserved, lay.lineWidth * 3 / 4);
+bool Drawing::Markers(const Plot::Item& item) {
+    const bool dots = item.element == Element::DOTS;
+    Style(OBSERVED, lay.lineWidth * 3 / 4);
     const int64_t begin = Begin();
     RunDirection direction;
     std::vector<Point> run;
@@ -497,11 +776,19 @@ bool Drawing::Crosses(const Plot::Item& item) {
     for (std::size_t i = 0; i < n; ++i) {
         int32_t x = 0, y = 0;
         if (!Place(item.points[Index(i, n)], x, y) || !InFrame(x, y)) {
-            return Fail("a cross lies outside the frame");
+            return Fail(dots ? "a dot lies outside the frame" : "a cross lies outside the frame");
         }
-        Cross(x, y, item.arms);
+        if (dots) {
+            // A stroke of one device unit each way; a reader takes the point from either move.
+            sink.Move(x, y);
+            sink.RLineTo(1, 1);
+            sink.Stroke();
+            sink.Move(x, y);
+        } else {
+            Cross(x, y, item.arms);
+        }
         if (opt.keep_truth) {
-            // A cross that turns the run back in X starts the next run.
+            // A point that turns the run back in X starts the next run.
             if (direction.TurnsBack(x)) {
                 FinishRun(run);
                 direction.Restart();
@@ -510,7 +797,7 @@ bool Drawing::Crosses(const Plot::Item& item) {
             run.push_back(Value(x, y));
         }
     }
-    End(Element::CROSSES, begin);
+    End(item.element, begin);
     FinishRun(run);
     return true;
 }
@@ -520,7 +807,7 @@ bool Drawing::Polyline(const Plot::Item& item) {
     if (n < 6) {
         return Fail("a curve needs at least six points");
     }
-    Style(item.role == Role::DIFFERENCE ? kDifference : kCalculated, lay.lineWidth);
+    Style(item.role == Role::DIFFERENCE ? DIFFERENCE : CALCULATED, lay.lineWidth);
     const int64_t begin = Begin();
     RunDirection direction;
     bool readable = true;  // a reader drops the whole polyline otherwise
@@ -562,7 +849,7 @@ bool Drawing::Polyline(const Plot::Item& item) {
 }
 
 bool Drawing::Reflections(const Plot::Item& item) {
-    Style(kRows[rows % 4], lay.lineWidth);
+    Style(RowInk(rows), lay.lineWidth);
     ++rows;
     const int64_t begin = Begin();
     std::vector<Point> points;
@@ -596,12 +883,18 @@ void Drawing::ZeroLine(const Plot::Item& item) {
     }
     const int32_t from = opt.right_to_left ? lay.right : lay.left;
     const int32_t to = opt.right_to_left ? lay.left : lay.right;
-    Style(kZeroLine, lay.lineWidth * 3 / 4);
+    Style(ZERO, lay.lineWidth * 3 / 4);
+    if (gsas) {
+        Lines(Element::DASH, {"[32 8 8 8] 16 sd"});  // in GSAS's units, 0.1 inch a period
+    }
     const int64_t begin = Begin();
     sink.Move(from, y);
     sink.LineTo(to, y);
     sink.Stroke();
     End(Element::ZERO_LINE, begin);
+    if (gsas) {
+        Lines(Element::DASH, {"[] 0 sd"});
+    }
     // Only a line strictly inside the frame's height reads as the zero line.
     if (opt.keep_truth && y > lay.bottom && y < lay.top) {
         Keep(MakeCurve(Category::ZLINE, {Value(from, y), Value(to, y)}));
@@ -618,13 +911,13 @@ bool Drawing::Note(const Plot::Item& item) {
         return Fail("a note lies outside the frame");
     }
     const bool rotated = item.element == Element::ROTATED_NOTE;
-    Style(kNotes, lay.lineWidth * 3 / 4);
+    Style(NOTES, lay.lineWidth * 3 / 4);
     const int64_t begin = Begin();
     const int32_t above = y + lay.armY + lay.noteFont / 3;
     if (rotated) {
         Label(x + lay.noteFont * 35 / 100, above, lay.noteFont, true, item.text);
     } else {
-        Label(x - TextWidth(item.text, lay.noteFont) / 2, above, lay.noteFont, false, item.text);
+        Label(x - Width(item.text, lay.noteFont) / 2, above, lay.noteFont, false, item.text);
     }
     Cross(x, y, item.arms);
     End(item.element, begin);
@@ -639,7 +932,8 @@ bool Drawing::Note(const Plot::Item& item) {
 bool Drawing::Draw(const Plot::Item& item) {
     switch (item.element) {
         case Element::CROSSES:
-            return Crosses(item);
+        case Element::DOTS:
+            return Markers(item);
         case Element::CURVE:
             return Polyline(item);
         case Element::REFLECTIONS:
@@ -650,37 +944,23 @@ bool Drawing::Draw(const Plot::Item& item) {
         case Element::NOTE:
         case Element::ROTATED_NOTE:
             return Note(item);
-        case Element::TEXT: {
-            sink.Line(kBlack);
-            const int64_t begin = Begin();
-            Label(item.dx, item.dy, lay.font, item.rotated, item.text);
-            End(Element::TEXT, begin);
+        case Element::TEXT:
+            Colour(BLACK);
+            Text(item.dx, item.dy, lay.font, item.rotated, item.text);
             return true;
-        }
-        default: {
-            const int64_t begin = Begin();
-            sink.Line(item.text);
-            End(Element::RAW, begin);
+        default:
+            Lines(Element::RAW, {item.text.c_str()});
             return true;
-        }
     }
-}
-
-void Drawing::Trailer() {
-    const int64_t begin = Begin();
-    sink.Line("showpage");
-    sink.Line("%%Trailer");
-    sink.Line("%%EOF");
-    End(Element::TRAILER, begin);
 }
 
 // Whether a reader gets as far as a table, checked in the order a reader works.
 void Drawing::Judge() {
-    const Extent& e = sink.Drawn();
+    const Extent& e = drawn;
     truth.readable = false;
     if (e.points < 3 || e.left >= e.right || e.bottom >= e.top) {
         truth.problem = "too few points drawn";
-    } else if (opt.faults.no_frame) {
+    } else if (opt.faults.no_frame || opt.faults.titles_only) {
         truth.problem = "no frame";
     } else if (!(double(lay.width) / (e.right - e.left) > 0.65 &&
                  double(lay.height) / (e.top - e.bottom) > 0.65)) {
@@ -696,6 +976,26 @@ void Drawing::Judge() {
     }
 }
 
+// The texts a reader would take for numbers; false, with the problem, when one does.
+bool CheckTexts(const Options& options, const std::vector<Plot::Item>& items,
+                std::string& problem) {
+    for (const Plot::Item& item : items) {
+        if ((item.element == Element::TEXT || item.element == Element::REFLECTIONS) &&
+            ReadsAsLabel(item.text)) {
+            problem = "a text would read as a number: " + item.text;
+            return false;
+        }
+    }
+    for (const std::string* text :
+         {&options.title, &options.subtitle, &options.x_name, &options.y_name}) {
+        if (ReadsAsLabel(*text)) {
+            problem = "a text would read as a number: " + *text;
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 Plot::Plot(const Options& options) : options(options) {}
@@ -706,6 +1006,12 @@ void Plot::add_crosses(Series points, Arms arms) {
     Item item(Element::CROSSES);
     item.points = std::move(points);
     item.arms = arms;
+    items.push_back(std::move(item));
+}
+
+void Plot::add_dots(Series points) {
+    Item item(Element::DOTS);
+    item.points = std::move(points);
     items.push_back(std::move(item));
 }
 
@@ -754,58 +1060,97 @@ void Plot::add_raw(std::string line) {
 }
 
 bool Plot::write(const std::string& path) {
-    problem.clear();
-    result = Truth();
-    layout.clear();
-    for (const Item& item : items) {
-        if ((item.element == Element::TEXT || item.element == Element::REFLECTIONS) &&
-            ReadsAsLabel(item.text)) {
-            problem = "a text would read as a number: " + item.text;
+    return WritePages({this}, path, problem);
+}
+
+bool Plot::WritePages(const std::vector<Plot*>& pages, const std::string& path, std::string& why) {
+    why.clear();
+    for (Plot* page : pages) {
+        page->result = Truth();
+        page->layout.clear();
+    }
+    for (std::size_t k = 0; k < pages.size(); ++k) {
+        if (!CheckTexts(pages[k]->options, pages[k]->items, why)) {
             return false;
         }
     }
-    for (const std::string* text : {&options.title, &options.x_name, &options.y_name}) {
-        if (ReadsAsLabel(*text)) {
-            problem = "a text would read as a number: " + *text;
+    const Options& first = pages.front()->options;
+    LineSink sink(first.line_end, first.blank_every, first.dialect == Dialect::GSAS);
+    std::vector<std::unique_ptr<Drawing>> drawings;
+    for (Plot* page : pages) {
+        drawings.push_back(
+            std::make_unique<Drawing>(page->options, page->result, page->layout, why, sink));
+        if (!drawings.back()->Prepare()) {
             return false;
         }
     }
-    Drawing drawing(options, result, layout, problem);
-    if (!drawing.Prepare()) {
+    if (!sink.Open(path)) {
+        why = "cannot create " + path;
         return false;
     }
-    if (!drawing.Open(path)) {
-        problem = "cannot create " + path;
-        return false;
-    }
-    drawing.Prolog();
-    if (options.long_lines) {
-        drawing.LongComment();
-    }
-    drawing.Legend(items);
-    if (!options.faults.no_frame) {
-        drawing.PlotFrame();
-    }
-    drawing.XAxis();
-    drawing.YAxis();
-    drawing.Names();
-    for (const Item& item : items) {
-        if (!drawing.Draw(item)) {
-            drawing.Close();
+    drawings.front()->FileHead();
+    for (std::size_t k = 0; k < pages.size(); ++k) {
+        Drawing& drawing = *drawings[k];
+        drawing.PageHead(static_cast<int>(k + 1));
+        if (!drawing.Body(pages[k]->items)) {
+            sink.Close();
             std::remove(path.c_str());
             return false;
         }
+        drawing.PageTail();
+        if (pages[k]->options.keep_truth) {
+            Settle(pages[k]->result, drawing.rotatedNotes);
+            drawing.Judge();
+        }
     }
-    drawing.Trailer();
-    if (!drawing.Close()) {
-        problem = "cannot write " + path;
+    drawings.back()->FileTail();
+    if (!sink.Close()) {
+        why = "cannot write " + path;
         return false;
     }
-    if (options.keep_truth) {
-        Settle(result, drawing.rotatedNotes);
-        drawing.Judge();
-    }
     return true;
+}
+
+Book::Book() = default;
+
+Book::~Book() = default;
+
+Plot& Book::add_page(const Options& options) {
+    pages.push_back(std::make_unique<Plot>(options));
+    return *pages.back();
+}
+
+bool Book::write(const std::string& path) {
+    problem.clear();
+    if (pages.empty()) {
+        problem = "a book needs a page";
+        return false;
+    }
+    std::vector<Plot*> all;
+    for (const std::unique_ptr<Plot>& page : pages) {
+        if (page->options.dialect != Dialect::GSAS || page->options.encapsulated) {
+            problem = "every page of a book is in the GSAS dialect and not encapsulated";
+            return false;
+        }
+        all.push_back(page.get());
+    }
+    return Plot::WritePages(all, path, problem);
+}
+
+std::vector<Truth> Book::truths() const {
+    std::vector<Truth> all;
+    for (const std::unique_ptr<Plot>& page : pages) {
+        all.push_back(page->truth());
+    }
+    return all;
+}
+
+std::vector<Span> Book::spans() const {
+    std::vector<Span> all;
+    for (const std::unique_ptr<Plot>& page : pages) {
+        all.insert(all.end(), page->spans().begin(), page->spans().end());
+    }
+    return all;
 }
 
 }  // namespace gsasplot

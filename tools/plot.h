@@ -24,6 +24,10 @@
 // number times the axis's power of ten), so a converter that reads the plot correctly returns
 // the truth up to the six significant digits of its tables; Truth::unit_x and unit_y give the
 // size of one device unit for a tolerance.
+//
+// Options::dialect = Dialect::GSAS writes the file the way GSAS's own POWPLOT and FITSPEC do
+// (fixed-width number fields, padded texts, "(X10\u 3 ) s", black and white unless `colour`);
+// a Book puts several such plots into one file, one per page.
 #pragma once
 
 #include <array>
@@ -31,6 +35,7 @@
 #include <cstdint>  // int32_t, int64_t
 #include <functional>
 #include <initializer_list>
+#include <memory>  // unique_ptr
 #include <string>
 #include <vector>
 
@@ -75,6 +80,15 @@ struct Frame {
 
 enum class LineEnd { LF, CRLF };
 
+// How the lines are written. ZELK: this writer's own form, with a colour and a line width before
+// every element and numbers written without padding. GSAS: the form of GSAS's own programs
+// (POWPLOT, FITSPEC): their prolog and page set-up, numbers in fixed-width fields ("n  2304  433
+// m", " 2304  484 l", "Cf  71 sf", "  90 r"), tick labels of at least one decimal padded to eight
+// characters ("( 0.5    ) s"), padded titles, the power of ten as "(X10\u 3 ) s" (\u is GSAS's
+// superscript escape), the Y power of ten before the Y ticks, elements directly one after the
+// other unless `colour`, and the zero line dashed.
+enum class Dialect { ZELK, GSAS };
+
 // The order of the two strokes of a data-point cross.
 enum class Arms { VERTICAL_FIRST, HORIZONTAL_FIRST };
 
@@ -87,6 +101,7 @@ struct Faults {
     bool no_frame = false;          // the frame rectangle is not drawn
     bool one_y_label = false;       // only the lowest Y tick carries a number
     bool repeated_x_label = false;  // the second X tick prints the number of the first
+    bool titles_only = false;       // only the title lines are drawn: a page that is no plot
 };
 
 struct Options {
@@ -104,6 +119,10 @@ struct Options {
     std::string title;    // above the frame; empty: none
     std::string x_name;   // under the X labels, e.g. "2-Theta, deg"
     std::string y_name;   // beside the Y labels, rotated, e.g. "Counts"
+    Dialect dialect = Dialect::ZELK;
+    std::string subtitle;       // GSAS: the second title line, e.g. "Lambda 1.5406 A"
+    bool colour = false;        // GSAS: an "r g b srgb" line before each element
+    bool encapsulated = false;  // GSAS: encapsulated PostScript of one page, unrotated
     Faults faults;
     bool keep_truth = true;  // false: no truth and no spans (streamed plots of millions of lines)
 };
@@ -155,6 +174,7 @@ enum class Element {
     Y_EXPONENT,    // M FONT GCT ROT EXP GR
     TEXT,          // M FONT OTHER, or rotated M FONT GCT ROT OTHER GR
     CROSSES,       // M L ST M L ST M per point
+    DOTS,          // M RLINETO ST M per point (POWPLOT's dot mode)
     CURVE,         // M L ... L ST
     REFLECTIONS,   // M L ST M per tick
     ZERO_LINE,     // M L ST
@@ -162,7 +182,12 @@ enum class Element {
     ROTATED_NOTE,  // M FONT GCT ROT LABEL GR M L ST M L ST M
     RAW,           // a line given to add_raw
     COMMENT,       // the long comment of long_lines
-    TRAILER,       // showpage and the end comment: other records only
+    TRAILER,       // ZELK: showpage and the end comments; GSAS: "%%Trailer": other records only
+    // The GSAS dialect only, each of other records only:
+    PAGE_SETUP,  // "%%Page:", scale, translation and rotation, line width, no dash (and black)
+    PAGE_END,    // the page's showpage
+    COLOUR,      // the "r g b srgb" line before an element, in colour output
+    DASH,        // "[32 8 8 8] 16 sd" before the zero line, or "[] 0 sd" after it
 };
 
 struct Span {
@@ -180,7 +205,10 @@ public:
 
     // Elements are drawn in the order they are added, after the legend, frame, axes and texts.
     void add_crosses(Series points, Arms arms = Arms::VERTICAL_FIRST);  // one run of crosses
-    void add_curve(Series points, Role role = Role::CALCULATED);        // a polyline of >= 6 points
+    // One run of observed points in POWPLOT's dot mode: "n x y m", "1 1 rlineto", "st", and
+    // the move again; the truth takes them as it takes a run of crosses.
+    void add_dots(Series points);
+    void add_curve(Series points, Role role = Role::CALCULATED);  // a polyline of >= 6 points
     // One row of reflection ticks, centred on data height y; phase names the row in the legend.
     void add_reflections(std::vector<double> positions, double y, std::string phase);
     void add_zero_line(double y = 0.0);  // across the whole frame
@@ -201,11 +229,40 @@ public:
     struct Item;  // one added element, as written by write()
 
 private:
+    friend class Book;
+    // Writes the plots into one file, one per page; `why` says what failed.
+    static bool WritePages(const std::vector<Plot*>& pages, const std::string& path,
+                           std::string& why);
+
     Options options;
     std::vector<Item> items;
     std::string problem;
     Truth result;
     std::vector<Span> layout;
+};
+
+// Several plots in one file, one per page, first to last, as GSAS's printer files hold them
+// (FITSPEC writes four). Every page is in the GSAS dialect and not encapsulated; the first
+// page's line_end and blank_every hold for the whole file. A page with Faults::titles_only is
+// one that is no plot.
+class Book {
+public:
+    Book();
+    ~Book();
+    Book(const Book&) = delete;
+    Book& operator=(const Book&) = delete;
+
+    Plot& add_page(const Options& options);  // drawn after the pages added before it
+    bool write(const std::string& path);     // false, and error() says why, as Plot::write
+    const std::string& error() const { return problem; }
+    std::vector<Truth> truths() const;  // one per page, first to last
+    // The parts of the whole file in file order: the prolog among the first page's, the
+    // trailer among the last's.
+    std::vector<Span> spans() const;
+
+private:
+    std::vector<std::unique_ptr<Plot>> pages;
+    std::string problem;
 };
 
 // A PostScript page that is no GSAS plot: it draws with the full operator names only.

@@ -1,7 +1,8 @@
 #include "tools/ps_lines.h"
 
 #include <charconv>  // to_chars
-#include <cstring>   // strlen
+#include <cstring>   // strlen, memcpy
+#include <string>    // to_string
 
 namespace gsasplot {
 
@@ -19,8 +20,16 @@ void Extent::Add(int32_t x, int32_t y) {
     ++points;
 }
 
-LineSink::LineSink(LineEnd line_end, int blank_every)
-    : lineEnd(line_end), blankEvery(blank_every) {}
+std::string Field(int64_t number, int width) {
+    std::string digits = std::to_string(number);
+    const std::size_t pad = digits.size() < static_cast<std::size_t>(width)
+                                ? static_cast<std::size_t>(width) - digits.size()
+                                : 1;
+    return std::string(pad, ' ') + digits;
+}
+
+LineSink::LineSink(LineEnd line_end, int blank_every, bool fields)
+    : lineEnd(line_end), blankEvery(blank_every), fields(fields) {}
 
 LineSink::~LineSink() {
     if (file != nullptr) {
@@ -70,6 +79,15 @@ void LineSink::PutNumber(int64_t number) {
     Put(digits, static_cast<std::size_t>(result.ptr - digits));
 }
 
+void LineSink::PutField(int64_t number, int width) {
+    char digits[24];
+    const auto result = std::to_chars(digits, digits + sizeof digits, number);
+    const int n = static_cast<int>(result.ptr - digits);
+    static const char kBlanks[] = "        ";
+    Put(kBlanks, static_cast<std::size_t>(n < width ? width - n : 1));
+    Put(digits, static_cast<std::size_t>(n));
+}
+
 void LineSink::EndLine() {
     if (lineEnd == LineEnd::CRLF) {
         Put("\r\n", 2);
@@ -88,20 +106,44 @@ void LineSink::EndLine() {
 
 void LineSink::Move(int32_t x, int32_t y) {
     extent.Add(x, y);
-    Put("n ", 2);
-    PutNumber(x);
-    Put(" ", 1);
-    PutNumber(y);
+    if (fields) {
+        Put("n", 1);
+        PutField(x, 6);
+        PutField(y, 5);
+    } else {
+        Put("n ", 2);
+        PutNumber(x);
+        Put(" ", 1);
+        PutNumber(y);
+    }
     Put(" m", 2);
     EndLine();
 }
 
 void LineSink::LineTo(int32_t x, int32_t y) {
     extent.Add(x, y);
-    PutNumber(x);
-    Put(" ", 1);
-    PutNumber(y);
+    if (fields) {
+        PutField(x, 5);
+        PutField(y, 5);
+    } else {
+        PutNumber(x);
+        Put(" ", 1);
+        PutNumber(y);
+    }
     Put(" l", 2);
+    EndLine();
+}
+
+void LineSink::RLineTo(int32_t dx, int32_t dy) {
+    if (fields) {
+        PutField(dx, 2);
+        PutField(dy, 2);
+    } else {
+        PutNumber(dx);
+        Put(" ", 1);
+        PutNumber(dy);
+    }
+    Put(" rlineto", 8);
     EndLine();
 }
 
@@ -111,8 +153,13 @@ void LineSink::Stroke() {
 }
 
 void LineSink::Font(int32_t size) {
-    Put("Cf ", 3);
-    PutNumber(size);
+    if (fields) {
+        Put("Cf", 2);
+        PutField(size, 4);
+    } else {
+        Put("Cf ", 3);
+        PutNumber(size);
+    }
     Put(" sf", 3);
     EndLine();
 }
@@ -130,9 +177,20 @@ void LineSink::Show(const std::string& text) {
 }
 
 void LineSink::ShowExponent(int n) {
-    Put("(X10E", 5);
-    PutNumber(n);
-    Put(") s", 3);
+    if (fields) {
+        // Right-aligned in two columns; the letter u ends its token, so a wider number needs no
+        // blank before it.
+        Put("(X10\\u", 6);
+        if (n >= 0 && n <= 9) {
+            Put(" ", 1);
+        }
+        PutNumber(n);
+        Put(" ) s", 4);
+    } else {
+        Put("(X10E", 5);
+        PutNumber(n);
+        Put(") s", 3);
+    }
     EndLine();
 }
 
@@ -142,7 +200,11 @@ void LineSink::SaveAndTranslate() {
 }
 
 void LineSink::Rotate(int32_t degrees) {
-    PutNumber(degrees);
+    if (fields) {
+        PutField(degrees, 4);
+    } else {
+        PutNumber(degrees);
+    }
     Put(" r", 2);
     EndLine();
 }

@@ -20,9 +20,14 @@ struct Extent {
     void Add(int32_t x, int32_t y);
 };
 
+// A number right-aligned in `width` columns, with at least one blank before it: a field of
+// GSAS's fixed-width lines, which never runs into the field before it.
+std::string Field(int64_t number, int width);
+
 class LineSink {
 public:
-    LineSink(LineEnd line_end, int blank_every);
+    // `fields`: numbers in GSAS's fixed-width fields, otherwise single-spaced.
+    LineSink(LineEnd line_end, int blank_every, bool fields = false);
     ~LineSink();
     LineSink(const LineSink&) = delete;
     LineSink& operator=(const LineSink&) = delete;
@@ -31,29 +36,34 @@ public:
     bool Close();  // false when any write failed
     int64_t Offset() const { return written + static_cast<int64_t>(used); }
     const Extent& Drawn() const { return extent; }
+    void RestartExtent() { extent = Extent(); }  // at the start of each page
 
-    // The line forms a reader classifies; coordinates in device units.
-    void Move(int32_t x, int32_t y);     // "n X Y m"
-    void LineTo(int32_t x, int32_t y);   // "X Y l"
-    void Stroke();                       // "st"
-    void Font(int32_t size);             // "Cf SIZE sf"
-    void Show(const std::string& text);  // "(TEXT) s", with ( ) and \ escaped
-    void ShowExponent(int n);            // "(X10E<n>) s"
-    void SaveAndTranslate();             // "gct"
-    void Rotate(int32_t degrees);        // "90 r"
-    void Restore();                      // "gr"
-    void Line(const std::string& text);  // a line of any other form
+    // The line forms a reader classifies; coordinates in device units. In fields, as GSAS
+    // writes them: "n" and widths 6 and 5; widths 5 and 5; "Cf" and 4; 2 and 2; 4.
+    void Move(int32_t x, int32_t y);       // "n X Y m"
+    void LineTo(int32_t x, int32_t y);     // "X Y l"
+    void RLineTo(int32_t dx, int32_t dy);  // "DX DY rlineto"
+    void Stroke();                         // "st"
+    void Font(int32_t size);               // "Cf SIZE sf"
+    void Show(const std::string& text);    // "(TEXT) s", with ( ) and \ escaped
+    void ShowExponent(int n);              // "(X10E<n>) s"; in fields "(X10\u<n> ) s", n in 2
+    void SaveAndTranslate();               // "gct"
+    void Rotate(int32_t degrees);          // "90 r"
+    void Restore();                        // "gr"
+    void Line(const std::string& text);    // a line of any other form
     void Words(std::initializer_list<int64_t> numbers, const char* tail);  // "1 2 3 tail"
 
 private:
     void Put(const char* bytes, std::size_t n);
     void PutNumber(int64_t number);
+    void PutField(int64_t number, int width);  // as Field(), widths up to 8
     void EndLine();
     void Flush();
 
     std::FILE* file = nullptr;
     LineEnd lineEnd;
     int blankEvery;
+    bool fields;
     int64_t lines = 0;
     int64_t written = 0;  // bytes handed to the file
     std::size_t used = 0;
