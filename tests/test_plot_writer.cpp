@@ -5,13 +5,15 @@
 
 #include <algorithm>  // find_if, min, max
 #include <cmath>      // fabs, pow
-#include <cstdlib>    // abs
+#include <cstdio>     // snprintf
+#include <cstdlib>    // abs, getenv, system
+#include <cstring>    // strlen
 #include <map>
 #include <string>
 #include <vector>
 
 #include "common/testing.h"
-#include "scan/byte_reader.h"
+#include "support/byte_reader.h"
 #include "scan/record.h"
 #include "tools/examples.h"
 #include "tools/plot.h"
@@ -71,6 +73,8 @@ const char* KindName(int32_t kind) {
             return "OTHER";
         case RK_PAIR:
             return "PAIR";
+        case RK_RLINETO:
+            return "RLINETO";
         default:
             return "?";
     }
@@ -162,9 +166,10 @@ struct Written {
     std::vector<Rec> records;
 };
 
-void WriteFull(Written& w, const gsasplot::Options& options, const std::string& name) {
+void WriteFull(Written& w, const gsasplot::Options& options, const std::string& name,
+               void (*add)(gsasplot::Plot&) = AddEverything) {
     gsasplot::Plot plot(options);
-    AddEverything(plot);
+    add(plot);
     w.path = w.dir.file(name);
     ASSERT_TRUE(plot.write(w.path)) << plot.error();
     w.truth = plot.truth();
@@ -188,6 +193,7 @@ const std::map<Element, Expected>& Patterns() {
         {Element::X_EXPONENT, {"M FONT EXP", false}},
         {Element::Y_EXPONENT, {"M FONT GCT ROT EXP GR", false}},
         {Element::CROSSES, {"M L ST M L ST M", true}},
+        {Element::DOTS, {"M RLINETO ST M", true}},
         {Element::REFLECTIONS, {"M L ST M", true}},
         {Element::ZERO_LINE, {"M L ST", false}},
         {Element::NOTE, {"M FONT LABEL M L ST M L ST M", false}},
@@ -239,7 +245,7 @@ TEST(PlotWriter, EveryElementClassifiesAsItsPattern) {
     ExpectElementsClassify(w);
     for (const auto& entry : Patterns()) {
         if (entry.first == Element::BARE_TICK || entry.first == Element::RAW ||
-            entry.first == Element::COMMENT) {
+            entry.first == Element::COMMENT || entry.first == Element::DOTS) {
             continue;  // drawn only on request, below
         }
         EXPECT_TRUE(std::any_of(w.spans.begin(), w.spans.end(),
@@ -256,20 +262,22 @@ TEST(PlotWriter, EveryElementClassifiesAsItsPattern) {
     EXPECT_LT(legend, frame);
 }
 
+// The drawing records a reader takes: kind, coordinates and label values, without the others.
+std::vector<std::vector<double>> Drawn(const std::vector<Rec>& records) {
+    std::vector<std::vector<double>> out;
+    for (const Rec& r : records) {
+        if (r.kind != RK_OTHER) {
+            out.push_back(
+                {double(r.kind), double(r.x), double(r.y), r.kind == RK_LABEL ? r.value : 0});
+        }
+    }
+    return out;
+}
+
 // The options a real file shows change nothing a reader takes from it.
 TEST(PlotWriter, LineEndsBlankLinesAndLongLinesClassifyAlike) {
     Written plain;
     WriteFull(plain, FullOptions(), "plain.ps");
-    const auto drawn = [](const std::vector<Rec>& records) {
-        std::vector<std::vector<double>> out;
-        for (const Rec& r : records) {
-            if (r.kind != RK_OTHER) {
-                out.push_back(
-                    {double(r.kind), double(r.x), double(r.y), r.kind == RK_LABEL ? r.value : 0});
-            }
-        }
-        return out;
-    };
     struct Variant {
         const char* name;
         gsasplot::LineEnd end;
@@ -288,7 +296,7 @@ TEST(PlotWriter, LineEndsBlankLinesAndLongLinesClassifyAlike) {
         o.long_lines = v.longLines;
         Written w;
         WriteFull(w, o, "variant.ps");
-        EXPECT_EQ(drawn(w.records), drawn(plain.records));
+        EXPECT_EQ(Drawn(w.records), Drawn(plain.records));
         ExpectElementsClassify(w);
         const bool crlf = v.end == gsasplot::LineEnd::CRLF;
         bool allCrlf = true, anyBlank = false;
@@ -686,6 +694,482 @@ TEST(PlotWriter, ExamplesAreUpToDateAndReadable) {
             EXPECT_EQ(w.truth.of(Category::ZLINE).size(), 1u);
             EXPECT_FALSE(w.truth.of(Category::REF).empty());
         }
+    }
+}
+
+// ---- The GSAS dialect ----
+
+gsasplot::Options GsasOptions() {
+    gsasplot::Options o = FullOptions();
+    o.dialect = gsasplot::Dialect::GSAS;
+    o.subtitle = "Lambda 1.9090 A, L-S cycle 18";
+    return o;
+}
+
+// Everything of AddEverything, and a run of dots whose top no other observed run has.
+void AddEverythingAndDots(gsasplot::Plot& plot) {
+    AddEverything(plot);
+    plot.add_dots(Peak(60.0));
+}
+
+// The text of the line that starts at `offset`, without its line end.
+std::string LineAt(const std::string& bytes, int32_t offset) {
+    const std::size_t end = bytes.find('\n', static_cast<std::size_t>(offset));
+    std::string line = bytes.substr(static_cast<std::size_t>(offset), end - offset);
+    if (!line.empty() && line.back() == '\r') {
+        line.pop_back();
+    }
+    return line;
+}
+
+std::vector<Element> ElementsOf(const std::vector<gsasplot::Span>& spans) {
+    std::vector<Element> elements;
+    for (const gsasplot::Span& s : spans) {
+        elements.push_back(s.element);
+    }
+    return elements;
+}
+
+bool Has(const std::vector<gsasplot::Span>& spans, Element e) {
+    return std::any_of(spans.begin(), spans.end(),
+                       [&](const gsasplot::Span& s) { return s.element == e; });
+}
+
+// Two truths hold the same curves, point for point, and judge the plot alike.
+void ExpectSameTruth(const gsasplot::Truth& a, const gsasplot::Truth& b) {
+    EXPECT_EQ(a.readable, b.readable);
+    EXPECT_EQ(a.problem, b.problem);
+    EXPECT_EQ(a.orientation, b.orientation);
+    EXPECT_EQ(a.scale_x, b.scale_x);
+    EXPECT_EQ(a.scale_y, b.scale_y);
+    for (int c = 0; c < gsasplot::kCategoryCount; ++c) {
+        const Category category = static_cast<Category>(c);
+        ASSERT_EQ(a.of(category).size(), b.of(category).size()) << CategoryName(category);
+        for (std::size_t i = 0; i < a.of(category).size(); ++i) {
+            const std::vector<Point>& p = a.of(category)[i].points;
+            const std::vector<Point>& q = b.of(category)[i].points;
+            ASSERT_EQ(p.size(), q.size()) << CategoryName(category) << " " << i;
+            for (std::size_t j = 0; j < p.size(); ++j) {
+                EXPECT_TRUE(p[j].x == q[j].x && p[j].y == q[j].y)
+                    << CategoryName(category) << " " << i << " point " << j;
+            }
+        }
+    }
+}
+
+// Black and white, colour, encapsulated, and the line forms real files show: each element
+// classifies as its pattern, and none of them changes a drawing record or the truth.
+TEST(PlotWriterGsas, EveryElementClassifiesAsItsPatternInEveryForm) {
+    Written plain;
+    WriteFull(plain, GsasOptions(), "plain.ps", AddEverythingAndDots);
+    ExpectElementsClassify(plain);
+    for (Element e : {Element::PROLOG, Element::PAGE_SETUP, Element::LEGEND, Element::FRAME,
+                      Element::X_TICK, Element::X_EXPONENT, Element::Y_EXPONENT, Element::Y_TICK,
+                      Element::TEXT, Element::CROSSES, Element::DOTS, Element::CURVE,
+                      Element::REFLECTIONS, Element::DASH, Element::ZERO_LINE, Element::NOTE,
+                      Element::ROTATED_NOTE, Element::PAGE_END, Element::TRAILER}) {
+        EXPECT_TRUE(Has(plain.spans, e)) << "element " << static_cast<int>(e) << " missing";
+    }
+    EXPECT_FALSE(Has(plain.spans, Element::COLOUR));
+    ASSERT_TRUE(plain.truth.readable) << plain.truth.problem;
+
+    struct Variant {
+        const char* name;
+        bool colour;
+        bool encapsulated;
+        gsasplot::LineEnd end;
+        int blanks;
+        bool longLines;
+    };
+    const Variant variants[] = {
+        {"colour", true, false, gsasplot::LineEnd::LF, 0, false},
+        {"encapsulated", false, true, gsasplot::LineEnd::LF, 0, false},
+        {"encapsulated colour", true, true, gsasplot::LineEnd::LF, 0, false},
+        {"crlf, blanks, long lines", false, false, gsasplot::LineEnd::CRLF, 3, true},
+    };
+    for (const Variant& v : variants) {
+        SCOPED_TRACE(v.name);
+        gsasplot::Options o = GsasOptions();
+        o.colour = v.colour;
+        o.encapsulated = v.encapsulated;
+        o.line_end = v.end;
+        o.blank_every = v.blanks;
+        o.long_lines = v.longLines;
+        Written w;
+        WriteFull(w, o, "variant.ps", AddEverythingAndDots);
+        ExpectElementsClassify(w);
+        EXPECT_EQ(Drawn(w.records), Drawn(plain.records));
+        ExpectSameTruth(w.truth, plain.truth);
+        EXPECT_EQ(Has(w.spans, Element::COLOUR), v.colour);
+    }
+}
+
+// The lines as GSAS writes them: fixed-width fields, padded labels, its header, page and
+// trailer, the dash around the zero line. GSAS's own page geometry keeps every number within
+// its field.
+TEST(PlotWriterGsas, LinesHaveGsasFieldsAndTexts) {
+    gsasplot::Options o;
+    o.dialect = gsasplot::Dialect::GSAS;
+    o.frame = {235, 433, 2946, 1912};
+    o.x = {20.0, 150.0, 0, 20.0};
+    o.y = {-500.0, 3000.0, 3, 500.0};
+    o.x_name = "2-Theta, deg";
+    o.y_name = "Counts";
+    gsasplot::Plot plot(o);
+    std::vector<Point> observed = Peak(0.0);
+    for (Point& p : observed) {
+        p = {p.x * 1.6 + 2.0, p.y * 2};
+    }
+    plot.add_crosses(observed);
+    plot.add_dots(observed);
+    plot.add_zero_line();
+    TempDir dir;
+    const std::string path = dir.file("fields.ps");
+    ASSERT_TRUE(plot.write(path)) << plot.error();
+    const std::string bytes = ReadFileBytes(path);
+    std::vector<std::string> labels;
+    char expected[64];
+    for (const Rec& r : ReadAll(path)) {
+        const std::string line = LineAt(bytes, r.offset);
+        switch (r.kind) {
+            case RK_MOVETO:
+                std::snprintf(expected, sizeof expected, "n%6d%5d m", r.x, r.y);
+                EXPECT_EQ(line, expected);
+                break;
+            case RK_LINETO:
+                std::snprintf(expected, sizeof expected, "%5d%5d l", r.x, r.y);
+                EXPECT_EQ(line, expected);
+                break;
+            case RK_FONT:
+                std::snprintf(expected, sizeof expected, "Cf%4d sf", r.x);
+                EXPECT_EQ(line, expected);
+                break;
+            case RK_ROTATE:
+                EXPECT_EQ(line, "  90 r");
+                break;
+            case RK_RLINETO:
+                EXPECT_EQ(line, " 1 1 rlineto");
+                break;
+            case RK_LABEL:
+            case RK_EXP_LABEL:
+                labels.push_back(line);
+                break;
+            default:
+                break;
+        }
+    }
+    EXPECT_EQ(labels, (std::vector<std::string>{
+                          "(20.0    ) s", "(40.0    ) s", "(60.0    ) s", "(80.0    ) s",
+                          "(100.0   ) s", "(120.0   ) s", "(140.0   ) s", "(X10\\u 3 ) s",
+                          "(-0.5    ) s", "( 0.0    ) s", "( 0.5    ) s", "( 1.0    ) s",
+                          "( 1.5    ) s", "( 2.0    ) s", "( 2.5    ) s", "( 3.0    ) s"}));
+    const std::vector<std::string> lines = Lines(bytes);
+    ASSERT_GT(lines.size(), 40u);
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 3),
+              (std::vector<std::string>{"%!PS-Adobe-3.0", "%%Creator: GSAS", "%%Pages: (atend)"}));
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()),
+              (std::vector<std::string>{"showpage", "%%Trailer"}));
+    const auto at = [&](const std::string& line) {
+        return std::find(lines.begin(), lines.end(), line) - lines.begin();
+    };
+    const std::ptrdiff_t page = at("%%Page:   1  1");
+    ASSERT_LT(page, static_cast<std::ptrdiff_t>(lines.size()));
+    EXPECT_LT(at("%%BeginResource: procset GSAS_plots"), page);
+    EXPECT_LT(at("%%EndResource"), page);
+    EXPECT_NE(lines[page + 1].find(" scale"), std::string::npos) << lines[page + 1];
+    EXPECT_NE(lines[page + 2].find(" 0 t 90 r "), std::string::npos) << lines[page + 2];
+    EXPECT_EQ(lines[page + 3].substr(lines[page + 3].size() - 4), " slw");
+    EXPECT_EQ(lines[page + 4], "[] 0 sd");
+    // The zero line is the only stroke between the two dash lines.
+    const std::ptrdiff_t dash = at("[32 8 8 8] 16 sd");
+    ASSERT_LT(dash + 4, static_cast<std::ptrdiff_t>(lines.size()));
+    EXPECT_EQ(lines[dash + 1].substr(0, 1), "n");
+    EXPECT_EQ(lines[dash + 3], "st");
+    EXPECT_EQ(lines[dash + 4], "[] 0 sd");
+}
+
+// The power of ten in GSAS's form, right-aligned in two columns, on either axis, read with
+// the truth's scale.
+TEST(PlotWriterGsas, PowersOfTenAreWrittenWithGsasEscape) {
+    struct Case {
+        gsasplot::Axis x, y;
+        const char* xLine;  // "" when the X axis has none
+        const char* yLine;
+    };
+    const Case cases[] = {
+        {{10.0, 90.0, 0}, {-400.0, 1200.0, 2}, "", "(X10\\u 2 ) s"},
+        {{1.0e4, 9.0e4, 4}, {-0.004, 0.012, -3}, "(X10\\u 4 ) s", "(X10\\u-3 ) s"},
+        {{1.0e-11, 9.0e-11, -12}, {-4.0e13, 1.2e14, 12}, "(X10\\u-12 ) s", "(X10\\u12 ) s"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.yLine);
+        gsasplot::Options o = GsasOptions();
+        o.x = k.x;
+        o.y = k.y;
+        gsasplot::Plot plot(o);
+        TempDir dir;
+        ASSERT_TRUE(plot.write(dir.file("power.ps"))) << plot.error();
+        const std::string bytes = ReadFileBytes(dir.file("power.ps"));
+        std::vector<std::string> exponents;
+        for (const gsasplot::Span& s : plot.spans()) {
+            if (s.element == Element::X_EXPONENT || s.element == Element::Y_EXPONENT) {
+                const std::vector<std::string> lines =
+                    Lines(bytes.substr(s.begin, s.end - s.begin));
+                exponents.push_back(lines[s.element == Element::X_EXPONENT ? 2 : 4]);
+            }
+        }
+        std::vector<std::string> expected;
+        if (*k.xLine != '\0') {
+            expected.push_back(k.xLine);
+        }
+        expected.push_back(k.yLine);
+        EXPECT_EQ(exponents, expected);
+        EXPECT_EQ(plot.truth().scale_x, std::pow(10.0, k.x.exponent));
+        EXPECT_EQ(plot.truth().scale_y, std::pow(10.0, k.y.exponent));
+    }
+}
+
+// GSAS's order: titles, frame, axis names, X ticks, the Y power of ten, Y ticks, and then the
+// first element, in black and white straight after the last rotated Y tick label.
+TEST(PlotWriterGsas, ElementsComeInGsasOrder) {
+    for (bool colour : {false, true}) {
+        SCOPED_TRACE(colour ? "colour" : "black and white");
+        gsasplot::Options o = GsasOptions();
+        o.legend = false;
+        o.colour = colour;
+        Written w;
+        WriteFull(w, o, "order.ps", [](gsasplot::Plot& plot) { plot.add_dots(Peak(0.0)); });
+        std::vector<Element> elements = ElementsOf(w.spans);
+        elements.erase(std::remove(elements.begin(), elements.end(), Element::COLOUR),
+                       elements.end());
+        std::vector<Element> expected = {Element::PROLOG, Element::PAGE_SETUP, Element::TEXT,
+                                         Element::TEXT,   Element::TEXT,       Element::FRAME,
+                                         Element::TEXT,   Element::TEXT};
+        expected.insert(expected.end(), 9, Element::X_TICK);  // 10 to 90 by 10
+        expected.push_back(Element::X_EXPONENT);
+        expected.push_back(Element::Y_EXPONENT);
+        expected.insert(expected.end(), 9, Element::Y_TICK);  // -400 to 1200 by 200
+        expected.insert(expected.end(), {Element::DOTS, Element::PAGE_END, Element::TRAILER});
+        EXPECT_EQ(elements, expected);
+        const auto lastTick =
+            std::find_if(w.spans.rbegin(), w.spans.rend(),
+                         [](const gsasplot::Span& s) { return s.element == Element::Y_TICK; });
+        const auto next = lastTick.base();
+        ASSERT_NE(next, w.spans.end());
+        EXPECT_EQ(next->begin, lastTick->end) << "nothing between the tick and the next element";
+        EXPECT_EQ(next->element, colour ? Element::COLOUR : Element::DOTS);
+        ExpectElementsClassify(w);
+    }
+}
+
+// A run of dots gives what the same run of crosses gives: runs of two or more, split where X
+// turns back, below zero a PLOT curve; each point at its dot's move.
+TEST(PlotWriterGsas, DotsReadAsARunOfCrosses) {
+    const std::vector<std::vector<Point>> runs = {
+        Peak(0.0),
+        {{20, 300}, {30, 320}, {40, 310}, {35, 200}, {50, 250}},  // turns back at 35
+        {{20, -300}, {30, -320}},                                 // below zero
+        {{50, 500}},                                              // a lone dot
+    };
+    for (const std::vector<Point>& run : runs) {
+        SCOPED_TRACE(run.size());
+        TempDir dir;
+        gsasplot::Plot crosses(GsasOptions());
+        crosses.add_crosses(run);
+        ASSERT_TRUE(crosses.write(dir.file("crosses.ps"))) << crosses.error();
+        gsasplot::Plot dots(GsasOptions());
+        dots.add_dots(run);
+        Written w;
+        w.path = dir.file("dots.ps");
+        ASSERT_TRUE(dots.write(w.path)) << dots.error();
+        w.truth = dots.truth();
+        w.spans = dots.spans();
+        w.records = ReadAll(w.path);
+        ExpectSameTruth(w.truth, crosses.truth());
+        ExpectElementsClassify(w);
+        LabelMap x, y;
+        Calibrate(w, x, y);
+        std::vector<Point> moves;
+        for (const gsasplot::Span& s : w.spans) {
+            if (s.element == Element::DOTS) {
+                const std::vector<Rec> q = In(w.records, s);
+                for (std::size_t i = 0; i + 4 <= q.size(); i += 4) {
+                    EXPECT_TRUE(q[i].x == q[i + 3].x && q[i].y == q[i + 3].y) << "the same move";
+                    EXPECT_TRUE(q[i + 1].x == 1 && q[i + 1].y == 1) << "a stroke of one unit";
+                    moves.push_back({x(q[i].x), y(q[i].y)});
+                }
+            }
+        }
+        std::vector<Point> taken;
+        for (const Category c : {Category::EXP, Category::PLOT}) {
+            for (const gsasplot::Curve& curve : w.truth.of(c)) {
+                taken.insert(taken.end(), curve.points.begin(), curve.points.end());
+            }
+        }
+        ASSERT_EQ(moves.size(), run.size());
+        ASSERT_EQ(taken.size(), run.size() >= 2 ? run.size() : 0u);
+        for (std::size_t i = 0; i < taken.size(); ++i) {
+            EXPECT_NEAR(taken[i].x, moves[i].x, 1e-9 * std::fabs(w.truth.unit_x));
+            EXPECT_NEAR(taken[i].y, moves[i].y, 1e-9 * std::fabs(w.truth.unit_y));
+        }
+    }
+}
+
+// The options of the GSAS dialect leave this writer's own dialect as it was.
+TEST(PlotWriterGsas, ItsOptionsChangeNothingInTheOwnDialect) {
+    TempDir dir;
+    gsasplot::Plot plain(FullOptions());
+    AddEverything(plain);
+    ASSERT_TRUE(plain.write(dir.file("plain.ps")));
+    gsasplot::Options o = FullOptions();
+    o.subtitle = "Lambda 1.5406 A";
+    o.colour = true;
+    o.encapsulated = true;
+    gsasplot::Plot other(o);
+    AddEverything(other);
+    ASSERT_TRUE(other.write(dir.file("other.ps")));
+    EXPECT_TRUE(ReadFileBytes(dir.file("plain.ps")) == ReadFileBytes(dir.file("other.ps")));
+}
+
+// Three pages in one file: a plot, a page of titles only, a plot on other axes. Each page's
+// truth is that of its plot written alone, and every element classifies as its pattern.
+TEST(PlotWriterGsas, ABookWritesOnePlotPerPage) {
+    gsasplot::Options first = GsasOptions();
+    gsasplot::Options titles = GsasOptions();
+    titles.faults.titles_only = true;
+    gsasplot::Options third = GsasOptions();
+    third.x = {1.0e3, 9.0e3, 3};
+    third.y = {-40.0, 120.0, 0};
+    third.frame = {2000, 1500, 12000, 5000};
+    const auto addThird = [](gsasplot::Plot& plot) {
+        std::vector<Point> points = Peak(0.0);
+        for (Point& p : points) {
+            p = {p.x * 100, p.y / 10};
+        }
+        plot.add_crosses(points);
+        plot.add_curve(points);
+        plot.add_zero_line();
+    };
+    gsasplot::Book book;
+    AddEverythingAndDots(book.add_page(first));
+    book.add_page(titles).add_crosses(Peak(0.0));  // drawn nowhere: the page has titles only
+    addThird(book.add_page(third));
+    TempDir dir;
+    Written w;
+    w.path = dir.file("book.ps");
+    ASSERT_TRUE(book.write(w.path)) << book.error();
+    w.spans = book.spans();
+    w.records = ReadAll(w.path);
+    ExpectElementsClassify(w);
+
+    const std::vector<gsasplot::Truth> truths = book.truths();
+    ASSERT_EQ(truths.size(), 3u);
+    gsasplot::Plot alone1(first), alone3(third);
+    AddEverythingAndDots(alone1);
+    addThird(alone3);
+    ASSERT_TRUE(alone1.write(dir.file("alone1.ps")));
+    ASSERT_TRUE(alone3.write(dir.file("alone3.ps")));
+    ExpectSameTruth(truths[0], alone1.truth());
+    ExpectSameTruth(truths[2], alone3.truth());
+    EXPECT_TRUE(truths[0].readable && truths[2].readable);
+    EXPECT_FALSE(truths[1].readable);
+    for (int c = 0; c < gsasplot::kCategoryCount; ++c) {
+        EXPECT_TRUE(truths[1].of(static_cast<Category>(c)).empty());
+    }
+
+    // One header and trailer, three pages in order, each ended by its showpage.
+    const std::vector<std::string> lines = Lines(ReadFileBytes(w.path));
+    std::vector<std::string> structure;
+    for (const std::string& line : lines) {
+        for (const char* kept : {"%%Creator", "%%Pages", "%%Page:", "%%Trailer", "showpage"}) {
+            if (line.compare(0, std::strlen(kept), kept) == 0) {
+                structure.push_back(line);
+            }
+        }
+    }
+    EXPECT_EQ(structure,
+              (std::vector<std::string>{"%%Creator: GSAS", "%%Pages: (atend)", "%%Page:   1  1",
+                                        "showpage", "%%Page:   2  2", "showpage", "%%Page:   3  3",
+                                        "showpage", "%%Trailer"}));
+    // The second page holds its set-up, three title lines and its end, and nothing else.
+    const auto second = std::find_if(w.spans.begin(), w.spans.end(), [&](const gsasplot::Span& s) {
+        return s.element == Element::PAGE_SETUP && s.begin > w.spans.front().end &&
+               LineAt(ReadFileBytes(w.path), static_cast<int32_t>(s.begin)) == "%%Page:   2  2";
+    });
+    ASSERT_NE(second, w.spans.end());
+    EXPECT_EQ(ElementsOf(std::vector<gsasplot::Span>(second, second + 5)),
+              (std::vector<Element>{Element::PAGE_SETUP, Element::TEXT, Element::TEXT,
+                                    Element::TEXT, Element::PAGE_END}));
+}
+
+TEST(PlotWriterGsas, ABookRefusesWhatItCannotWrite) {
+    struct Case {
+        const char* name;
+        gsasplot::Dialect dialect;
+        bool encapsulated;
+        int pages;
+    };
+    const Case cases[] = {
+        {"no page", gsasplot::Dialect::GSAS, false, 0},
+        {"own dialect", gsasplot::Dialect::ZELK, false, 2},
+        {"encapsulated", gsasplot::Dialect::GSAS, true, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gsasplot::Book book;
+        for (int k = 0; k < c.pages; ++k) {
+            gsasplot::Options o = GsasOptions();
+            if (k == 1) {
+                o.dialect = c.dialect;
+                o.encapsulated = c.encapsulated;
+            }
+            book.add_page(o).add_crosses(Peak(0.0));
+        }
+        TempDir dir;
+        EXPECT_FALSE(book.write(dir.file("bad.ps")));
+        EXPECT_FALSE(book.error().empty());
+        EXPECT_FALSE(FileExists(dir.file("bad.ps")));
+    }
+}
+
+// Ghostscript as an independent reader: each form of the dialect renders without a PostScript
+// error. Skipped when gs is not installed, except in CI, where it must be.
+TEST(PlotWriterGsas, GhostscriptRendersEveryForm) {
+    if (std::system("command -v gs >/dev/null 2>&1") != 0) {
+        if (std::getenv("CI") != nullptr) {
+            FAIL() << "Ghostscript (gs) is not installed, and CI must render the GSAS dialect";
+        }
+        GTEST_SKIP() << "Ghostscript (gs) is not installed";
+    }
+    TempDir dir;
+    std::vector<std::string> files;
+    for (int form = 0; form < 3; ++form) {
+        gsasplot::Options o = GsasOptions();
+        o.colour = form == 1;
+        o.encapsulated = form == 2;
+        gsasplot::Plot plot(o);
+        AddEverythingAndDots(plot);
+        files.push_back(dir.file("form" + std::to_string(form) + (form == 2 ? ".eps" : ".ps")));
+        ASSERT_TRUE(plot.write(files.back())) << plot.error();
+    }
+    gsasplot::Book book;
+    AddEverythingAndDots(book.add_page(GsasOptions()));
+    gsasplot::Options titles = GsasOptions();
+    titles.faults.titles_only = true;
+    book.add_page(titles);
+    files.push_back(dir.file("book.ps"));
+    ASSERT_TRUE(book.write(files.back())) << book.error();
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        const std::string log = file + ".log";
+        const std::string command =
+            "gs -dSAFER -dBATCH -dNOPAUSE -sPAPERSIZE=letter -sDEVICE=png16m -r30 "
+            "-sOutputFile='" +
+            file + "%d.png' '" + file + "' >'" + log + "' 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0) << ReadFileBytes(log);
+        EXPECT_EQ(ReadFileBytes(log).find("Error"), std::string::npos) << ReadFileBytes(log);
+        EXPECT_TRUE(FileExists(file + "1.png"));
+        EXPECT_EQ(FileExists(file + "2.png"), file == files.back()) << "one png per page";
     }
 }
 
