@@ -7,9 +7,10 @@
 #include <vector>
 
 #include "batch/file_set.h"
-#include "recognise/extractor.h"  // oExtractor
-#include "scan/pages.h"           // FindPages
-#include "output/file_camp.h"     // FORMAT_XYYY
+#include "batch/last_directory.h"  // LastDirectory, which each batch sets
+#include "extract/extractor.h"     // oExtractor
+#include "scan/pages.h"            // FindPages
+#include "output/output_format.h"  // FORMAT_XYYY
 #include "support/abort_flag.h"
 #include "support/files.h"     // my_StartThread
 #include "support/messages.h"  // my_MessageBox
@@ -18,7 +19,6 @@
 
 std::atomic<int> BusyFlag{0};
 int32_t CurrentOutputFormat = FORMAT_XYYY;  // at every start; not kept between runs
-std::string LastDirectory;
 std::string LogPath;
 
 WindowHandle OverallBar = nullptr;

@@ -11,7 +11,6 @@ class FileSet;
 
 extern std::atomic<int> BusyFlag;    // 1 while a batch runs or its log is still shown
 extern int32_t CurrentOutputFormat;  // the layout the next FileSet takes (window thread only)
-extern std::string LastDirectory;    // the remembered directory
 extern std::string LogPath;          // full path of the current batch log
 
 // The batch controls, as the front end created them (MainWindow lives in support/ui_seam.h).

@@ -8,6 +8,7 @@
 #include "support/paths.h"  // GetCurrentDir, SetCurrentDir
 
 std::string ExeDirectory;
+std::string LastDirectory;
 
 namespace {
 

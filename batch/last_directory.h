@@ -6,6 +6,8 @@
 #include <string>
 
 extern std::string ExeDirectory;  // the executable's directory with its trailing separator
+extern std::string
+    LastDirectory;  // the remembered directory; each batch sets it to its first file's
 
 void LoadLastDirectory(const char* name);  // silent; restores the current and LastDirectory
 void SaveLastDirectory(const char* name);  // silent; saves the current directory

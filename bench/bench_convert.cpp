@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "output/file_camp.h"
-#include "recognise/extractor.h"
+#include "extract/extractor.h"
 #include "support/text_stream.h"
 #include "tools/examples.h"  // WriteLargePlot
 

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "scan/buffer.h"
-#include "scan/byte_reader.h"
+#include "support/byte_reader.h"
 #include "scan/record.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <cstdint>  // int32_t
 
-#include "calibrate/rects.h"
+#include "support/rects.h"
 
 struct CalibrationPoint {
     double value;   // data value: label number times the axis's power of ten

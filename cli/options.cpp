@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "output/file_camp.h"  // FORMAT_XYYY, FORMAT_XYXY
+#include "output/output_format.h"  // FORMAT_XYYY, FORMAT_XYXY
 
 const char* const CliUsage = "usage: zelk [-f xyyy|xyxy] [-q] [--beep] FILE...\n";
 

@@ -1,6 +1,6 @@
 // The conversion of one source file: calibration, the five passes, the table, the log block.
 #include "output/file_camp.h"
-#include "recognise/extractor.h"
+#include "extract/extractor.h"
 #include "support/abort_flag.h"  // AbortRequested
 #include "support/messages.h"    // my_ConsistencyFailure
 #include "support/paths.h"       // GetFileNamePart

@@ -3,10 +3,9 @@
 
 #include <cmath>  // isfinite
 
-#include "output/file_camp.h"    // CAT_ ids
 #include "recognise/geometry.h"  // Sign
 #include "scan/number_scan.h"    // ScanReal
-#include "scan/record.h"         // TrimBlanks
+#include "support/text.h"        // TrimBlanks
 #include "support/files.h"       // my_MakeTempFile, my_DeleteFile
 #include "support/messages.h"    // my_ConsistencyFailure
 

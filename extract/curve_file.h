@@ -3,9 +3,21 @@
 
 #include <cstdint>  // int32_t
 
-#include "calibrate/rects.h"      // dRECT
-#include "scan/byte_reader.h"     // the read-back stream
+#include "support/rects.h"        // dRECT
+#include "support/byte_reader.h"  // the read-back stream
 #include "support/text_stream.h"  // the write stream
+
+// The category of a curve: the plot element it was extracted from.
+enum CurveCategoryId : int32_t {
+    CAT_EXP = 0,
+    CAT_THE = 1,
+    CAT_DIF = 2,
+    CAT_REF = 3,
+    CAT_AUX = 4,
+    CAT_PLOT = 5,
+    CAT_ZLINE = 6,
+    CAT_END = 7,
+};
 
 // The direction in which X runs along a curve, and along all curves of a file.
 enum XDirection : int32_t {

@@ -4,7 +4,7 @@
 
 #include "output/file_camp.h"
 #include "recognise/automaton.h"
-#include "recognise/extractor.h"
+#include "extract/extractor.h"
 #include "scan/buffer.h"
 #include "support/paths.h"
 

@@ -4,7 +4,7 @@
 #include "extract/curve_file.h"
 #include "output/file_camp.h"
 #include "recognise/automaton.h"  // PAT_ bits
-#include "recognise/extractor.h"
+#include "extract/extractor.h"
 #include "recognise/geometry.h"  // PointInRect, Share, Distance
 #include "scan/buffer.h"
 

@@ -3,21 +3,10 @@
 
 #include <cstdint>  // int32_t
 
-class CurveFile;
+#include "extract/curve_file.h"    // CurveFile, the CAT_ ids
+#include "output/output_format.h"  // FORMAT_XYYY, FORMAT_XYXY
+
 class TextStream;
-
-enum CurveCategoryId : int32_t {
-    CAT_EXP = 0,
-    CAT_THE = 1,
-    CAT_DIF = 2,
-    CAT_REF = 3,
-    CAT_AUX = 4,
-    CAT_PLOT = 5,
-    CAT_ZLINE = 6,
-    CAT_END = 7,
-};
-
-enum OutputFormat : int32_t { FORMAT_XYYY = 0, FORMAT_XYXY = 1 };
 
 struct CurveCategoryEntry {
     int32_t id;

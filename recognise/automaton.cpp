@@ -1,7 +1,7 @@
 // The pattern automaton: its nodes and the fixed transition table the converter walks.
 #include "recognise/automaton.h"
 
-#include "recognise/extractor.h"
+#include "extract/extractor.h"
 #include "scan/record.h"       // RK_ kinds
 #include "support/messages.h"  // my_ConsistencyFailure
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>  // int32_t
 
-#include "calibrate/rects.h"
+#include "support/rects.h"
 
 // 1 when v > 0, 0 when v is zero of either sign, -1 otherwise (a NaN gives -1).
 int Sign(double v);

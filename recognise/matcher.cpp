@@ -3,7 +3,7 @@
 #include <cstdint>  // int32_t
 
 #include "recognise/automaton.h"
-#include "recognise/extractor.h"
+#include "extract/extractor.h"
 #include "recognise/geometry.h"
 #include "scan/buffer.h"
 #include "support/messages.h"  // my_ConsistencyFailure

@@ -4,7 +4,7 @@
 #include <cstdint>  // INT32_MAX
 #include <cstring>  // memcpy, strlen
 
-#include "scan/byte_reader.h"
+#include "support/byte_reader.h"
 #include "support/messages.h"  // my_ConsistencyFailure
 
 namespace {

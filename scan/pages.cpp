@@ -3,7 +3,7 @@
 
 #include <cstring>  // memcmp
 
-#include "scan/byte_reader.h"
+#include "support/byte_reader.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cmath>    // isinf
 #include <cstring>  // memchr, memcmp, memcpy, memmove, strcmp, strlen
 
-#include "scan/byte_reader.h"
+#include "support/byte_reader.h"
 #include "scan/number_scan.h"  // ScanReal
 
 namespace {
@@ -411,24 +411,6 @@ int32_t ReadRecord(ByteReader& stream, int32_t& x, int32_t& y, double& value, in
         }
     }
     return ReadTokenisedRecord(stream, x, y, value, offset);
-}
-
-int32_t TrimBlanks(char* text) {
-    const Byte* bytes = reinterpret_cast<const Byte*>(text);
-    std::size_t start = 0;
-    while (bytes[start] >= 1 && bytes[start] <= 32) {
-        ++start;
-    }
-    std::size_t end = start + std::strlen(text + start);
-    while (end > start && (bytes[end - 1] < 33 || bytes[end - 1] > 127)) {
-        --end;
-    }
-    const std::size_t length = end - start;
-    if (start > 0) {
-        std::memmove(text, text + start, length);
-    }
-    text[length] = '\0';
-    return static_cast<int32_t>(length);
 }
 
 int SplitTokens(const char* line, char tokens[kTokenSlots][kTokenSize]) {

@@ -3,6 +3,8 @@
 
 #include <cstdint>  // int32_t
 
+#include "support/text.h"  // TrimBlanks, which a line's reading follows
+
 class ByteReader;
 
 // The kinds of drawing record; the values are fixed (the automaton's table compares them).
@@ -34,9 +36,6 @@ struct DrawRecord {
 
 // Reads the next non-blank line of the source and classifies it; RK_EOF at the end.
 int32_t ReadRecord(ByteReader& stream, int32_t& x, int32_t& y, double& value, int32_t& offset);
-
-// Trims bytes 1..32 from the front and everything outside 33..127 from the back, in place.
-int32_t TrimBlanks(char* text);
 
 // Splits a line into at most 10 tokens of at most 79 characters each.
 constexpr int kTokenSlots = 10;

@@ -4,7 +4,7 @@
 #include <cstddef>  // size_t
 #include <cstring>  // strlen, memcpy
 
-#include "scan/record.h"  // TrimBlanks
+#include "support/text.h"  // TrimBlanks
 
 namespace {
 

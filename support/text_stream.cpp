@@ -3,7 +3,7 @@
 
 #include <cstring>  // strlen, memchr
 
-#include "scan/byte_reader.h"
+#include "support/byte_reader.h"
 #include "support/files.h"        // my_OpenExclusive
 #include "support/number_text.h"  // FormatInt, FormatReal
 

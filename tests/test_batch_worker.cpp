@@ -15,6 +15,7 @@
 
 #include "batch/batch_worker.h"
 #include "batch/file_set.h"
+#include "batch/last_directory.h"
 #include "cli/viewer.h"  // PrintTextFile, what a viewer without windows shows
 #include "common/log_text.h"
 #include "common/testing.h"

@@ -10,7 +10,7 @@
 #include "common/source_converter.h"
 #include "common/table_values.h"
 #include "common/testing.h"
-#include "recognise/extractor.h"
+#include "extract/extractor.h"
 #include "scan/buffer.h"
 #include "tools/plot.h"
 

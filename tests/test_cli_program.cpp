@@ -19,7 +19,7 @@
 #include "common/log_text.h"
 #include "common/testing.h"
 #include "output/file_camp.h"  // FORMAT_XYYY, FORMAT_XYXY
-#include "recognise/extractor.h"
+#include "extract/extractor.h"
 #include "support/text_stream.h"
 #include "tools/examples.h"  // WriteLargePlot
 #include "tools/plot.h"

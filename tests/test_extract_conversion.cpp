@@ -15,7 +15,7 @@
 #include "common/testing.h"
 #include "extract/curve_file.h"
 #include "output/file_camp.h"
-#include "recognise/extractor.h"
+#include "extract/extractor.h"
 #include "support/abort_flag.h"
 #include "support/text_stream.h"
 #include "support/ui_seam.h"

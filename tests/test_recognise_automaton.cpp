@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "recognise/automaton.h"
-#include "recognise/extractor.h"
+#include "extract/extractor.h"
 #include "scan/record.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "common/source_converter.h"
 #include "common/testing.h"
 #include "recognise/automaton.h"
-#include "recognise/extractor.h"
+#include "extract/extractor.h"
 #include "recognise/geometry.h"
 #include "scan/buffer.h"
 

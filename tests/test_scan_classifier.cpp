@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/testing.h"
-#include "scan/byte_reader.h"
+#include "support/byte_reader.h"
 #include "scan/record.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "common/testing.h"
-#include "scan/byte_reader.h"
+#include "support/byte_reader.h"
 #include "support/files.h"
 #include "support/text_stream.h"
 

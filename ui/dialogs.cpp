@@ -6,10 +6,10 @@
 #include <fstream>
 #include <new>  // nothrow
 
-#include "batch/batch_worker.h"  // CurrentOutputFormat
-#include "output/file_camp.h"    // FORMAT_XYYY, FORMAT_XYXY
-#include "support/messages.h"    // my_MessageBox, my_FatalError
-#include "ui/main_window.h"      // Instance, ClosePending
+#include "batch/batch_worker.h"    // CurrentOutputFormat
+#include "output/output_format.h"  // FORMAT_XYYY, FORMAT_XYXY
+#include "support/messages.h"      // my_MessageBox, my_FatalError
+#include "ui/main_window.h"        // Instance, ClosePending
 #include "ui/resource.h"
 
 std::atomic<HWND> ViewerWindow{nullptr};

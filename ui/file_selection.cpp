@@ -6,7 +6,8 @@
 #include <cstddef>  // offsetof
 #include <cstring>  // memset, strlen
 
-#include "batch/batch_worker.h"  // BusyFlag, CurrentOutputFormat, LastDirectory, MainControl
+#include "batch/batch_worker.h"    // BusyFlag, CurrentOutputFormat, MainControl
+#include "batch/last_directory.h"  // LastDirectory
 #include "batch/file_set.h"
 #include "support/messages.h"  // my_MessageBox
 

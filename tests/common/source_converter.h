@@ -5,9 +5,9 @@
 #include <memory>   // unique_ptr
 #include <string>
 
-#include "common/testing.h"       // TempDir
-#include "recognise/extractor.h"  // oExtractor
-#include "scan/record.h"          // DrawRecord
+#include "common/testing.h"     // TempDir
+#include "extract/extractor.h"  // oExtractor
+#include "scan/record.h"        // DrawRecord
 
 class SourceConverter {
 public:

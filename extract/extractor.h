@@ -1,13 +1,13 @@
 // oExtractor: the converter of one GSAS PostScript file into one output table.
 //
-// One class whose operations live with their subsystems: the automaton and the matcher in
-// recognise/, the calibration stages in calibrate/, the passes and Convert in extract/.
+// recognise/ and calibrate/ define its matching and calibration stages (the automaton, the
+// matcher and shape tests, the frame, exponents and tick labels); extract/ its passes and Convert.
 #pragma once
 
 #include <cstdint>  // int32_t
 
 #include "calibrate/calibration.h"
-#include "calibrate/rects.h"
+#include "support/rects.h"
 #include "support/ui_seam.h"  // WindowHandle
 
 class BUffer;

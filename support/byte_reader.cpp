@@ -1,5 +1,5 @@
 // ByteReader: binary reading through one large buffer of our own, with exact byte positions.
-#include "scan/byte_reader.h"
+#include "support/byte_reader.h"
 
 #include <cstdint>  // INT32_MAX
 #include <cstdio>   // fopen, fread, fseek, ftell, setvbuf
