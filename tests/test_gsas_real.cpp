@@ -1,0 +1,576 @@
+// Real GSAS plots held against GSAS's own numbers. Every plot of the directory of real plots
+// (ZELK_GSAS_REAL, else shared/gsas-real beside the source tree) goes through the batch in the
+// X-Y-Y-Y layout: each POWPLOT table point by point against POWPLOT's ASCII dump of the same
+// plot, each FITSPEC table against what its file draws. Each case prints, per column, its points
+// and its largest difference from GSAS.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>   // isalnum
+#include <cmath>    // fabs
+#include <cstdlib>  // getenv
+#include <filesystem>
+#include <iomanip>  // setprecision
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "batch/batch_worker.h"
+#include "batch/file_set.h"
+#include "common/gsas_files.h"
+#include "common/log_text.h"
+#include "common/testing.h"
+#include "output/file_camp.h"  // FORMAT_XYYY
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string RealPlotDirectory() {
+    const char* set = std::getenv("ZELK_GSAS_REAL");
+    return set != nullptr && *set != 0 ? std::string(set)
+                                       : std::string(ZELK_SOURCE_DIR) + "/../shared/gsas-real";
+}
+
+// What GSAS drew on one page: the table's columns in order and, for a plot without a dump, the
+// points of each as counted in the file (its crosses, the vertices of its polylines).
+struct PageDrawn {
+    std::vector<std::string> columns;
+    std::vector<int> points;  // empty: every column has the dump's points
+};
+
+struct Case {
+    const char* file;
+    const char* dump;  // POWPLOT's ASCII dump of the plot, or null
+    std::vector<PageDrawn> pages;
+};
+
+const std::vector<std::string> kProfileColumns = {"EXP", "THE", "DIF", "REF", "Z-LINE"};
+const std::vector<std::string> kFitColumns = {"EXP", "THE", "DIF", "Z-LINE"};
+
+const Case kCases[] = {
+    {"powplot_GARNET_obs.PS", "powplot_GARNET_obs.gsas-ascii.TXT", {{{"EXP", "REF"}, {}}}},
+    {"powplot_GARNET_diff.PS", "powplot_GARNET_diff.gsas-ascii.TXT", {{kProfileColumns, {}}}},
+    {"powplot_GARNET_2phase_diff.PS",
+     "powplot_GARNET_2phase_diff.gsas-ascii.TXT",
+     {{{"EXP", "THE", "DIF", "REF1", "REF2", "Z-LINE"}, {}}}},
+    {"powplot_GARNET_diff_color.PS",
+     "powplot_GARNET_diff_color.gsas-ascii.TXT",
+     {{kProfileColumns, {}}}},
+    {"powplot_GARNET_dots.PS", "powplot_GARNET_dots.gsas-ascii.TXT", {{kProfileColumns, {}}}},
+    // The observed spectrum; with the Maxwellian term's curve; the fit with its difference;
+    // the ratio of observed to calculated, one curve without crosses.
+    {"fitspec_VANADIUM_4pages.PS",
+     nullptr,
+     {{{"EXP"}, {886}},
+      {{"EXP", "THE"}, {886, 884}},
+      {kFitColumns, {883, 883, 883, 2}},
+      {{"THE"}, {883}}}},
+    {"fitspec_vfit.EPS", nullptr, {{kFitColumns, {883, 883, 883, 2}}}},
+};
+
+// Names the case in the test's listing, in place of its bytes.
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.file;
+}
+
+// Every value within this share of the data's Y span of GSAS's.
+constexpr double kShare = 0.003;
+// Failures listed one by one per column; the rest are counted.
+constexpr int kShown = 5;
+
+// A name for a test or a property: letters, digits and underscores.
+std::string Identifier(std::string text) {
+    std::replace_if(
+        text.begin(), text.end(),
+        [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+    return text;
+}
+
+std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
+    return Identifier(info.param.file);
+}
+
+std::string Stem(const std::string& file) {
+    return file.substr(0, file.rfind('.'));
+}
+
+std::string TableName(const Case& c, std::size_t page) {
+    return c.pages.size() == 1 ? Stem(c.file) + ".txt"
+                               : Stem(c.file) + "_page" + std::to_string(page + 1) + ".txt";
+}
+
+std::string InputName(const Case& c, std::size_t page) {
+    return c.pages.size() == 1 ? std::string(c.file)
+                               : std::string(c.file) + " (page " + std::to_string(page + 1) +
+                                     " of " + std::to_string(c.pages.size()) + ")";
+}
+
+std::string Fixed(double value, int digits) {
+    std::ostringstream text;
+    text.setf(std::ios::fixed);
+    text.precision(digits);
+    text << value;
+    return text.str();
+}
+
+// In significant digits, for quantities of any size (a device unit in counts or in a ratio).
+std::string General(double value) {
+    std::ostringstream text;
+    text.precision(5);
+    text << value;
+    return text.str();
+}
+
+// A line of the test's output about a page's column, kept as well among the test's properties.
+void Report(const std::string& what, const std::string& column, const std::string& line) {
+    ::testing::Test::RecordProperty(Identifier(what + "_" + column), line);
+    std::cout << "[ GsasReal ] " << line << std::endl;
+}
+
+const TableColumn* Find(const Table& table, const std::string& label) {
+    for (const TableColumn& column : table.columns) {
+        if (column.label == label) {
+            return &column;
+        }
+    }
+    return nullptr;
+}
+
+// Pairs each table point with the next GSAS point within xTol of its X, both in ascending X.
+// GSAS's device rounds X to about one point spacing (0.05 degree is 1.02 device units in the
+// POWPLOT files), and the tick positions ZELK calibrates on are rounded too, so a table's X
+// lies up to a device unit from GSAS's: the nearest GSAS X names a neighbour for about one point
+// in seven, and GSAS's value interpolated at the table's X takes up to half of a peak's step
+// between neighbours. The order names the point: GSAS draws its points in ascending X, one
+// cross or vertex each. A point left without a partner is null.
+std::vector<const GsasDumpPoint*> PairInOrder(const std::vector<TablePoint>& points,
+                                              const std::vector<const GsasDumpPoint*>& gsas,
+                                              double xTol) {
+    std::vector<const GsasDumpPoint*> partner(points.size(), nullptr);
+    std::size_t j = 0;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        while (j < gsas.size() && gsas[j]->x < points[i].x - xTol) {
+            ++j;
+        }
+        if (j < gsas.size() && gsas[j]->x <= points[i].x + xTol) {
+            partner[i] = gsas[j++];
+        }
+    }
+    return partner;
+}
+
+// The dump's codes are bit sets, as these files show: 2 marks an excluded point (the last one,
+// all zeros, still drawn at zero), 4 and 8 the point nearest a reflection of the first and the
+// second phase (one per tick in that phase's row), 1 a point that no reflection reaches. The
+// points coded 1 alone leave out every peak, so the span is taken over all points but the
+// excluded ones.
+constexpr int kExcluded = 2;
+int ReflectionBit(int phase) {
+    return 4 << phase;
+}
+
+struct Quantity {
+    const char* column;
+    const char* name;
+    double GsasDumpPoint::*value;
+};
+const Quantity kQuantities[] = {{"EXP", "YOBS", &GsasDumpPoint::obs},
+                                {"THE", "YCALC", &GsasDumpPoint::calc},
+                                {"DIF", "YDIFF", &GsasDumpPoint::diff}};
+
+bool Draws(const PageDrawn& drawn, const std::string& column) {
+    return std::find(drawn.columns.begin(), drawn.columns.end(), column) != drawn.columns.end();
+}
+
+// Max - min over the dump quantities the page draws (POWPLOT's dump of an observed-only plot
+// holds zeros for YCALC), valid points only.
+double DumpSpan(const std::vector<GsasDumpPoint>& dump, const PageDrawn& drawn) {
+    bool any = false;
+    double low = 0, high = 0;
+    for (const Quantity& q : kQuantities) {
+        if (!Draws(drawn, q.column)) {
+            continue;
+        }
+        for (const GsasDumpPoint& p : dump) {
+            if ((p.code & kExcluded) == 0) {
+                const double v = p.*q.value;
+                low = any ? std::min(low, v) : v;
+                high = any ? std::max(high, v) : v;
+                any = true;
+            }
+        }
+    }
+    return high - low;
+}
+
+// How a value column compares, for the report.
+std::string Differences(double worst, double worstAt, const PageAxes& axes, double span) {
+    return "largest difference " + Fixed(worst, 3) + " (" + Fixed(worst / axes.y.Unit(), 2) +
+           " device units, " + Fixed(100.0 * worst / span, 3) + " % of the span " + Fixed(span, 3) +
+           ") at X=" + Fixed(worstAt, 4);
+}
+
+// One column of values held against a quantity of the dump; the difference curve is measured
+// from its zero line, `base`, null for the other curves.
+void HoldAgainstDump(const std::string& what, const TableColumn& column, const double* base,
+                     const std::vector<GsasDumpPoint>& dump, const Quantity& q,
+                     const PageAxes& axes, double span) {
+    std::vector<const GsasDumpPoint*> all;
+    for (const GsasDumpPoint& p : dump) {
+        all.push_back(&p);
+    }
+    const double xTol = axes.x.Unit(), yTol = kShare * span;
+    const std::vector<const GsasDumpPoint*> partner = PairInOrder(column.points, all, xTol);
+    const std::string label = what + " " + column.label;
+    const std::string got = base != nullptr ? "got DIF - Z-LINE = " : "got ";
+    double worst = 0, worstAt = 0, worstX = 0;
+    int off = 0, lone = 0;
+    for (std::size_t i = 0; i < column.points.size(); ++i) {
+        const TablePoint& p = column.points[i];
+        const GsasDumpPoint* g = partner[i];
+        if (g == nullptr) {
+            if (++lone <= kShown) {
+                ADD_FAILURE() << std::setprecision(7) << label << " at X=" << p.x << " (Y " << p.y
+                              << "): no GSAS point left within one device unit (" << xTol
+                              << ") of this X";
+            }
+            continue;
+        }
+        worstX = std::max(worstX, std::fabs(p.x - g->x));
+        const double value = base != nullptr ? p.y - *base : p.y, expected = g->*q.value;
+        const double d = std::fabs(value - expected);
+        if (d > worst) {
+            worst = d;
+            worstAt = g->x;
+        }
+        if (d > yTol && ++off <= kShown) {
+            ADD_FAILURE() << std::setprecision(7) << label << " at X=" << p.x << " (GSAS point "
+                          << g->index << ", X " << g->x << "): expected " << q.name << " "
+                          << expected << ", " << got << value << ", off by " << d << " (allowed "
+                          << yTol << ")";
+        }
+    }
+    if (off > kShown) {
+        ADD_FAILURE() << std::setprecision(7) << label << ": " << off << " of "
+                      << column.points.size() << " points off by more than " << 100 * kShare
+                      << " % of the span (" << yTol << "), the first " << kShown << " above";
+    }
+    if (lone > kShown) {
+        ADD_FAILURE() << std::setprecision(7) << label << ": " << lone
+                      << " points without a GSAS point at their X";
+    }
+    Report(what, column.label,
+           label + ": " + std::to_string(column.points.size()) + " points (GSAS " +
+               std::to_string(dump.size()) + "); " + q.name + " " +
+               Differences(worst, worstAt, axes, span) + "; X within " + Fixed(worstX / xTol, 2) +
+               " device units");
+}
+
+// A row of reflection ticks against the points the dump marks for that phase.
+void HoldTicksAgainstDump(const std::string& what, const TableColumn& column, int phase,
+                          const std::vector<GsasDumpPoint>& dump, const PageAxes& axes) {
+    std::vector<const GsasDumpPoint*> marked;
+    for (const GsasDumpPoint& p : dump) {
+        if (p.code & ReflectionBit(phase)) {
+            marked.push_back(&p);
+        }
+    }
+    const std::string label = what + " " + column.label;
+    EXPECT_EQ(column.points.size(), marked.size())
+        << label << ": ticks in the table, and points the dump marks for phase " << phase + 1;
+    const double xTol = axes.x.Unit();
+    const std::vector<const GsasDumpPoint*> partner = PairInOrder(column.points, marked, xTol);
+    double worstX = 0;
+    int lone = 0;
+    for (std::size_t i = 0; i < column.points.size(); ++i) {
+        if (partner[i] == nullptr) {
+            if (++lone <= kShown) {
+                ADD_FAILURE() << std::setprecision(7) << label
+                              << ": a tick at X=" << column.points[i].x
+                              << " where the dump marks no reflection of phase " << phase + 1;
+            }
+            continue;
+        }
+        worstX = std::max(worstX, std::fabs(column.points[i].x - partner[i]->x));
+    }
+    Report(what, column.label,
+           label + ": " + std::to_string(column.points.size()) + " ticks (GSAS " +
+               std::to_string(marked.size()) + " reflections); X within " +
+               Fixed(worstX / xTol, 2) + " device units");
+}
+
+// Without a dump: FITSPEC draws observed minus calculated about its zero line.
+void HoldDifferenceAgainstCurves(const std::string& what, const Table& table, double base,
+                                 const PageAxes& axes) {
+    const TableColumn *exp = Find(table, "EXP"), *the = Find(table, "THE"),
+                      *dif = Find(table, "DIF");
+    if (exp == nullptr || the == nullptr || dif == nullptr) {
+        return;
+    }
+    std::map<double, double> observed, calculated;
+    for (const TablePoint& p : exp->points) {
+        observed[p.x] = p.y;
+    }
+    for (const TablePoint& p : the->points) {
+        calculated[p.x] = p.y;
+    }
+    double low = 0, high = 0;
+    bool any = false;
+    for (const TableColumn* column : {exp, the, dif}) {
+        for (const TablePoint& p : column->points) {
+            const double v = column == dif ? p.y - base : p.y;
+            low = any ? std::min(low, v) : v;
+            high = any ? std::max(high, v) : v;
+            any = true;
+        }
+    }
+    const double span = high - low, yTol = kShare * span;
+    double worst = 0, worstAt = 0;
+    int off = 0, lone = 0;
+    for (const TablePoint& p : dif->points) {
+        const auto o = observed.find(p.x), c = calculated.find(p.x);
+        if (o == observed.end() || c == calculated.end()) {
+            ++lone;
+            continue;
+        }
+        const double expected = o->second - c->second, d = std::fabs(p.y - base - expected);
+        if (d > worst) {
+            worst = d;
+            worstAt = p.x;
+        }
+        if (d > yTol && ++off <= kShown) {
+            ADD_FAILURE() << std::setprecision(7) << what << " DIF at X=" << p.x
+                          << ": expected EXP - THE " << expected << ", got DIF - Z-LINE "
+                          << p.y - base << ", off by " << d << " (allowed " << yTol << ")";
+        }
+    }
+    EXPECT_EQ(lone, 0) << what << ": DIF points without an EXP and a THE point at their X";
+    if (off > kShown) {
+        ADD_FAILURE() << std::setprecision(7) << what << " DIF: " << off
+                      << " points off, the first " << kShown << " above";
+    }
+    Report(what, "DIF_against_curves",
+           what + " DIF - Z-LINE against EXP - THE: " + Differences(worst, worstAt, axes, span));
+}
+
+// Every value inside the frame (give or take a device unit), and the values together over at
+// least half its height: GSAS scales its Y axis to what it draws.
+void ExpectInsideTheFrame(const std::string& what, const Table& table, const PageAxes& axes) {
+    const double xa = axes.x.At(axes.left), xb = axes.x.At(axes.right);
+    const double ya = axes.y.At(axes.bottom), yb = axes.y.At(axes.top);
+    const double xLow = std::min(xa, xb) - axes.x.Unit(), xHigh = std::max(xa, xb) + axes.x.Unit();
+    const double yLow = std::min(ya, yb) - axes.y.Unit(), yHigh = std::max(ya, yb) + axes.y.Unit();
+    bool any = false;
+    double low = 0, high = 0;
+    for (const TableColumn& column : table.columns) {
+        int outside = 0;
+        for (const TablePoint& p : column.points) {
+            if ((p.x < xLow || p.x > xHigh || p.y < yLow || p.y > yHigh) && ++outside <= kShown) {
+                ADD_FAILURE() << std::setprecision(7) << what << " " << column.label << ": (" << p.x
+                              << ", " << p.y << ") lies outside the frame, X " << xLow << " .. "
+                              << xHigh << ", Y " << yLow << " .. " << yHigh;
+            }
+            low = any ? std::min(low, p.y) : p.y;
+            high = any ? std::max(high, p.y) : p.y;
+            any = true;
+        }
+    }
+    const double height = std::fabs(yb - ya);
+    EXPECT_GE(high - low, 0.5 * height)
+        << std::setprecision(7) << what << ": the values run from " << low << " to " << high
+        << ", too little of the frame's height " << std::min(ya, yb) << " .. " << std::max(ya, yb)
+        << " (the power of ten read from the file: " << axes.yPower << ")";
+    Report(what, "Y_range",
+           what + ": Y from " + General(low) + " to " + General(high) + ", " +
+               Fixed(100.0 * (high - low) / height, 1) + " % of the frame (" +
+               General(std::min(ya, yb)) + " .. " + General(std::max(ya, yb)) +
+               "); a device unit is " + General(axes.x.Unit()) + " in X, " +
+               General(axes.y.Unit()) + " in Y");
+}
+
+void CheckPage(const std::string& what, const PageDrawn& drawn, const PageAxes& axes,
+               const Table& table, const std::vector<GsasDumpPoint>* dump) {
+    std::vector<std::string> labels;
+    for (const TableColumn& column : table.columns) {
+        labels.push_back(column.label);
+    }
+    EXPECT_EQ(std::count(labels.begin(), labels.end(), "AUX"), 0)
+        << what << ": an AUX column, where GSAS drew no such curve";
+    EXPECT_EQ(labels, drawn.columns) << what << ": the table's columns, and what GSAS drew";
+    for (std::size_t r = 1; r < table.rowX.size(); ++r) {
+        if (!(table.rowX[r] > table.rowX[r - 1])) {
+            ADD_FAILURE() << std::setprecision(7) << what << ": X does not increase from row " << r
+                          << " (" << table.rowX[r - 1] << ") to row " << r + 1 << " ("
+                          << table.rowX[r] << ")";
+            break;
+        }
+    }
+    ExpectInsideTheFrame(what, table, axes);
+
+    const TableColumn* zero = Find(table, "Z-LINE");
+    double base = 0;
+    if (zero != nullptr && !zero->points.empty()) {
+        base = zero->points.front().y;
+        for (const TablePoint& p : zero->points) {
+            EXPECT_EQ(p.y, base) << what << ": the zero line is not level at X=" << p.x;
+        }
+    } else if (Find(table, "DIF") != nullptr) {
+        ADD_FAILURE() << what << ": a DIF column without the Z-LINE it is measured from";
+    }
+
+    for (std::size_t k = 0; k < drawn.columns.size(); ++k) {
+        const std::string& name = drawn.columns[k];
+        const TableColumn* column = Find(table, name);
+        if (column == nullptr) {
+            continue;  // reported with the columns
+        }
+        if (dump == nullptr) {
+            EXPECT_EQ(column->points.size(), static_cast<std::size_t>(drawn.points[k]))
+                << what << " " << name << ": points in the table, and drawn in the file";
+            Report(what, name,
+                   what + " " + name + ": " + std::to_string(column->points.size()) +
+                       " points (drawn " + std::to_string(drawn.points[k]) + ")");
+            continue;
+        }
+        if (name == "Z-LINE") {
+            EXPECT_EQ(column->points.size(), 2u) << what << ": the zero line's ends";
+            Report(what, name,
+                   what + " Z-LINE: " + std::to_string(column->points.size()) + " points at Y " +
+                       Fixed(base, 3));
+            continue;
+        }
+        if (name.compare(0, 3, "REF") == 0) {
+            const int phase = name.size() > 3 ? std::stoi(name.substr(3)) - 1 : 0;
+            HoldTicksAgainstDump(what, *column, phase, *dump, axes);
+            continue;
+        }
+        for (const Quantity& q : kQuantities) {
+            if (name == q.column) {
+                // GSAS draws every point of its dump, the excluded last one too.
+                EXPECT_EQ(column->points.size(), dump->size())
+                    << what << " " << name << ": points in the table, and in GSAS's dump";
+                HoldAgainstDump(what, *column, name == "DIF" ? &base : nullptr, *dump, q, axes,
+                                DumpSpan(*dump, drawn));
+            }
+        }
+    }
+    if (dump == nullptr && zero != nullptr) {
+        HoldDifferenceAgainstCurves(what, table, base, axes);
+    }
+}
+
+// The log's block of each page names its page and reports its table written.
+void ExpectLogBlocks(const std::string& log, const Case& c) {
+    std::size_t from = 0;
+    for (std::size_t page = 0; page < c.pages.size(); ++page) {
+        const std::string input = InputLine(InputName(c, page));
+        const std::size_t at = log.find(input, from);
+        if (at == std::string::npos) {
+            ADD_FAILURE() << "the log has no block 'INPUT : " << InputName(c, page)
+                          << "' after its earlier ones:\n"
+                          << log;
+            return;
+        }
+        const std::size_t end = log.find("\r\n===", at + input.size());
+        const std::string block = log.substr(at, end - at);
+        EXPECT_NE(block.find("\r\nOUTPUT: " + TableName(c, page) +
+                             "\r\n\r\n>>>> Conversion Success <<<<\r\n"),
+                  std::string::npos)
+            << "the log's block of " << InputName(c, page) << " does not report "
+            << TableName(c, page) << " written:\n"
+            << block;
+        from = at + input.size();
+    }
+}
+
+std::vector<std::string> Entries(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        names.push_back(e.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class GsasRealFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        directory = RealPlotDirectory();
+        if (!fs::is_directory(directory)) {
+            if (std::getenv("CI") != nullptr) {
+                FAIL() << "the real GSAS plots are missing: no directory " << directory
+                       << " (ZELK_GSAS_REAL may name the directory)";
+            }
+            GTEST_SKIP() << "no directory of real GSAS plots at " << directory
+                         << " (ZELK_GSAS_REAL may name the directory): nothing held against GSAS";
+        }
+    }
+
+    std::string directory;
+};
+
+class GsasRealPlot : public GsasRealFiles, public ::testing::WithParamInterface<Case> {};
+
+}  // namespace
+
+TEST_F(GsasRealFiles, EveryPlotOfTheDirectoryHasACase) {
+    for (const std::string& name : Entries(directory)) {
+        const std::string extension = fs::path(name).extension().string();
+        if (extension != ".PS" && extension != ".EPS") {
+            continue;
+        }
+        const bool known = std::any_of(std::begin(kCases), std::end(kCases),
+                                       [&name](const Case& c) { return name == c.file; });
+        EXPECT_TRUE(known) << name << " has no case: say what GSAS drew in it";
+    }
+}
+
+TEST_P(GsasRealPlot, ConvertsToGsasNumbers) {
+    const Case& c = GetParam();
+    const std::string source = directory + "/" + c.file;
+    ASSERT_TRUE(FileExists(source)) << "no " << c.file << " in " << directory;
+    const std::vector<std::string> pages = SplitPages(ReadFileBytes(source));
+    ASSERT_EQ(pages.size(), c.pages.size()) << c.file << ": pages in the file";
+    std::vector<GsasDumpPoint> dump;
+    if (c.dump != nullptr) {
+        dump = ReadGsasDump(ReadFileBytes(directory + "/" + c.dump), c.dump);
+        ASSERT_FALSE(dump.empty()) << "no points in " << directory << "/" << c.dump;
+    }
+
+    // The shared directory is read-only, and the tables go beside the source.
+    TempDir work;
+    const std::string copy = work.file(c.file);
+    WriteFileBytes(copy, ReadFileBytes(source));
+    FileSet* set = new FileSet(FORMAT_XYYY);
+    set->AddCopy(copy.c_str());
+    BatchWorker(set);
+
+    const std::string log = ReadFileBytes(work.file("log.txt"));
+    ExpectLogBlocks(log, c);
+    std::vector<std::string> expected = {c.file, "log.txt"};
+    for (std::size_t page = 0; page < c.pages.size(); ++page) {
+        expected.push_back(TableName(c, page));
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Entries(work.path()), expected) << "the files beside the source after its batch";
+
+    for (std::size_t page = 0; page < c.pages.size(); ++page) {
+        const std::string what = c.pages.size() == 1 ? std::string(c.file) : TableName(c, page);
+        const PageAxes axes = ReadPageAxes(pages[page]);
+        ASSERT_TRUE(axes.framed) << what << ": no frame found in the file";
+        ASSERT_GE(axes.x.ticks, 2) << what << ": numbered X ticks found in the file";
+        ASSERT_GE(axes.y.ticks, 2) << what << ": numbered Y ticks found in the file";
+        const std::string table = work.file(TableName(c, page));
+        if (!FileExists(table)) {
+            ADD_FAILURE() << what << ": no table " << TableName(c, page) << " written";
+            continue;
+        }
+        CheckPage(what, c.pages[page], axes, ReadXyyyTable(ReadFileBytes(table), what),
+                  c.dump != nullptr ? &dump : nullptr);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(GsasReal, GsasRealPlot, ::testing::ValuesIn(kCases), CaseName);
