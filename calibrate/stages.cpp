@@ -11,14 +11,6 @@
 
 namespace {
 
-// Where the numbers sit inside a match, counted from 0 at its first record.
-constexpr int32_t kXExponentRecord = 2;  // M FONT EXP
-constexpr int32_t kYExponentRecord = 4;  // M FONT GCT ROT EXP GR
-constexpr int32_t kXLabelRecord = 8;     // M L ST M L ST M FONT LABEL
-constexpr int32_t kYLabelRecord = 10;    // M L ST M L ST M FONT GCT ROT LABEL GR
-constexpr int32_t kXTickLabelRecords = 9;
-constexpr int32_t kYTickLabelRecords = 12;
-
 // 10 to the n. Up to 10^22 every power is exact in a double, so the result (and the division
 // for a negative n) is the nearest double on every platform; beyond that pow decides.
 double PowerOfTen(int32_t n) {
@@ -122,11 +114,11 @@ int oExtractor::CollectTickLabels() {
         return 1;
     };
     // The buffer is at the start, where the exponent stage left it.
-    if (!collect(PAT_X_TICK_LABEL, kXLabelRecord, kXTickLabelRecords, true)) {
+    if (!collect(PAT_X_TICK_LABEL, kXTickLabelRecord, kXTickLabelRecords, true)) {
         return 0;
     }
     Rewind();
-    if (!collect(PAT_Y_TICK_LABEL, kYLabelRecord, kYTickLabelRecords, false)) {
+    if (!collect(PAT_Y_TICK_LABEL, kYTickLabelRecord, kYTickLabelRecords, false)) {
         return 0;
     }
     Rewind();

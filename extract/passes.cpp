@@ -10,13 +10,6 @@
 
 namespace {
 
-constexpr int32_t kCrossRecords = 7;         // M L ST M L ST M
-constexpr int32_t kTickRecords = 4;          // M L ST M
-constexpr int32_t kNoteRecords = 10;         // M FONT LABEL, then a cross
-constexpr int32_t kRotatedNoteRecords = 13;  // M FONT GCT ROT LABEL GR, then a cross
-constexpr int32_t kLineRecords = 3;          // M L ST
-constexpr int32_t kXTickLabelRecords = 9;    // M L ST M L ST M FONT LABEL
-constexpr int32_t kYTickLabelRecords = 12;   // M L ST M L ST M FONT GCT ROT LABEL GR
 // A horizontal segment longer than this share of the frame's width is the zero line.
 constexpr double kZeroLineShare = 0.75;
 
@@ -72,7 +65,7 @@ int oExtractor::ExtractMarkers() {
         int32_t centreAt;  // the move to the point
     };
     static const MarkerForm forms[] = {
-        {PAT_CROSS_RUN, &oExtractor::CrossCheck, kCrossRecords, 6},
+        {PAT_CROSS_RUN, &oExtractor::CrossCheck, kCrossRecords, kCrossCentreRecord},
         {PAT_DOT_RUN, &oExtractor::DotCheck, kDotRecords, kDotCentreRecord},
     };
     dRECT frameData;
@@ -159,7 +152,7 @@ int oExtractor::ExtractTicks() {
         DrawRecord r0, r1, r3;
         buffer->Peek(0, r0);
         buffer->Peek(1, r1);
-        buffer->Peek(3, r3);
+        buffer->Peek(kTickMarkRecord, r3);
         // A row of ticks shares exactly these device Y values.
         const int32_t top = r0.y, end = r1.y, mark = r3.y;
         curve->AppendPoint(calibration.MapX(r0.x), calibration.MapY(r3.y));
@@ -167,7 +160,7 @@ int oExtractor::ExtractTicks() {
         while (MatchAt(PAT_TICK) == PAT_TICK) {
             buffer->Peek(0, r0);
             buffer->Peek(1, r1);
-            buffer->Peek(3, r3);
+            buffer->Peek(kTickMarkRecord, r3);
             if (r0.y != top || r1.y != end || r3.y != mark) {
                 break;  // a tick of another row starts the next curve
             }
@@ -195,8 +188,10 @@ int oExtractor::ExtractNotes() {
         int32_t records;
     };
     static const NoteForm forms[] = {
-        {PAT_NOTE, PAT_X_TICK_LABEL, kXTickLabelRecords, 2, 9, kNoteRecords},
-        {PAT_ROTATED_NOTE, PAT_Y_TICK_LABEL, kYTickLabelRecords, 4, 12, kRotatedNoteRecords},
+        {PAT_NOTE, PAT_X_TICK_LABEL, kXTickLabelRecords, kNoteLabelRecord, kNoteCentreRecord,
+         kNoteRecords},
+        {PAT_ROTATED_NOTE, PAT_Y_TICK_LABEL, kYTickLabelRecords, kRotatedNoteLabelRecord,
+         kRotatedNoteCentreRecord, kRotatedNoteRecords},
     };
     for (const NoteForm& form : forms) {
         Rewind();

@@ -23,11 +23,74 @@ enum PatternBit : int32_t {
 constexpr int32_t PAT_ALL = 16383;
 constexpr int32_t kNodeCount = 59;  // node numbers 0..58; 1 is the start
 
+// The records of each pattern, and where the fields read inside a match sit, counted from 0 at
+// its first record (M move, L line-to, ST stroke, RL relative line-to).
+constexpr int32_t kTickRecords = 4;  // M L ST M, the last move onto the stroke
+constexpr int32_t kTickMarkRecord = 3;
+constexpr int32_t kPolylineRecords = 6;    // M and five L: the start of a curve
+constexpr int32_t kXTickLabelRecords = 9;  // M L ST M L ST M FONT LABEL
+constexpr int32_t kXTickLabelRecord = 8;
+constexpr int32_t kYTickLabelRecords = 12;  // M L ST M L ST M FONT GCT ROT LABEL GR
+constexpr int32_t kYTickLabelRecord = 10;
+constexpr int32_t kYExponentRecords = 6;  // M FONT GCT ROT EXP GR
+constexpr int32_t kYExponentRecord = 4;
+constexpr int32_t kXExponentRecords = 3;  // M FONT EXP
+constexpr int32_t kXExponentRecord = 2;
+constexpr int32_t kCrossRecords = 7;  // M L ST M L ST M, the last move to the crossing point
+constexpr int32_t kCrossCentreRecord = 6;
+constexpr int32_t kCrossRunRecords = 2 * kCrossRecords;
+constexpr int32_t kNoteLabelRecords = 3;  // M FONT LABEL, then a cross
+constexpr int32_t kNoteRecords = kNoteLabelRecords + kCrossRecords;
+constexpr int32_t kNoteLabelRecord = 2;
+constexpr int32_t kNoteCentreRecord = kNoteLabelRecords + kCrossCentreRecord;
+constexpr int32_t kRotatedNoteLabelRecords = 6;  // M FONT GCT ROT LABEL GR, then a cross
+constexpr int32_t kRotatedNoteRecords = kRotatedNoteLabelRecords + kCrossRecords;
+constexpr int32_t kRotatedNoteLabelRecord = 4;
+constexpr int32_t kRotatedNoteCentreRecord = kRotatedNoteLabelRecords + kCrossCentreRecord;
+constexpr int32_t kFrameRecords = 6;  // M L L L L ST
+constexpr int32_t kLineRecords = 3;   // M L ST
 // A dot: the move to the point, a step of a device unit or so, its stroke, and the move back
 // to the point, which is where the point lies.
-constexpr int32_t kDotRecords = 4;
+constexpr int32_t kDotRecords = 4;  // M RL ST M
 constexpr int32_t kDotStepRecord = 1;
 constexpr int32_t kDotCentreRecord = 3;
+constexpr int32_t kDotRunRecords = 2 * kDotRecords;
+
+// The number of records of a pattern, for one bit; 0 for anything else.
+constexpr int32_t PatternRecords(int32_t bit) {
+    switch (bit) {
+        case PAT_TICK:
+            return kTickRecords;
+        case PAT_POLYLINE:
+            return kPolylineRecords;
+        case PAT_X_TICK_LABEL:
+            return kXTickLabelRecords;
+        case PAT_Y_TICK_LABEL:
+            return kYTickLabelRecords;
+        case PAT_Y_EXPONENT:
+            return kYExponentRecords;
+        case PAT_X_EXPONENT:
+            return kXExponentRecords;
+        case PAT_ROTATED_NOTE:
+            return kRotatedNoteRecords;
+        case PAT_NOTE:
+            return kNoteRecords;
+        case PAT_CROSS:
+            return kCrossRecords;
+        case PAT_CROSS_RUN:
+            return kCrossRunRecords;
+        case PAT_FRAME:
+            return kFrameRecords;
+        case PAT_LINE:
+            return kLineRecords;
+        case PAT_DOT:
+            return kDotRecords;
+        case PAT_DOT_RUN:
+            return kDotRunRecords;
+        default:
+            return 0;
+    }
+}
 
 // One state of the automaton.
 class Node {

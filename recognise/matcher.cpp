@@ -15,12 +15,6 @@ constexpr double kTickShare = 0.05;      // a reflection tick, inclusive
 constexpr double kAxisTickShare = 0.1;   // one stroke of an axis tick, strict
 constexpr double kCrossArmShare = 0.05;  // one arm of a data-point cross, strict
 
-// Records a label takes before the cross of a note begins: M FONT LABEL, and
-// M FONT GCT ROT LABEL GR for the rotated one.
-constexpr int32_t kNoteLabelRecords = 3;
-constexpr int32_t kRotatedNoteLabelRecords = 6;
-constexpr int32_t kCrossRecords = 7;  // M L ST M L ST M
-
 // Records 0 to n-1 from the head; 0 when the buffer holds fewer.
 int PeekRecords(const BUffer* buffer, int32_t n, DrawRecord* out) {
     for (int32_t i = 0; i < n; ++i) {
@@ -207,8 +201,8 @@ int oExtractor::Rewind() {
 }
 
 int oExtractor::TickCheck() {
-    DrawRecord r[4];  // M L ST M
-    if (buffer == nullptr || !PeekRecords(buffer, 4, r)) {
+    DrawRecord r[kTickRecords];  // M L ST M
+    if (buffer == nullptr || !PeekRecords(buffer, kTickRecords, r)) {
         return 0;
     }
     if (!calibration.IsValid()) {
@@ -243,13 +237,14 @@ int oExtractor::YTickLabelCheck() {
 }
 
 int oExtractor::XScaleCheck() {
-    const DrawRecord move = ExponentMove(buffer, 3, "error in XScaleCheck\n");  // M FONT EXP
+    const DrawRecord move =
+        ExponentMove(buffer, kXExponentRecords, "error in XScaleCheck\n");  // M FONT EXP
     return move.x > move.y ? 1 : 0;
 }
 
 int oExtractor::YScaleCheck() {
     // M FONT GCT ROT EXP GR
-    const DrawRecord move = ExponentMove(buffer, 6, "error in YScaleCheck\n");
+    const DrawRecord move = ExponentMove(buffer, kYExponentRecords, "error in YScaleCheck\n");
     return move.x < move.y ? 1 : 0;
 }
 

@@ -2,6 +2,7 @@
 // the guard of SetDest.
 #include <gtest/gtest.h>
 
+#include <algorithm>  // find_if
 #include <array>
 #include <vector>
 
@@ -184,6 +185,39 @@ TEST_F(AutomatonTest, EachPatternSequenceReachesItsAcceptingNode) {
         const auto [node, taken] = Walk(c.bit, c.kinds);
         EXPECT_EQ(taken, c.kinds.size()) << "pattern " << c.bit;
         EXPECT_EQ(At(node)->GetAccept(), c.bit) << "pattern " << c.bit;
+        // The count the matcher, the stages and the passes step by is the sequence's length.
+        EXPECT_EQ(PatternRecords(c.bit), static_cast<int32_t>(c.kinds.size()))
+            << "pattern " << c.bit;
+    }
+    // The fields read inside a match are records of the kinds they are read for.
+    struct Field {
+        int32_t bit;
+        int32_t at;
+        int32_t kind;
+    };
+    const Field fields[] = {
+        {PAT_TICK, kTickMarkRecord, M},
+        {PAT_X_TICK_LABEL, kXTickLabelRecord, LABEL},
+        {PAT_Y_TICK_LABEL, kYTickLabelRecord, LABEL},
+        {PAT_X_EXPONENT, kXExponentRecord, EXP},
+        {PAT_Y_EXPONENT, kYExponentRecord, EXP},
+        {PAT_CROSS, kCrossCentreRecord, M},
+        {PAT_NOTE, kNoteLabelRecord, LABEL},
+        {PAT_NOTE, kNoteCentreRecord, M},
+        {PAT_NOTE, kNoteLabelRecords, M},
+        {PAT_ROTATED_NOTE, kRotatedNoteLabelRecord, LABEL},
+        {PAT_ROTATED_NOTE, kRotatedNoteCentreRecord, M},
+        {PAT_ROTATED_NOTE, kRotatedNoteLabelRecords, M},
+        {PAT_DOT, kDotStepRecord, RL},
+        {PAT_DOT, kDotCentreRecord, M},
+    };
+    for (const Field& f : fields) {
+        const auto c = std::find_if(cases.begin(), cases.end(),
+                                    [&f](const Case& k) { return k.bit == f.bit; });
+        ASSERT_NE(c, cases.end());
+        ASSERT_LT(static_cast<size_t>(f.at), c->kinds.size()) << "pattern " << f.bit;
+        EXPECT_EQ(c->kinds[static_cast<size_t>(f.at)], f.kind)
+            << "pattern " << f.bit << " record " << f.at;
     }
 }
 
