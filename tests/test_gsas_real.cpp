@@ -22,7 +22,7 @@
 #include "common/gsas_files.h"
 #include "common/log_text.h"
 #include "common/testing.h"
-#include "output/file_camp.h"  // FORMAT_XYYY
+#include "output/output_format.h"  // FORMAT_XYYY
 
 namespace {
 
