@@ -52,11 +52,11 @@ int WriteLogTail(TextStream& log, int32_t converted, int32_t total) {
     return 0;
 }
 
-// The drive and directory of a path of any length. GetPathDirectory fills a 260-byte buffer
-// and cuts a longer directory there; a full result is extended by the directory part of the
-// rest, read behind "//" so that nothing in its middle is taken for a drive.
+// The drive and directory of a path of any length. GetPathDirectory fills a path buffer
+// (kPathBytes) and cuts a longer directory there; a full result is extended by the directory part
+// of the rest, read behind "//" so that nothing in its middle is taken for a drive.
 std::string DirectoryOf(const char* path) {
-    constexpr std::size_t kFull = 259;  // the most characters a 260-byte buffer takes
+    constexpr std::size_t kFull = kPathBytes - 1;  // the most characters a buffer takes
     char part[kFull + 1];
     GetPathDirectory(part, path);
     std::string directory = part;

@@ -3,7 +3,6 @@
 
 #include <cstring>  // strlen
 
-#include "batch/batch_worker.h"  // LastDirectory
 #include "support/exceptions.h"
 #include "support/paths.h"  // GetCurrentDir, SetCurrentDir
 
@@ -12,9 +11,8 @@ std::string LastDirectory;
 
 namespace {
 
-// The file's path, its directory field and the current directory each fit a buffer of this
-// many bytes, terminator included: the limit of the platform the file format comes from.
-constexpr std::size_t kPathBytes = 260;
+// The file's path, its directory field and the current directory each fit a path buffer
+// (kPathBytes, terminator included): the limit of the platform the file format comes from.
 
 std::string FilePathFor(const char* name) {
     if (ExeDirectory.size() + std::strlen(name) + 1 > kPathBytes) {

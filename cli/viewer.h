@@ -3,10 +3,9 @@
 
 #include <cstdio>  // FILE
 
-// The text a viewer shows in place of a file it cannot open.
-extern const char* const ViewerOpenErrorText;
+#include "batch/viewer_text.h"  // ViewerOpenErrorText
 
 // Writes the file's bytes as stored (line ends included) up to its first zero byte, or
-// ViewerOpenErrorText and a line end when it cannot be opened. A file that yields fewer bytes
-// than its length ends the process with the viewer's "Program Termination" box.
+// ViewerOpenErrorText and a line end when it cannot be opened. A file that cannot be read
+// whole ends the process with the viewer's "Program Termination" box.
 void PrintTextFile(const char* path, std::FILE* out);

@@ -10,8 +10,10 @@
 
 namespace {
 
-constexpr std::size_t kMaxPath = 260;  // characters, without the terminator
-constexpr int32_t kRingSize = 30;      // records of look-ahead over the source
+// The converter takes paths one character longer than a path buffer holds: its fields have
+// room for the terminator beyond kPathBytes characters.
+constexpr std::size_t kMaxPath = kPathBytes;
+constexpr int32_t kRingSize = 30;  // records of look-ahead over the source
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include <cstdint>  // int32_t
 
 #include "calibrate/calibration.h"
+#include "support/paths.h"  // kPathBytes
 #include "support/rects.h"
 #include "support/ui_seam.h"  // WindowHandle
 
@@ -90,8 +91,8 @@ private:
     void FreeAutomaton();
 
     int32_t outputFormat;
-    char sourcePath[261];
-    char outputPath[261];
+    char sourcePath[kPathBytes + 1];  // up to kPathBytes characters
+    char outputPath[kPathBytes + 1];
     BUffer* buffer;
     RECT bounds;
     RECT frame;

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr std::size_t kPathBytes = 260;  // the callers' destination buffers
-
 // Where the drive and directory end: just after the last "\" or "/", or after a drive
 // ("C:") when there is no separator, else 0.
 std::size_t DirectoryEnd(const char* path) {

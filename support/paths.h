@@ -1,5 +1,11 @@
-// Small helpers on file paths. Destination buffers hold at least 260 bytes.
+// Small helpers on file paths. Destination buffers hold at least kPathBytes bytes.
 #pragma once
+
+#include <cstddef>  // size_t
+
+// The size of a path buffer on the platform the program and its files come from (MAX_PATH):
+// a path of at most kPathBytes - 1 characters and its terminator. The one path limit.
+constexpr std::size_t kPathBytes = 260;
 
 int GetExeDirectory(char* destination);
 void GetPathDirectory(char* destination, const char* path);

@@ -11,7 +11,6 @@ const int kSlashSeparates = 1;
 
 namespace {
 
-constexpr std::size_t kPathBytes = 260;  // the callers' destination buffers
 constexpr std::size_t kLongPath = 4096;  // room for what the system may answer
 
 }  // namespace

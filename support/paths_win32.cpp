@@ -7,12 +7,6 @@
 
 const int kSlashSeparates = 0;
 
-namespace {
-
-constexpr DWORD kPathBytes = 260;  // MAX_PATH, the callers' destination buffers
-
-}  // namespace
-
 int GetExeDirectory(char* destination) {
     char path[kPathBytes];
     const DWORD n = GetModuleFileNameA(nullptr, path, kPathBytes);

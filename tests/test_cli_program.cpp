@@ -229,8 +229,8 @@ TEST_F(ZelkProgram, ExitStatusesAndUsageErrors) {
 TEST_F(ZelkProgram, HelpAndVersionGoToStandardOutput) {
     const Outcome version = Zelk({{"--version"}});
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, "zelk 2.20\n");
-    EXPECT_EQ(Zelk({{"-V"}}).out, "zelk 2.20\n");
+    EXPECT_EQ(version.out, "zelk " ZELK_VERSION "\n");
+    EXPECT_EQ(Zelk({{"-V"}}).out, "zelk " ZELK_VERSION "\n");
 
     const Outcome help = Zelk({{"-h"}});
     EXPECT_EQ(help.status, 0);

@@ -3,10 +3,10 @@
 
 #include <richedit.h>  // EM_EXLIMITTEXT
 
-#include <fstream>
-#include <new>  // nothrow
+#include <string>
 
 #include "batch/batch_worker.h"    // CurrentOutputFormat
+#include "batch/viewer_text.h"     // ReadViewerText
 #include "output/output_format.h"  // FORMAT_XYYY, FORMAT_XYXY
 #include "support/messages.h"      // my_MessageBox, my_FatalError
 #include "ui/main_window.h"        // Instance, ClosePending
@@ -15,9 +15,6 @@
 std::atomic<HWND> ViewerWindow{nullptr};
 
 namespace {
-
-constexpr char kOpenError[] =
-    "\nError occured opening a file.\n\n Please, close this dialog by pressing OK button.";
 
 // --- the output format dialog: edits CurrentOutputFormat -------------------------------------
 
@@ -51,33 +48,22 @@ INT_PTR OnFormatCommand(HWND dialog, WORD command) {
 
 void ShowFileText(HWND dialog, const char* path) {
     HWND text = GetDlgItem(dialog, IDC_FILE_TEXT);
-    std::ifstream file(path, std::ios::in | std::ios::binary);
-    if (!file) {
-        SetWindowTextA(text, kOpenError);
-        return;
+    std::string bytes;
+    switch (ReadViewerText(path, bytes)) {
+        case VIEWER_NOT_OPENED:
+            SetWindowTextA(text, ViewerOpenErrorText);
+            return;
+        case VIEWER_SHORT_READ:
+            my_MessageBox(dialog, MB_WARNING_STYLE, "Program Termination",
+                          "Error in file handling.");
+            ExitProcess(1);
+        case VIEWER_READ:
+            break;
     }
-    file.seekg(0, std::ios::end);
-    const std::streamoff length = file.tellg();
-    file.seekg(0, std::ios::beg);
-    char* bytes = nullptr;
-    if (length >= 0) {
-        bytes = new (std::nothrow) char[length + 1];
-        if (bytes == nullptr) {
-            my_FatalError("Memory allocation error.\n malloc(%d)", static_cast<int>(length + 1));
-        }
-        file.read(bytes, length);
-    }
-    // A file whose length cannot be taken counts as one that cannot be read whole.
-    if (bytes == nullptr || file.gcount() != length) {
-        my_MessageBox(dialog, MB_WARNING_STYLE, "Program Termination", "Error in file handling.");
-        ExitProcess(1);
-    }
-    bytes[length] = '\0';
     // Rich edit 1.0 keeps only 32767 characters unless told otherwise: a long batch log
     // would be cut short.
-    SendMessageA(text, EM_EXLIMITTEXT, 0, static_cast<LPARAM>(length + 1));
-    SetWindowTextA(text, bytes);
-    delete[] bytes;
+    SendMessageA(text, EM_EXLIMITTEXT, 0, static_cast<LPARAM>(bytes.size() + 1));
+    SetWindowTextA(text, bytes.c_str());
 }
 
 INT_PTR OnViewerInit(HWND dialog, const char* path) {

@@ -27,7 +27,6 @@ std::atomic<int> ClosePending{0};
 
 namespace {
 
-constexpr double kVersion = 2.2;  // always shown with two decimals: 2.20
 constexpr char kBuildDate[] = "2002-06-05";
 constexpr char kClassName[] = "ZELK";
 constexpr int kWidth = 300;  // outer size of the window in pixels, never changed
@@ -41,12 +40,13 @@ static_assert(sizeof(WNDCLASSEXA) == 48, "the class structure of 32-bit Windows"
 constexpr UINT_PTR kCloseTimer = 1;
 constexpr UINT kClosePollMs = 50;
 
-// Lines 1 to 20 of the About box; 2.20 and the build date are put in by the format.
+// Lines 1 to 20 of the About box; the subtitle and the build date are put in by the format.
 constexpr char kAboutFormat[] =
     "\n"
     "                                                  ZELK \n"
     "\n"
-    "                                                ver. %.2f\n"
+    "                                                ver. " ZELK_VERSION
+    "\n"
     "\n"
     "              ( %s )\n"
     "\n"
@@ -200,11 +200,9 @@ HWND CreateMainWindow(HINSTANCE instance, int show) {
     windowClass.lpszClassName = kClassName;
     RegisterClassExA(&windowClass);
 
-    char caption[64];
-    std::snprintf(caption, sizeof caption, "ZELK  - ver. %.2f", kVersion);
-    HWND window =
-        CreateWindowExA(WS_EX_ACCEPTFILES, kClassName, caption, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
-                        CW_USEDEFAULT, kWidth, kHeight, nullptr, nullptr, instance, nullptr);
+    HWND window = CreateWindowExA(WS_EX_ACCEPTFILES, kClassName, "ZELK  - ver. " ZELK_VERSION,
+                                  WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, kWidth,
+                                  kHeight, nullptr, nullptr, instance, nullptr);
     ShowWindow(window, show);
     return window;
 }
@@ -342,5 +340,5 @@ void ShowHelp() {
 }
 
 void ShowAbout() {
-    my_MessageBox(MainWindow, MB_OK_STYLE, "ZELK", kAboutFormat, kVersion, kSubtitle, kBuildDate);
+    my_MessageBox(MainWindow, MB_OK_STYLE, "ZELK", kAboutFormat, kSubtitle, kBuildDate);
 }

@@ -21,7 +21,10 @@ win=$(cd "${1:?WIN_BUILD}" && pwd)
 native=$(cd "${2:?NATIVE_BUILD}" && pwd)
 shots=${3:-}
 
-caption='ZELK  - ver. 2.20'
+# The version is written once, in the project's CMakeLists.txt.
+version=$(sed -n 's/^project(ZELK VERSION \([0-9.]*\) .*/\1/p' "$top/CMakeLists.txt")
+[ -n "$version" ] || { echo "no version in $top/CMakeLists.txt"; exit 1; }
+caption="ZELK  - ver. $version"
 screen_w=1024
 screen_h=768
 
@@ -376,7 +379,7 @@ mv "$work/help.away" "$app/help.txt"
 if menu h a && probe wait '#32770' ZELK 65535 5000; then
   shot_window about '#32770' ZELK
   probe text '#32770' ZELK 65535 >"$work/about.txt"
-  check "About shows version 2.20" grep -qE '^ +ver\. 2\.20$' "$work/about.txt"
+  check "About shows version $version" grep -qxF "ver. $version" <(sed 's/^ *//' "$work/about.txt")
   check "About ends with the date 2002-06-05" grep -qE '^ {76}2002-06-05$' "$work/about.txt"
   xdotool key Return
   probe wait '#32770' ZELK 65535 5000 gone
