@@ -481,8 +481,8 @@ void Drawing::PageHead(int page) {
         sink.Line("%%Page: 1 1");
         sink.Line(factor + " " + factor + " scale");
     } else {
-        // A portrait letter page turned to landscape, the drawing centred on it: W units of
-        // the page's 612 points across, H of its 792 up.
+        // A portrait letter page turned to landscape, the drawing centred on it: `across`
+        // device units span the page's 612 points, `up` its 792.
         const int64_t power = PowerOf10(scale.decimals);
         const int64_t across = 612 * power / scale.mantissa;
         const int64_t up = 792 * power / scale.mantissa;
@@ -885,7 +885,8 @@ void Drawing::ZeroLine(const Plot::Item& item) {
     const int32_t to = opt.right_to_left ? lay.left : lay.right;
     Style(ZERO, lay.lineWidth * 3 / 4);
     if (gsas) {
-        Lines(Element::DASH, {"[32 8 8 8] 16 sd"});  // in GSAS's units, 0.1 inch a period
+        // GSAS's own pattern: a period of 56 units, a sixth of an inch at its scale of 0.224.
+        Lines(Element::DASH, {"[32 8 8 8] 16 sd"});
     }
     const int64_t begin = Begin();
     sink.Move(from, y);

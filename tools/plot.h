@@ -143,7 +143,7 @@ struct Curve {
 };
 
 // What a correct converter gives back for a written plot. Left out, as a reader leaves them:
-// a lone cross; a polyline with a point outside the frame, one that turns back in X or one
+// a lone cross or dot; a polyline with a point outside the frame, one that turns back in X or one
 // narrower than three quarters of the frame; a zero line on or beyond the frame's edge; and a
 // curve whose category and top equal those of a curve collected before it (plain notes are
 // collected before rotated ones). A run of crosses that turns back in X splits where it does.
