@@ -13,7 +13,7 @@
 #include "output/output_format.h"  // FORMAT_XYYY
 #include "support/abort_flag.h"
 #include "support/files.h"     // my_StartThread
-#include "support/messages.h"  // my_MessageBox
+#include "support/messages.h"  // my_MessageBox, my_FatalError
 #include "support/paths.h"     // GetPathDirectory
 #include "support/text_stream.h"
 
@@ -80,8 +80,14 @@ std::vector<std::vector<PageRange>> PagesOf(FileSet* fs) {
     return pages;
 }
 
+// Nothing may unwind out of the thread's entry, as nothing may out of a window procedure:
+// only memory exhaustion can throw here, and it ends the program with the fatal box.
 int WorkerRoutine(void* fs) {
-    return BatchWorker(static_cast<FileSet*>(fs));
+    try {
+        return BatchWorker(static_cast<FileSet*>(fs));
+    } catch (...) {
+        my_FatalError("Exception in BatchWorker.");
+    }
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 
 #include <cstring>  // strlen, memcpy
 
-#include "support/heap.h"  // my_realloc, my_free
+#include "support/heap.h"  // my_GrowForOne, my_free
 
 namespace {
 
@@ -63,12 +63,7 @@ int FileSet::AddOwned(char* buffer) {
 }
 
 int FileSet::Append(char* path) {
-    // The capacity is count rounded up to a multiple of the growth step, so a full array is
-    // one whose count is such a multiple (0 included).
-    if (count % kGrowthSlots == 0) {
-        const uint32_t slots = static_cast<uint32_t>(count + kGrowthSlots);
-        items = static_cast<char**>(my_realloc(items, slots * sizeof(char*)));
-    }
+    my_GrowForOne(items, count, kGrowthSlots);
     items[count++] = path;
     return 1;
 }

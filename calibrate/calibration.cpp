@@ -4,7 +4,7 @@
 #include <cmath>    // fabs
 #include <cstring>  // memmove
 
-#include "support/heap.h"             // my_realloc, my_free
+#include "support/heap.h"             // my_GrowForOne, my_free
 #include "support/sorted_position.h"  // SortedPosition
 
 namespace {
@@ -42,11 +42,7 @@ int CalibrationTable::AddPoint(double value, double device) {
     if (found) {
         return 0;
     }
-    if (count % kGrowth == 0) {
-        const uint32_t slots = static_cast<uint32_t>(count) + kGrowth;
-        points = static_cast<CalibrationPoint**>(
-            my_realloc(points, slots * static_cast<uint32_t>(sizeof(CalibrationPoint*))));
-    }
+    my_GrowForOne(points, count, kGrowth);
     std::memmove(points + at + 1, points + at,
                  static_cast<std::size_t>(count - at) * sizeof(CalibrationPoint*));
     points[at] = new CalibrationPoint{value, device};

@@ -15,23 +15,42 @@ struct CountLine {
     const char* prefix;
 };
 
-// The passes in their order, each with its count lines and the position posted after it.
-struct Pass {
+// The stages in their order: the calibration, then the passes. A stage with a failure line
+// ends the file with that line unless it returns 1; after each stage its count lines are
+// written, its position posted (none: the abort flag is looked at all the same), and the
+// conversion stops if the user has asked to abort.
+struct Stage {
     int (oExtractor::*run)();
+    const char* failure;
     CountLine lines[2];
     int lineCount;
     int position;
 };
-const Pass kPasses[] = {
-    {&oExtractor::ExtractMarkers, {{CAT_EXP, "* Experimental( "}, {CAT_PLOT, "* Plot( "}}, 2, 50},
+const Stage kStages[] = {
+    {&oExtractor::FindBounds,
+     "Either file format is not compatible, or source file has problem.\n",
+     {},
+     0,
+     20},
+    {&oExtractor::FindFrame, "File format is not compatible. -Fr\n", {}, 0, 30},
+    {&oExtractor::FindExponents, nullptr, {}, 0, 0},
+    {&oExtractor::CollectTickLabels, "File format is not compatible. - Ng\n", {}, 0, 40},
+    {&oExtractor::ExtractMarkers,
+     nullptr,
+     {{CAT_EXP, "* Experimental( "}, {CAT_PLOT, "* Plot( "}},
+     2,
+     50},
     {&oExtractor::ExtractCurves,
+     nullptr,
      {{CAT_THE, "* Theoretical curve( "}, {CAT_DIF, "* Difference curve( "}},
      2,
      60},
-    {&oExtractor::ExtractTicks, {{CAT_REF, "* Reflection( "}, {}}, 1, 70},
-    {&oExtractor::ExtractNotes, {{CAT_AUX, "* Auxiliary( "}, {}}, 1, 80},
-    {&oExtractor::ExtractZeroLine, {{CAT_ZLINE, "* Zero-Line( "}, {}}, 1, 90},
+    {&oExtractor::ExtractTicks, nullptr, {{CAT_REF, "* Reflection( "}, {}}, 1, 70},
+    {&oExtractor::ExtractNotes, nullptr, {{CAT_AUX, "* Auxiliary( "}, {}}, 1, 80},
+    {&oExtractor::ExtractZeroLine, nullptr, {{CAT_ZLINE, "* Zero-Line( "}, {}}, 1, 90},
 };
+// The passes begin here: from then on the calibration stands.
+const Stage* const kFirstPass = &kStages[4];
 
 // Moves the file's progress bar; 1 when the user has asked to abort since.
 int PostAndAborted(WindowHandle bar, int position) {
@@ -63,42 +82,25 @@ int oExtractor::Convert(WindowHandle bar, TextStream& log) {
     if (PostAndAborted(bar, 10)) {
         return 0;
     }
-    if (FindBoundInOldFormat(&bounds) != 1) {
-        log << "Either file format is not compatible, or source file has problem.\n";
-        return 0;
-    }
-    if (PostAndAborted(bar, 20)) {
-        return 0;
-    }
-    if (FindFrame() == 0) {
-        log << "File format is not compatible. -Fr\n";
-        return 0;
-    }
-    if (PostAndAborted(bar, 30)) {
-        return 0;
-    }
-    FindExponents();
-    if (AbortRequested()) {
-        return 0;
-    }
-    if (CollectTickLabels() == 0) {
-        log << "File format is not compatible. - Ng\n";
-        return 0;
-    }
-    if (PostAndAborted(bar, 40)) {
-        return 0;
-    }
-    started = 1;
-
-    for (const Pass& pass : kPasses) {
-        (this->*pass.run)();
-        for (int i = 0; i < pass.lineCount; ++i) {
-            const int32_t n = camp->CurveCount(pass.lines[i].category);
+    for (const Stage& stage : kStages) {
+        if (&stage == kFirstPass) {
+            started = 1;
+        }
+        const int result = (this->*stage.run)();
+        if (stage.failure != nullptr && result != 1) {
+            log << stage.failure;
+            return 0;
+        }
+        for (int i = 0; i < stage.lineCount; ++i) {
+            const int32_t n = camp->CurveCount(stage.lines[i].category);
             if (n > 0) {
-                log << pass.lines[i].prefix << n << " )\n";
+                log << stage.lines[i].prefix << n << " )\n";
             }
         }
-        if (PostAndAborted(bar, pass.position)) {
+        if (stage.position != 0) {
+            GetUiOps().post_position(bar, stage.position);
+        }
+        if (AbortRequested()) {
             return 0;  // the curves so far go with the converter; no table is touched
         }
     }
@@ -121,7 +123,7 @@ int oExtractor::Convert(WindowHandle bar, TextStream& log) {
             log << "Error with Source file.\n";
             break;
         default:
-            my_ConsistencyFailure("");  // the writer has no other result
+            my_ConsistencyFailure("Error in oExtractor::Convert: unknown result of WriteTable\n");
     }
     GetUiOps().post_position(bar, 100);
     // A table that was not written is a failed file for the batch, not a success.

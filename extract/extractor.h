@@ -49,6 +49,7 @@ public:
 
     // Calibration stages (calibrate/stages.cpp).
     int FindBoundInOldFormat(RECT* rect);
+    int FindBounds() { return FindBoundInOldFormat(&bounds); }  // into the bounds rectangle
     int FindFrame();
     int FindExponents();
     int CollectTickLabels();

@@ -2,7 +2,7 @@
 #include "output/file_camp.h"
 
 #include "extract/curve_file.h"
-#include "support/heap.h"             // my_realloc, my_free: the curve arrays grow
+#include "support/heap.h"             // my_GrowForOne, my_free: the curve arrays grow
 #include "support/sorted_position.h"  // SortedPosition
 
 namespace {
@@ -67,10 +67,7 @@ int IFileCamp::AddCurve(CurveFile* curve) {
         return 0;  // a curve of this category with exactly this Top is held already
     }
     const int32_t count = counts[c];
-    if (count % kGrowth == 0) {
-        const uint32_t bytes = static_cast<uint32_t>((count + kGrowth) * sizeof(CurveFile*));
-        curves[c] = static_cast<CurveFile**>(my_realloc(curves[c], bytes));
-    }
+    my_GrowForOne(curves[c], count, kGrowth);
     for (int32_t i = count; i > index; --i) {
         curves[c][i] = curves[c][i - 1];
     }

@@ -41,6 +41,9 @@ public:
     double NextRowX(int32_t orientation, OUTPort* cursors);
 
 private:
+    // The header and the rows of an open table: 1, or the result of WriteTable that failed.
+    int WriteBody(TextStream& out, int32_t outputFormat);
+
     const CurveCategoryEntry* table;
     int32_t total;
     int32_t categoryCount;

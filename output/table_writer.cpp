@@ -1,4 +1,6 @@
 // The output table: every curve read back through its cursor and merged row by row.
+#include <vector>
+
 #include "extract/curve_file.h"
 #include "output/file_camp.h"
 #include "output/out_port.h"
@@ -43,63 +45,60 @@ int IFileCamp::WriteTable(const char* outputPath, int32_t outputFormat, const ch
     if (!out.OpenExclusive(outputPath, TextStream::TEXT)) {
         return -2;
     }
-    WriteHeader(out, outputFormat);
+    int result = WriteBody(out, outputFormat);
+    out.Close();
+    if (result == 1 && out.Failed()) {
+        result = -2;  // a full disk cut the table short
+    }
+    // A table that is not whole, even one holding its header alone, must not pass for the
+    // result: whatever went wrong, the file goes.
+    if (result != 1) {
+        my_DeleteFile(outputPath);
+    }
+    return result;
+}
 
-    OUTPort* cursors = new OUTPort[total];
+int IFileCamp::WriteBody(TextStream& out, int32_t outputFormat) {
+    WriteHeader(out, outputFormat);
+    std::vector<OUTPort> cursors(static_cast<std::size_t>(total));
     int32_t k = 0;
     for (const CurveCategoryEntry* e = table; e->id != CAT_END; ++e) {
         for (int32_t i = 0; i < counts[e->id]; ++i, ++k) {
             cursors[k].SetCurve(curves[e->id][i]);
             if (!cursors[k].OpenForRead()) {
-                // A table holding its header alone would pass for an empty result.
-                out.Close();
-                my_DeleteFile(outputPath);
-                delete[] cursors;
                 return -3;
             }
             cursors[k].SetStream(&out);
         }
     }
-    const int32_t orientation = GetFileOrientation(cursors);
+    const int32_t orientation = GetFileOrientation(cursors.data());
     if (orientation == DIR_MIXED) {
-        out.Close();
-        my_DeleteFile(outputPath);
-        delete[] cursors;
         return -1;
     }
-
     for (;;) {
         int pendingCount = 0;
-        for (int32_t j = 0; j < total; ++j) {
-            cursors[j].Fetch();
-            pendingCount += cursors[j].HasPending();
+        for (OUTPort& cursor : cursors) {
+            cursor.Fetch();
+            pendingCount += cursor.HasPending();
         }
         if (pendingCount == 0) {
-            break;
+            return 1;
         }
         if (outputFormat == FORMAT_XYXY) {
-            for (int32_t j = 0; j < total; ++j) {
-                cursors[j].WritePair();
+            for (OUTPort& cursor : cursors) {
+                cursor.WritePair();
                 out << "\t";
             }
         } else {
-            const double x = NextRowX(orientation, cursors);
+            const double x = NextRowX(orientation, cursors.data());
             out << x;
-            for (int32_t j = 0; j < total; ++j) {
+            for (OUTPort& cursor : cursors) {
                 out << "\t";
-                cursors[j].WriteY(x);
+                cursor.WriteY(x);
             }
         }
         out << "\n";
     }
-    out.Close();
-    delete[] cursors;
-    if (out.Failed()) {
-        // A full disk cut the table short: it must not pass for the complete one.
-        my_DeleteFile(outputPath);
-        return -2;
-    }
-    return 1;
 }
 
 int32_t IFileCamp::GetFileOrientation(OUTPort* cursors) {

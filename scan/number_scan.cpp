@@ -11,10 +11,6 @@ namespace {
 // is out of range whatever the mantissa.
 constexpr long kExponentCap = 1000000;
 
-inline bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
 // The power of ten just above the leading digit of a mantissa [p, end) with an exponent:
 // positive for a value of 1 or more, far negative for a tiny one. Tells an overflow from an
 // underflow when the conversion is out of range, where the two lie hundreds of powers of ten

@@ -1,5 +1,10 @@
-// The decimal real at the start of a text, read without the locale.
+// The decimal real at the start of a text, read without the locale, and the digit test.
 #pragma once
+
+// An ASCII decimal digit, whatever the locale.
+inline bool IsDigit(int c) {
+    return c >= '0' && c <= '9';
+}
 
 // Reads the longest prefix of [text, end) that is a decimal real: an optional sign, digits with
 // at most one point among or after them and at least one digit, then, when `exponent` is set,

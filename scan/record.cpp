@@ -43,10 +43,6 @@ constexpr ClassTable kClass = MakeClassTable();
 
 using Byte = unsigned char;
 
-inline bool IsDigit(Byte b) {
-    return b >= '0' && b <= '9';
-}
-
 // The line buffer holds at most 79 bytes of text and its terminating zero.
 constexpr int kLineSize = 80;
 constexpr int kPieceBytes = kLineSize - 1;

@@ -15,7 +15,6 @@ int my_DeleteFile(const char* path);
 int my_StartThread(int (*routine)(void*), void* argument);
 
 // Opens the file for writing in binary mode, created or emptied, only when no other open of it
-// holds it; the hold lasts until the stream is closed. `handle` receives the platform's handle
-// of the open. Null when the file cannot be opened or another open holds it, which leaves its
-// contents untouched.
-std::FILE* my_OpenExclusive(const char* path, int& handle);
+// holds it; the hold lasts until the stream is closed. Null when the file cannot be opened or
+// another open holds it, which leaves its contents untouched.
+std::FILE* my_OpenExclusive(const char* path);

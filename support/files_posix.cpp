@@ -72,7 +72,7 @@ int my_StartThread(int (*routine)(void*), void* argument) {
 // POSIX has no share-deny open: an advisory lock stands in for it, which every ZELK process
 // honours. The file is emptied only once the lock is held, so a refused open leaves the
 // holder's contents alone.
-std::FILE* my_OpenExclusive(const char* path, int& handle) {
+std::FILE* my_OpenExclusive(const char* path) {
     const int fd = open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) {
         return nullptr;
@@ -88,6 +88,5 @@ std::FILE* my_OpenExclusive(const char* path, int& handle) {
         close(fd);
         return nullptr;
     }
-    handle = fd;
     return file;
 }

@@ -67,7 +67,7 @@ int my_StartThread(int (*routine)(void*), void* argument) {
 
 // Share mode 0: while this handle is open nobody else may open the file, and the open fails
 // when anybody already has it open, whatever sharing they allow.
-std::FILE* my_OpenExclusive(const char* path, int& handle) {
+std::FILE* my_OpenExclusive(const char* path) {
     HANDLE file =
         CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
@@ -83,6 +83,5 @@ std::FILE* my_OpenExclusive(const char* path, int& handle) {
         _close(fd);  // closes the system handle as well
         return nullptr;
     }
-    handle = fd;
     return stream;
 }

@@ -30,8 +30,8 @@ int TextStream::Open(const char* path, Translation mode) {
 
 int TextStream::OpenExclusive(const char* path, Translation mode) {
     Close();
-    int handle = -1;  // the stream owns it: closing the stream releases the hold
-    return Adopt(my_OpenExclusive(path, handle), mode);
+    // The stream owns the open: closing the stream releases the hold.
+    return Adopt(my_OpenExclusive(path), mode);
 }
 
 int TextStream::Adopt(std::FILE* opened, Translation mode) {

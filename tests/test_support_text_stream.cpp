@@ -62,8 +62,7 @@ TEST(TextStream, ExclusiveOpenIsRefusedWhileAnotherOpenHoldsTheFile) {
     const std::string path = dir.file("run1.txt");
     WriteFileBytes(path, "previous table\r\n");
 
-    int handle = -1;
-    std::FILE* holder = my_OpenExclusive(path.c_str(), handle);
+    std::FILE* holder = my_OpenExclusive(path.c_str());
     ASSERT_NE(holder, nullptr);
     std::fputs("held", holder);
     std::fflush(holder);
@@ -85,7 +84,7 @@ TEST(TextStream, ExclusiveOpenIsRefusedWhileAnotherOpenHoldsTheFile) {
 
     ASSERT_EQ(second.OpenExclusive(path.c_str(), TextStream::TEXT), 1);
     // While this one holds it, a plain exclusive open is refused too.
-    EXPECT_EQ(my_OpenExclusive(path.c_str(), handle), nullptr);
+    EXPECT_EQ(my_OpenExclusive(path.c_str()), nullptr);
     second << "x\n";
     second.Close();
     EXPECT_EQ(ReadFileBytes(path), "x\r\n");

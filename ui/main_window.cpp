@@ -91,14 +91,9 @@ void OnCreate(HWND window) {
     CreateBatchControls();
 }
 
-LRESULT OnCreateMessage(HWND window, UINT message, WPARAM first, LPARAM second) {
-    OnCreate(window);
-    return DefWindowProcA(window, message, first, second);
-}
-
 // Each text line is drawn on a button-face cell (opaque background); every setting changed
 // is put back.
-LRESULT OnPaint(HWND window, UINT message, WPARAM first, LPARAM second) {
+void OnPaint(HWND window) {
     PAINTSTRUCT paint;
     HDC context = BeginPaint(window, &paint);
     const COLORREF oldBackground = SetBkColor(context, GetSysColor(COLOR_BTNFACE));
@@ -114,65 +109,53 @@ LRESULT OnPaint(HWND window, UINT message, WPARAM first, LPARAM second) {
     SetTextColor(context, keptText);
     SetBkColor(context, oldBackground);
     EndPaint(window, &paint);
-    return DefWindowProcA(window, message, first, second);
-}
-
-LRESULT OnCommandMessage(HWND window, UINT message, WPARAM first, LPARAM second) {
-    OnCommand(first);
-    return DefWindowProcA(window, message, first, second);
 }
 
 // Sizing and maximising (any sub-code: border drags, the caption's double click) are refused,
-// so the window keeps its created size.
-LRESULT OnSysCommand(HWND window, UINT message, WPARAM first, LPARAM second) {
-    const WPARAM command = first & 0xFFF0;
-    if (command == SC_SIZE || command == SC_MAXIMIZE) {
-        return 0;
-    }
-    return DefWindowProcA(window, message, first, second);
-}
-
-LRESULT OnDropMessage(HWND window, UINT message, WPARAM first, LPARAM second) {
-    OnDropFiles(reinterpret_cast<HDROP>(first));
-    return DefWindowProcA(window, message, first, second);
+// so the window keeps its created size. True when the command was refused.
+bool OnSysCommand(WPARAM command) {
+    const WPARAM kind = command & 0xFFF0;
+    return kind == SC_SIZE || kind == SC_MAXIMIZE;
 }
 
 // A close while a batch runs would end the process in the middle of a table. Instead the batch
 // is aborted and the window waits (polling, so it keeps serving the worker's requests) until
 // the worker has finished: its table closed, its temporary files deleted, its log written.
-LRESULT OnClose(HWND window, UINT message, WPARAM first, LPARAM second) {
+// True when the close waits; false lets the default handling destroy the window.
+bool OnClose(HWND window) {
     if (BusyFlag.load(std::memory_order_relaxed) == 0) {
-        return DefWindowProcA(window, message, first, second);
+        return false;
     }
     AbortFlag.store(1, std::memory_order_relaxed);
     ClosePending.store(1, std::memory_order_relaxed);
     SetTimer(window, kCloseTimer, kClosePollMs, nullptr);
-    return 0;
+    return true;
 }
 
-LRESULT OnTimer(HWND window, UINT message, WPARAM first, LPARAM second) {
-    if (first != kCloseTimer) {
-        return DefWindowProcA(window, message, first, second);
+// True for the close timer, false for any other, which is the default handling's.
+bool OnTimer(HWND window, WPARAM timer) {
+    if (timer != kCloseTimer) {
+        return false;
     }
     if (BusyFlag.load(std::memory_order_relaxed) == 0) {
         KillTimer(window, kCloseTimer);
         DestroyWindow(window);
-        return 0;
+        return true;
     }
     // The worker's last step shows the log; a pending close does not wait for the user.
     HWND viewer = ViewerWindow.load();
     if (viewer != nullptr) {
         PostMessageA(viewer, WM_COMMAND, IDCANCEL, 0);
     }
-    return 0;
+    return true;
 }
 
-LRESULT OnDestroy() {
+bool OnDestroy() {
     SaveLastDirectory(kLastDirectoryFile);
     DeleteObject(TitleFont);
     DeleteObject(SubtitleFont);
     PostQuitMessage(0);
-    return 0;
+    return true;
 }
 
 HWND CreateProgressBar(int x, int y) {
@@ -218,27 +201,39 @@ int RunMessageLoop() {
 
 LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM first, LPARAM second) {
     // Nothing may unwind through the system's frames; only memory exhaustion can throw here.
+    // A handler answers true when it has dealt with the message in full; everything else
+    // gets the default handling after it.
     try {
+        bool handled = false;
         switch (message) {
             case WM_CREATE:
-                return OnCreateMessage(window, message, first, second);
+                OnCreate(window);
+                break;
             case WM_PAINT:
-                return OnPaint(window, message, first, second);
+                OnPaint(window);
+                break;
             case WM_COMMAND:
-                return OnCommandMessage(window, message, first, second);
+                OnCommand(first);
+                break;
             case WM_SYSCOMMAND:
-                return OnSysCommand(window, message, first, second);
+                handled = OnSysCommand(first);
+                break;
             case WM_DROPFILES:
-                return OnDropMessage(window, message, first, second);
+                OnDropFiles(reinterpret_cast<HDROP>(first));
+                break;
             case WM_CLOSE:
-                return OnClose(window, message, first, second);
+                handled = OnClose(window);
+                break;
             case WM_TIMER:
-                return OnTimer(window, message, first, second);
+                handled = OnTimer(window, first);
+                break;
             case WM_DESTROY:
-                return OnDestroy();
+                handled = OnDestroy();
+                break;
             default:
-                return DefWindowProcA(window, message, first, second);
+                break;
         }
+        return handled ? 0 : DefWindowProcA(window, message, first, second);
     } catch (...) {
         my_FatalError("Exception in MainWndProc.");
     }
