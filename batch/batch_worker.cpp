@@ -183,7 +183,7 @@ void MakeLogPath(FileSet* fs, std::string& directory, std::string& path) {
         return;
     }
     directory = DirectoryOf(fs->NextPath());
-    path = directory + "log.txt";
+    path = fs->GetLogPath().empty() ? directory + "log.txt" : fs->GetLogPath();
 }
 
 void EnableMenus(int flag) {

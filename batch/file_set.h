@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>  // int32_t
+#include <string>
 
 class FileSet {
 public:
@@ -17,6 +18,9 @@ public:
     int AddJoined(const char* directory, const char* name);  // directory + "\\" + name
     int AddOwned(char* buffer);                              // a new[]'d text; the set owns it
     int32_t GetOutputFormat() const { return outputFormat; }
+    // Where the batch log goes; empty (the default) puts log.txt beside the first file.
+    void SetLogPath(const std::string& path) { logPath = path; }
+    const std::string& GetLogPath() const { return logPath; }
 
 private:
     int Append(char* path);
@@ -25,6 +29,7 @@ private:
     int32_t cursor;
     int32_t count;
     char** items;  // private heap, grown in steps of 5
+    std::string logPath;
 };
 
 // The set for an open-file dialog's result: one full path, or a directory and its names,

@@ -1,5 +1,5 @@
 // The five extraction passes: every confirmed plot element becomes a curve in data units.
-#include <iostream>  // cerr: the one diagnostic line of the marker pass
+#include <string>  // the one diagnostic line of the marker pass
 
 #include "extract/curve_file.h"
 #include "output/file_camp.h"
@@ -7,6 +7,7 @@
 #include "extract/extractor.h"
 #include "recognise/geometry.h"  // PointInRect, Share, Distance
 #include "scan/buffer.h"
+#include "support/ui_seam.h"  // diagnostic
 
 namespace {
 
@@ -90,7 +91,9 @@ int oExtractor::ExtractMarkers() {
     }
     const int exp = camp->CurveCount(CAT_EXP);
     const int plot = camp->CurveCount(CAT_PLOT);
-    std::cerr << "exp files = " << exp << "  plot files = " << plot << "\n";
+    const std::string line =
+        "exp files = " + std::to_string(exp) + "  plot files = " + std::to_string(plot) + "\n";
+    GetUiOps().diagnostic(line.c_str());
     return plot + exp;
 }
 

@@ -5,6 +5,8 @@
 // operation does nothing and reports nothing.
 #pragma once
 
+#include <cstdint>  // int32_t
+
 using WindowHandle = void*;  // an opaque window or control of the front end
 using MenuHandle = void*;
 
@@ -16,6 +18,19 @@ struct UiOps {
     MenuHandle (*get_sub_menu)(MenuHandle menu, int position);           // null past the last
     int (*enable_menu_item)(MenuHandle menu, int position, int enable);  // -1 past the last
     int (*show_text_file)(WindowHandle owner, const char* path);         // returns once closed
+
+    // What the batch tells a front end that reports more than the log. A table given without
+    // these (null) gets the defaults: the diagnostic line goes to standard error, as the
+    // Windows program keeps it; the rest is dropped.
+    void (*diagnostic)(const char* line);  // one line of a conversion, with its line end
+    // File `unit` of `units` (1-based; each page of a source of several pages is one) begins:
+    // source `source` (0-based, in the set's order), named `name` as its log block names it.
+    void (*file_begins)(int32_t source, const char* name, int32_t unit, int32_t units);
+    // A file failed: why, as its log block says or the system said, without a line end ("page
+    // k of n: " first for a page).
+    void (*file_failed)(int32_t source, const char* reason);
+    // The batch log could not be written; the tables are written all the same.
+    void (*log_failed)(const char* path, const char* reason);
 };
 
 // The main window: owner of the program's message boxes and dialogs; null without a window.

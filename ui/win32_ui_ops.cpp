@@ -50,5 +50,7 @@ int ShowFile(WindowHandle owner, const char* path) {
 }  // namespace
 
 void InstallWin32UiOps() {
-    SetUiOps(UiOps{PostPosition, ShowControl, PlayTone, MenuOf, SubMenuAt, EnableItemAt, ShowFile});
+    // The batch's diagnostics keep their defaults: standard error, nothing more.
+    SetUiOps(UiOps{PostPosition, ShowControl, PlayTone, MenuOf, SubMenuAt, EnableItemAt, ShowFile,
+                   nullptr, nullptr, nullptr, nullptr});
 }
