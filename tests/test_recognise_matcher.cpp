@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/source_converter.h"
+#include "common/source_kit.h"
 #include "common/testing.h"
 #include "recognise/automaton.h"
 #include "extract/extractor.h"
@@ -15,68 +16,24 @@
 
 namespace {
 
-struct P {
-    int x;
-    int y;
-};
+using namespace ps;
 
-std::string Num(int v) {
-    return std::to_string(v);
-}
-std::string M(P p) {
-    return "n " + Num(p.x) + " " + Num(p.y) + " m\n";
-}
-std::string L(P p) {
-    return Num(p.x) + " " + Num(p.y) + " l\n";
-}
-const std::string ST = "st\n";
-const std::string FONT = "Cf 12 sf\n";
-const std::string GCT = "gct\n";
-const std::string ROT = "90 r\n";
-const std::string GR = "gr\n";
-std::string Label(const std::string& number) {
-    return "( " + number + " ) s\n";
-}
-std::string Exponent(int n) {
-    return "(X10E" + Num(n) + ") s\n";
-}
-
-// M L ST M L ST M: the first stroke p[0]-p[1], the second p[2]-p[3], the closing move p[4].
-std::string Cross(const std::vector<P>& p) {
-    return M(p[0]) + L(p[1]) + ST + M(p[2]) + L(p[3]) + ST + M(p[4]);
-}
-// A symmetric vertical-first cross of arms 2 % of the frame, closing on its centre.
-std::string SmallCross(P c) {
-    return Cross({{c.x, c.y - 10}, {c.x, c.y + 10}, {c.x - 10, c.y}, {c.x + 10, c.y}, c});
-}
-// M RLINETO ST M: a dot of GSAS's dot mode, from p by the step (dx, dy), closing on `back`.
-std::string Dot(P p, P step, P back) {
-    return M(p) + Num(step.x) + " " + Num(step.y) + " rlineto\n" + ST + M(back);
-}
-std::string SmallDot(P p) {
-    return Dot(p, {1, 1}, p);
-}
-// M L ST M L ST: the two strokes of an axis tick.
-std::string Strokes(P a, P b, P c, P d) {
-    return M(a) + L(b) + ST + M(c) + L(d) + ST;
-}
-
-// The frame of every source here: 1000 device units each way, so one unit is 0.1 %.
+// The frame of most sources here: 1000 device units each way, so one unit is 0.1 %.
 constexpr RECT kFrame{0, 1000, 1000, 0};  // left, top, right, bottom
+// A frame twice as wide as it is high, for the limits that hold a length to one dimension of
+// the frame: near a limit, a width taken for a height (or the other way) gives another answer.
+constexpr RECT kWideFrame{0, 1000, 2000, 0};
 
 // A converter over a source written for one test, with the frame (and, unless asked not to,
 // a calibration) set as the earlier stages would have set them.
 class Converter {
 public:
-    explicit Converter(const std::string& source, bool calibrated = true) : open(source) {
-        open->MutableFrame() = kFrame;
-        open->MutableBounds() = kFrame;
+    explicit Converter(const std::string& source, bool calibrated = true,
+                       const RECT& frame = kFrame)
+        : open(source) {
+        open.SetFrame(frame);
         if (calibrated) {
-            AxisCalibration& c = open->MutableCalibration();
-            c.AddX(0.0, 0.0);
-            c.AddX(1.0, 1000.0);
-            c.AddY(0.0, 0.0);
-            c.AddY(1.0, 1000.0);
+            open.Calibrate();
         }
     }
     oExtractor* operator->() { return open.operator->(); }
@@ -200,6 +157,37 @@ TEST(CrossCheckTest, ConfirmsOnlyCrossesWithinTheirLimits) {
         {"horizontal first, closing off centre",
          {{490, 500}, {510, 500}, {500, 490}, {500, 510}, {500, 499}},
          0},
+        // Each of the other conditions of a cross drawn horizontal arm first, broken alone.
+        {"horizontal first, slanted first stroke",
+         {{490, 500}, {510, 501}, {500, 490}, {500, 510}, {500, 500}},
+         0},
+        {"horizontal first, slanted second stroke",
+         {{490, 500}, {510, 500}, {500, 490}, {501, 510}, {500, 500}},
+         0},
+        {"horizontal first, vertical arm through the end of the horizontal one",
+         {{490, 500}, {510, 500}, {510, 490}, {510, 510}, {510, 500}},
+         0},
+        {"horizontal first, vertical arm starting on the horizontal one",
+         {{490, 500}, {510, 500}, {500, 500}, {500, 520}, {500, 500}},
+         0},
+        {"horizontal first, closing one unit right",
+         {{490, 500}, {510, 500}, {500, 490}, {500, 510}, {501, 500}},
+         0},
+        {"horizontal first, centre on the left edge",
+         {{-10, 500}, {10, 500}, {0, 490}, {0, 510}, {0, 500}},
+         1},
+        {"horizontal first, centre one unit left of it",
+         {{-11, 500}, {9, 500}, {-1, 490}, {-1, 510}, {-1, 500}},
+         0},
+        {"horizontal first, centre on the bottom edge",
+         {{490, 0}, {510, 0}, {500, -10}, {500, 10}, {500, 0}},
+         1},
+        {"horizontal first, centre one unit below it",
+         {{490, -1}, {510, -1}, {500, -11}, {500, 9}, {500, -1}},
+         0},
+        {"vertical first, horizontal arm through the end of the vertical one",
+         {{500, 490}, {500, 510}, {490, 510}, {510, 510}, {500, 510}},
+         0},
     };
     for (const Case& c : cases) {
         Converter calibrated(Cross(c.points));
@@ -207,6 +195,47 @@ TEST(CrossCheckTest, ConfirmsOnlyCrossesWithinTheirLimits) {
         EXPECT_EQ(calibrated->MatchAt(PAT_CROSS), c.confirmed ? PAT_CROSS : 0) << c.what;
         Converter uncalibrated(Cross(c.points), false);
         EXPECT_EQ(uncalibrated->CrossCheck(), 0) << c.what;
+    }
+}
+
+// On a frame 2000 wide and 1000 high, a horizontal arm is held to 5 % of the width (100
+// units) and a vertical one to 5 % of the height (50 units), whichever arm is drawn first.
+TEST(CrossCheckTest, EachArmIsHeldToItsOwnDimensionOfTheFrame) {
+    struct Case {
+        const char* what;
+        std::vector<P> points;
+        int confirmed;
+    };
+    const std::vector<Case> cases = {
+        {"vertical first, horizontal arm of 99",
+         {{1000, 490}, {1000, 510}, {951, 500}, {1050, 500}, {1000, 500}},
+         1},
+        {"vertical first, horizontal arm of 100",
+         {{1000, 490}, {1000, 510}, {950, 500}, {1050, 500}, {1000, 500}},
+         0},
+        {"vertical first, vertical arm of 49",
+         {{1000, 476}, {1000, 525}, {990, 500}, {1010, 500}, {1000, 500}},
+         1},
+        {"vertical first, vertical arm of 50",
+         {{1000, 475}, {1000, 525}, {990, 500}, {1010, 500}, {1000, 500}},
+         0},
+        {"horizontal first, horizontal arm of 99",
+         {{951, 500}, {1050, 500}, {1000, 490}, {1000, 510}, {1000, 500}},
+         1},
+        {"horizontal first, horizontal arm of 100",
+         {{950, 500}, {1050, 500}, {1000, 490}, {1000, 510}, {1000, 500}},
+         0},
+        {"horizontal first, vertical arm 49 from the horizontal",
+         {{990, 500}, {1010, 500}, {1000, 451}, {1000, 520}, {1000, 500}},
+         1},
+        {"horizontal first, vertical arm 50 from the horizontal",
+         {{990, 500}, {1010, 500}, {1000, 450}, {1000, 520}, {1000, 500}},
+         0},
+    };
+    for (const Case& c : cases) {
+        Converter converter(Cross(c.points), true, kWideFrame);
+        EXPECT_EQ(converter->CrossCheck(), c.confirmed) << c.what;
+        EXPECT_EQ(converter->MatchAt(PAT_CROSS), c.confirmed ? PAT_CROSS : 0) << c.what;
     }
 }
 
@@ -228,12 +257,32 @@ TEST(TickCheckTest, TickOfFivePercentIsConfirmedAndTheBottomEdgeIsNot) {
         {"slanted", {500, 100}, {501, 150}, {500, 125}, 0},
     };
     for (const Case& c : cases) {
-        const std::string tick = M(c.top) + L(c.end) + ST + M(c.mark);
+        const std::string tick = ReflectionTick(c.top, c.end, c.mark);
         Converter calibrated(tick);
         EXPECT_EQ(calibrated->TickCheck(), c.confirmed) << c.what;
         EXPECT_EQ(calibrated->MatchAt(PAT_TICK), c.confirmed ? PAT_TICK : 0) << c.what;
         Converter uncalibrated(tick, false);
         EXPECT_EQ(uncalibrated->TickCheck(), 0) << c.what;
+    }
+}
+
+// A reflection tick is held to 5 % of the frame's height: 50 units on a frame 2000 wide and
+// 1000 high.
+TEST(TickCheckTest, TickIsHeldToTheHeightOfTheFrame) {
+    struct Case {
+        const char* what;
+        P top, end, mark;
+        int confirmed;
+    };
+    const std::vector<Case> cases = {
+        {"50 units", {1000, 100}, {1000, 150}, {1000, 125}, 1},
+        {"51 units", {1000, 100}, {1000, 151}, {1000, 125}, 0},
+        {"99 units", {1000, 100}, {1000, 199}, {1000, 125}, 0},
+    };
+    for (const Case& c : cases) {
+        Converter converter(ReflectionTick(c.top, c.end, c.mark), true, kWideFrame);
+        EXPECT_EQ(converter->TickCheck(), c.confirmed) << c.what;
+        EXPECT_EQ(converter->MatchAt(PAT_TICK), c.confirmed ? PAT_TICK : 0) << c.what;
     }
 }
 
@@ -258,7 +307,7 @@ TEST(TickLabelCheckTest, XStrokesTouchBothEdgesAndStayBelowTenPercent) {
     };
     for (const Case& c : cases) {
         // No calibration: the tick labels are what calibrates.
-        Converter converter(Strokes(c.a, c.b, c.c, c.d) + M({280, -40}) + FONT + Label("5"), false);
+        Converter converter(Strokes(c.a, c.b, c.c, c.d) + Text({280, -40}, "5"), false);
         EXPECT_EQ(converter->XTickLabelCheck(), c.confirmed) << c.what;
         EXPECT_EQ(converter->MatchAt(PAT_X_TICK_LABEL), c.confirmed ? PAT_X_TICK_LABEL : 0)
             << c.what;
@@ -283,12 +332,38 @@ TEST(TickLabelCheckTest, YStrokesTouchBothEdgesAndStayBelowTenPercent) {
         {"second stroke above the first", {0, 400}, {90, 400}, {1000, 401}, {910, 401}, 0},
     };
     for (const Case& c : cases) {
-        Converter converter(
-            Strokes(c.a, c.b, c.c, c.d) + M({-60, 390}) + FONT + GCT + ROT + Label("5") + GR,
-            false);
+        Converter converter(Strokes(c.a, c.b, c.c, c.d) + RotatedText({-60, 390}, "5"), false);
         EXPECT_EQ(converter->YTickLabelCheck(), c.confirmed) << c.what;
         EXPECT_EQ(converter->MatchAt(PAT_Y_TICK_LABEL), c.confirmed ? PAT_Y_TICK_LABEL : 0)
             << c.what;
+    }
+}
+
+// On a frame 2000 wide and 1000 high, each stroke of an X tick is held to a tenth of the
+// height (100 units), each stroke of a Y tick to a tenth of the width (200 units).
+TEST(TickLabelCheckTest, StrokesAreHeldToTheFramesDimensionAlongTheirAxis) {
+    struct Case {
+        const char* what;
+        bool alongX;
+        P a, b, c, d;
+        int confirmed;
+    };
+    const std::vector<Case> cases = {
+        {"X strokes of 99", true, {300, 0}, {300, 99}, {300, 1000}, {300, 901}, 1},
+        {"X strokes of 100", true, {300, 0}, {300, 100}, {300, 1000}, {300, 900}, 0},
+        {"Y strokes of 199", false, {0, 400}, {199, 400}, {2000, 400}, {1801, 400}, 1},
+        {"Y strokes of 200", false, {0, 400}, {200, 400}, {2000, 400}, {1800, 400}, 0},
+    };
+    for (const Case& c : cases) {
+        const std::string strokes = Strokes(c.a, c.b, c.c, c.d);
+        const std::string source =
+            c.alongX ? strokes + Text({280, -40}, "5") : strokes + RotatedText({-60, 390}, "5");
+        const int32_t pattern = c.alongX ? PAT_X_TICK_LABEL : PAT_Y_TICK_LABEL;
+        Converter converter(source, false, kWideFrame);
+        EXPECT_EQ(c.alongX ? converter->XTickLabelCheck() : converter->YTickLabelCheck(),
+                  c.confirmed)
+            << c.what;
+        EXPECT_EQ(converter->MatchAt(pattern), c.confirmed ? pattern : 0) << c.what;
     }
 }
 
@@ -303,8 +378,7 @@ TEST(ScaleCheckTest, ExponentLabelsAreToldApartByTheDiagonal) {
     for (const Case c : {Case{{600, 50}, false, PAT_X_EXPONENT}, Case{{50, 50}, false, 0},
                          Case{{50, 600}, false, 0}, Case{{50, 600}, true, PAT_Y_EXPONENT},
                          Case{{50, 50}, true, 0}, Case{{600, 50}, true, 0}}) {
-        const std::string label = c.rotated ? M(c.at) + FONT + GCT + ROT + Exponent(-2) + GR
-                                            : M(c.at) + FONT + Exponent(-2);
+        const std::string label = c.rotated ? YExponentAt(c.at, -2) : XExponentAt(c.at, -2);
         Converter converter(label, false);
         EXPECT_EQ(converter->MatchAt(PAT_X_EXPONENT | PAT_Y_EXPONENT), c.found)
             << c.at.x << "," << c.at.y << (c.rotated ? " rotated" : "");
@@ -328,10 +402,6 @@ TEST(ScaleCheckDeathTest, TooFewRecordsEndTheProcess) {
     unopened.BuildAutomaton();
     EXPECT_EXIT(unopened.XScaleCheck(), ::testing::ExitedWithCode(1), "^error in XScaleCheck\n$");
     EXPECT_EXIT(unopened.YScaleCheck(), ::testing::ExitedWithCode(1), "^error in YScaleCheck\n$");
-}
-
-std::string Box(const std::vector<P>& p) {
-    return M(p[0]) + L(p[1]) + L(p[2]) + L(p[3]) + L(p[4]) + ST;
 }
 
 TEST(FrameCheckTest, ClosedRectangleCoveringMoreThan65PercentIsTheFrame) {
@@ -368,10 +438,22 @@ TEST(FrameCheckTest, ClosedRectangleCoveringMoreThan65PercentIsTheFrame) {
          0,
          {100, 750, 800, 100}},
         {"not closed", {{100, 100}, {800, 100}, {800, 900}, {100, 900}, {101, 100}}, 0, unchanged},
+        {"not closed in y",
+         {{100, 100}, {800, 100}, {800, 900}, {100, 900}, {100, 101}},
+         0,
+         unchanged},
+        {"vertical edge first, not closed",
+         {{100, 100}, {100, 900}, {800, 900}, {800, 100}, {101, 100}},
+         0,
+         unchanged},
+        {"vertical edge first, not closed in y",
+         {{100, 100}, {100, 900}, {800, 900}, {800, 100}, {100, 101}},
+         0,
+         unchanged},
         {"not square", {{100, 100}, {800, 100}, {800, 900}, {100, 901}, {100, 100}}, 0, unchanged},
     };
     for (const Case& c : cases) {
-        Converter converter(Box(c.path), false);
+        Converter converter(Path(c.path), false);
         converter->MutableFrame() = unchanged;
         EXPECT_EQ(converter->MatchAt(PAT_FRAME), c.confirmed ? PAT_FRAME : 0) << c.what;
         const RECT& f = converter->Frame();
@@ -446,8 +528,8 @@ TEST(FindPatternTest, UnreadableRestOfTheSourceEndsTheSearch) {
 }
 
 TEST(NoteCheckTest, LabelFollowedByAConfirmedCross) {
-    const std::string label = M({480, 530}) + FONT + Label("7");
-    const std::string rotated = M({480, 530}) + FONT + GCT + ROT + Label("7") + GR;
+    const std::string label = Text({480, 530}, "7");
+    const std::string rotated = RotatedText({480, 530}, "7");
     const std::string cross = SmallCross({500, 500});
     const std::string badCross =
         Cross({{500, 490}, {500, 510}, {490, 500}, {510, 500}, {500, 499}});
@@ -520,6 +602,18 @@ TEST(DotCheckTest, ConfirmsATinyStrokeThatReturnsToItsPointInsideTheFrame) {
         EXPECT_EQ(converter->DotCheck(), c.confirmed) << c.what;
         EXPECT_EQ(converter->MatchAt(PAT_DOT), c.confirmed ? PAT_DOT : 0) << c.what;
         EXPECT_EQ(converter->Buffer()->HeadOffset(), 0) << c.what;
+    }
+}
+
+// On a frame 2000 wide and 1000 high, the step across is held to 100 units, the step up to 50.
+TEST(DotCheckTest, EachStepIsHeldToItsOwnDimensionOfTheFrame) {
+    struct Case {
+        P step;
+        int confirmed;
+    };
+    for (const Case c : {Case{{99, 0}, 1}, Case{{100, 0}, 0}, Case{{0, 49}, 1}, Case{{0, 50}, 0}}) {
+        Converter converter(Dot({1000, 500}, c.step, {1000, 500}) + "showpage\n", true, kWideFrame);
+        EXPECT_EQ(converter->DotCheck(), c.confirmed) << c.step.x << "," << c.step.y;
     }
 }
 

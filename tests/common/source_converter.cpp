@@ -17,3 +17,16 @@ DrawRecord SourceConverter::Head(int32_t distance) {
     converter->Buffer()->Peek(distance, r);
     return r;
 }
+
+void SourceConverter::SetFrame(const RECT& frame) {
+    converter->MutableFrame() = frame;
+    converter->MutableBounds() = frame;
+}
+
+void SourceConverter::Calibrate() {
+    AxisCalibration& c = converter->MutableCalibration();
+    c.AddX(0.0, 0.0);
+    c.AddX(1.0, 1000.0);
+    c.AddY(0.0, 0.0);
+    c.AddY(1.0, 1000.0);
+}

@@ -19,6 +19,11 @@ public:
     // The record at that distance from the head of the record buffer; zeros when not held.
     DrawRecord Head(int32_t distance = 0);
 
+    // What the calibration stages would have left for the shape tests: the frame (also as the
+    // bounds), and a calibration of both axes. The shape tests ask only whether there is one.
+    void SetFrame(const RECT& frame);
+    void Calibrate();
+
 private:
     TempDir dir;
     std::unique_ptr<oExtractor> converter;
