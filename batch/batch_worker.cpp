@@ -84,7 +84,9 @@ std::vector<std::vector<PageRange>> PagesOf(FileSet* fs) {
 // only memory exhaustion can throw here, and it ends the program with the fatal box.
 int WorkerRoutine(void* fs) {
     try {
-        return BatchWorker(static_cast<FileSet*>(fs));
+        const int result = BatchWorker(static_cast<FileSet*>(fs));
+        GetUiOps().batch_ended();
+        return result;
     } catch (...) {
         my_FatalError("Exception in BatchWorker.");
     }

@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
     FileBar = &controls[PROGRESS_FILE];
     AbortButton = &controls[PROGRESS_ABORT];
     SetUiOps({TerminalPost, TerminalShow, TerminalBeep, NoMenuBar, NoSubMenu, NoMenuItem,
-              TerminalShowTextFile, nullptr, nullptr, nullptr, nullptr});
+              TerminalShowTextFile, nullptr, nullptr, nullptr, nullptr, nullptr});
     if (InitBatchEnd() == 0) {
         my_FatalError("Error while preparing the batch.");
     }

@@ -26,10 +26,11 @@ void DiagnosticToStderr(const char* line) {
 void NoBegin(int32_t, const char*, int32_t, int32_t) {}
 void NoFailure(int32_t, const char*) {}
 void NoLogFailure(const char*, const char*) {}
+void NoEnd() {}
 
-const UiOps kSilent = {NoPost,    NoShow,    NoBeep,      NoMenu,
-                       NoSubMenu, NoItem,    NoText,      DiagnosticToStderr,
-                       NoBegin,   NoFailure, NoLogFailure};
+const UiOps kSilent = {NoPost,    NoShow,    NoBeep,       NoMenu,
+                       NoSubMenu, NoItem,    NoText,       DiagnosticToStderr,
+                       NoBegin,   NoFailure, NoLogFailure, NoEnd};
 UiOps installed = kSilent;
 
 // Every operation a table leaves out keeps its default.
@@ -57,6 +58,7 @@ void SetUiOps(const UiOps& ops) {
     Keep(installed.file_begins, kSilent.file_begins);
     Keep(installed.file_failed, kSilent.file_failed);
     Keep(installed.log_failed, kSilent.log_failed);
+    Keep(installed.batch_ended, kSilent.batch_ended);
 }
 
 const UiOps& GetUiOps() {

@@ -31,6 +31,9 @@ struct UiOps {
     void (*file_failed)(int32_t source, const char* reason);
     // The batch log could not be written; the tables are written all the same.
     void (*log_failed)(const char* path, const char* reason);
+    // The worker's very last call: after it, the batch touches nothing of the program's, so a
+    // front end may end the program once this has been called.
+    void (*batch_ended)();
 };
 
 // The main window: owner of the program's message boxes and dialogs; null without a window.

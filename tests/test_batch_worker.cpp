@@ -164,7 +164,7 @@ protected:
     void SetUp() override {
         saved = GetUiOps();
         SetUiOps({RecordPost, RecordShow, RecordBeep, RecordGetMenu, RecordGetSubMenu,
-                  RecordEnableItem, RecordShowText, nullptr, nullptr, nullptr, nullptr});
+                  RecordEnableItem, RecordShowText, nullptr, nullptr, nullptr, nullptr, nullptr});
         OverallBar = &overallControl;
         FileBar = &fileControl;
         AbortButton = &abortControl;

@@ -52,5 +52,5 @@ int ShowFile(WindowHandle owner, const char* path) {
 void InstallWin32UiOps() {
     // The batch's diagnostics keep their defaults: standard error, nothing more.
     SetUiOps(UiOps{PostPosition, ShowControl, PlayTone, MenuOf, SubMenuAt, EnableItemAt, ShowFile,
-                   nullptr, nullptr, nullptr, nullptr});
+                   nullptr, nullptr, nullptr, nullptr, nullptr});
 }
