@@ -26,9 +26,12 @@ Header* HeaderOf(const void* block) {
                                      sizeof(Header));
 }
 
-// A size that cannot carry its header is a request the heap cannot meet.
+// A size that cannot carry its header is a request the heap cannot meet. That happens only
+// where size_t is 32 bits wide; the widening first keeps the test from reading as always true
+// where it is wider.
 bool Fits(uint32_t size) {
-    return size <= SIZE_MAX - sizeof(Header);
+    const std::size_t wanted = size;
+    return wanted <= SIZE_MAX - sizeof(Header);
 }
 
 void* Publish(void* storage) {
