@@ -1,8 +1,9 @@
 // The batch: the worker thread's file loop, its log head and tail, tones and progress.
 #include "batch/batch_worker.h"
 
+#include <cerrno>
 #include <cstdlib>  // exit
-#include <cstring>  // strlen
+#include <cstring>  // strlen, strerror
 
 #include <vector>
 
@@ -12,7 +13,7 @@
 #include "scan/pages.h"            // FindPages
 #include "output/output_format.h"  // FORMAT_XYYY
 #include "support/abort_flag.h"
-#include "support/files.h"     // my_StartThread
+#include "support/files.h"     // my_StartThread, my_CheckSource
 #include "support/messages.h"  // my_MessageBox, my_FatalError
 #include "support/paths.h"     // GetPathDirectory
 #include "support/text_stream.h"
@@ -24,7 +25,7 @@ std::string LogPath;
 WindowHandle OverallBar = nullptr;
 WindowHandle FileBar = nullptr;
 WindowHandle AbortButton = nullptr;
-BatchOutcome LastBatchOutcome = {0, 0, 0};
+BatchOutcome LastBatchOutcome = {0, 0, 0, 1};
 
 namespace {
 
@@ -73,11 +74,62 @@ std::string DirectoryOf(const char* path) {
 std::vector<std::vector<PageRange>> PagesOf(FileSet* fs) {
     std::vector<std::vector<PageRange>> pages;
     fs->ResetCursor();
+    std::string unused;
     for (const char* path = fs->NextPath(); path != nullptr; path = fs->NextPath()) {
-        pages.push_back(GetFileNamePart(path) != nullptr ? FindPages(path)
-                                                         : std::vector<PageRange>());
+        // Only a source that may be read is looked into: a FIFO would block the batch here.
+        const bool readable =
+            GetFileNamePart(path) != nullptr && my_CheckSource(path, unused) == SOURCE_READABLE;
+        pages.push_back(readable ? FindPages(path) : std::vector<PageRange>());
     }
     return pages;
+}
+
+// 1 when some source of the set is the batch log's own path: the log is then not written,
+// so that it cannot destroy that source.
+int LogIsASource(FileSet* fs, const std::string& logPath) {
+    fs->ResetCursor();
+    for (const char* path = fs->NextPath(); path != nullptr; path = fs->NextPath()) {
+        if (SamePath(path, logPath.c_str())) {
+            return 1;
+        }
+    }
+    return 0;
+}
+
+// A table already written by this batch, and the source that made it.
+struct TakenTable {
+    std::string table;
+    std::string source;
+};
+
+// Why a file's table may not be written, or empty when it may: its source, or the table, is
+// the batch log, or an earlier file of the batch made a table of the same name.
+std::string OutputClash(const oExtractor& extractor, const std::string& logPath,
+                        const std::vector<TakenTable>& taken) {
+    if (SamePath(extractor.SourcePath(), logPath.c_str())) {
+        return "it is the batch log";
+    }
+    if (extractor.OutputPath()[0] == '\0') {
+        return std::string();  // no table path: the table stage reports it
+    }
+    if (SamePath(extractor.OutputPath(), logPath.c_str())) {
+        return "its table would be the batch log";
+    }
+    for (const TakenTable& t : taken) {
+        if (SamePath(extractor.OutputPath(), t.table.c_str())) {
+            return std::string("its table is the one made from ") + t.source;
+        }
+    }
+    return std::string();
+}
+
+// The log while a batch writes it, for a fatal error, which must not lose what it holds.
+TextStream* openLog = nullptr;
+
+void FlushOpenLog() {
+    if (openLog != nullptr) {
+        openLog->Flush();
+    }
 }
 
 // Nothing may unwind out of the thread's entry, as nothing may out of a window procedure:
@@ -125,30 +177,58 @@ int BatchWorker(FileSet* fs) {
 
     MakeLogPath(fs, LastDirectory, LogPath);
     TextStream log;
-    // An empty path or a failed open leaves the stream closed, and it then swallows the log.
-    log.Open(LogPath.c_str(), TextStream::TEXT);
+    // Without a log the batch goes on: the tables are written all the same, and the front end
+    // is told why the log is missing. A log that would replace one of the sources is not
+    // opened at all.
+    std::string logProblem;
+    if (LogIsASource(fs, LogPath)) {
+        logProblem = "it is one of the files to convert";
+    } else if (!LogPath.empty() && !log.Open(LogPath.c_str(), TextStream::TEXT)) {
+        logProblem = std::strerror(errno);
+    }
+    openLog = &log;
+    SetFatalCleanup(FlushOpenLog);
     log << "DIRECTORY: " << LastDirectory.c_str() << "\n\n";
 
+    std::vector<TakenTable> taken;
     fs->ResetCursor();
     int32_t progress = 0;  // 100 for every file (page) finished without abort
-    std::size_t source = 0;
+    int32_t unit = 0;
+    int32_t source = 0;
     for (const char* path = fs->NextPath(); path != nullptr; path = fs->NextPath(), ++source) {
-        const std::vector<PageRange>& ranges = pages[source];
+        const std::vector<PageRange>& ranges = pages[static_cast<std::size_t>(source)];
         const int32_t count = ranges.empty() ? 1 : static_cast<int32_t>(ranges.size());
+        const char* name = GetFileNamePart(path);
         for (int32_t page = 0; page < count; ++page) {
+            ui.file_begins(source, name != nullptr ? name : path, ++unit, total);
             ui.post_position(FileBar, 0);
             oExtractor extractor(path, nullptr, fs->GetOutputFormat());
             if (!ranges.empty()) {
                 extractor.SelectPage(ranges[page].first, ranges[page].end, page + 1, count);
             }
+            const std::string clash = OutputClash(extractor, LogPath, taken);
+            if (!clash.empty()) {
+                extractor.RefuseOutput();
+            }
             if (extractor.Convert(FileBar, log) == 1) {
                 ++converted;
+                taken.push_back({extractor.OutputPath(), path});
                 Play(SuccessTune);
             } else if (AbortRequested()) {
                 break;  // cut short by Abort: no tones
             } else {
+                std::string reason = extractor.Failure();
+                if (!clash.empty()) {
+                    reason += " (" + clash + ")";
+                }
+                if (!ranges.empty()) {
+                    reason = "page " + std::to_string(page + 1) + " of " + std::to_string(count) +
+                             ": " + reason;
+                }
+                ui.file_failed(source, reason.c_str());
                 Play(FailureTune);
             }
+            log.Flush();  // each finished block stays, whatever ends the program later
             if (AbortRequested()) {
                 break;  // the file just done does not move the overall bar
             }
@@ -162,8 +242,17 @@ int BatchWorker(FileSet* fs) {
         }
     }
 
-    LastBatchOutcome = {total, converted, WriteLogTail(log, converted, total)};
+    LastBatchOutcome = {total, converted, WriteLogTail(log, converted, total), 1};
     log.Close();
+    SetFatalCleanup(nullptr);
+    openLog = nullptr;
+    if (logProblem.empty() && log.Failed()) {
+        logProblem = std::strerror(log.FailureErrno() != 0 ? log.FailureErrno() : EIO);
+    }
+    if (!logProblem.empty()) {
+        LastBatchOutcome.logWritten = 0;
+        ui.log_failed(LogPath.c_str(), logProblem.c_str());
+    }
     delete fs;
 
     if (total > 1) {

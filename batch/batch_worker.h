@@ -36,8 +36,9 @@ inline constexpr Tone FailureTune[] = {{500, 300}, {100, 100}};
 // What the last batch came to, for a front end that reports it (the terminal program's exit
 // status). The worker writes it on its own thread before it shows the log.
 struct BatchOutcome {
-    int32_t total;      // paths in the set
-    int32_t converted;  // files whose conversion succeeded
-    int32_t aborted;    // 1 when the log ends with the abort line instead of the count
+    int32_t total;       // paths in the set
+    int32_t converted;   // files whose conversion succeeded
+    int32_t aborted;     // 1 when the log ends with the abort line instead of the count
+    int32_t logWritten;  // 0 when the log could not be written whole (log_failed was called)
 };
 extern BatchOutcome LastBatchOutcome;

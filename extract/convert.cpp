@@ -1,7 +1,11 @@
 // The conversion of one source file: calibration, the five passes, the table, the log block.
+#include <cerrno>
+#include <cstring>  // strerror
+
 #include "output/file_camp.h"
 #include "extract/extractor.h"
 #include "support/abort_flag.h"  // AbortRequested
+#include "support/files.h"       // my_CheckSource
 #include "support/messages.h"    // my_ConsistencyFailure
 #include "support/paths.h"       // GetFileNamePart
 #include "support/text_stream.h"
@@ -52,6 +56,21 @@ const Stage kStages[] = {
 // The passes begin here: from then on the calibration stands.
 const Stage* const kFirstPass = &kStages[4];
 
+// The log's failure lines of the output stage, by the result of WriteTable.
+const char kFormatProblem[] = "Source file format problem.\n";
+const char kOutputError[] = "Error with output file.\n";
+const char kSourceError[] = "Error with Source file.\n";
+const char kNameError[] = "Source File Name Error.\n";
+
+// A log line as a failure's reason: without its line end.
+std::string ReasonOf(const char* line) {
+    std::string reason = line;
+    while (!reason.empty() && reason.back() == '\n') {
+        reason.pop_back();
+    }
+    return reason;
+}
+
 // Moves the file's progress bar; 1 when the user has asked to abort since.
 int PostAndAborted(WindowHandle bar, int position) {
     GetUiOps().post_position(bar, position);
@@ -60,11 +79,18 @@ int PostAndAborted(WindowHandle bar, int position) {
 
 }  // namespace
 
+// Writes a failure line to the log and keeps it as the reason; the result of a failed file.
+int oExtractor::Fail(TextStream& log, const char* line) {
+    log << line;
+    failure = ReasonOf(line);
+    return 0;
+}
+
 int oExtractor::Convert(WindowHandle bar, TextStream& log) {
+    failure.clear();
     const char* name = GetFileNamePart(sourcePath);
     if (name == nullptr) {
-        log << "Source File Name Error.\n";
-        return 0;
+        return Fail(log, kNameError);
     }
     log << "\n===================================\nINPUT : " << name;
     if (pageCount > 0) {
@@ -72,11 +98,26 @@ int oExtractor::Convert(WindowHandle bar, TextStream& log) {
     }
     log << "\n\n";
     if (started || buffer != nullptr || camp != nullptr) {
+        failure = "the file was converted already";
         return 0;  // one conversion per converter
+    }
+    if (outputRefused) {
+        return Fail(log, kOutputError);
+    }
+    // A source that cannot be read stops here, before anything opens it: its block then ends
+    // with its INPUT line.
+    switch (my_CheckSource(sourcePath, failure)) {
+        case SOURCE_READABLE:
+            break;
+        case SOURCE_TOO_LARGE:
+            return Fail(log, kSourceError);  // its bytes past 2^31 - 1 could not be addressed
+        case SOURCE_UNREADABLE:
+            return 0;
     }
     BuildAutomaton();
     camp = new IFileCamp(CurveCategory);
     if (!OpenSource()) {
+        failure = std::strerror(errno);
         return 0;
     }
     if (PostAndAborted(bar, 10)) {
@@ -87,9 +128,12 @@ int oExtractor::Convert(WindowHandle bar, TextStream& log) {
             started = 1;
         }
         const int result = (this->*stage.run)();
+        // A stage cut short by an abort may have failed for that alone.
+        if (AbortRequested()) {
+            return 0;  // the curves so far go with the converter; no table is touched
+        }
         if (stage.failure != nullptr && result != 1) {
-            log << stage.failure;
-            return 0;
+            return Fail(log, stage.failure);
         }
         for (int i = 0; i < stage.lineCount; ++i) {
             const int32_t n = camp->CurveCount(stage.lines[i].category);
@@ -101,7 +145,7 @@ int oExtractor::Convert(WindowHandle bar, TextStream& log) {
             GetUiOps().post_position(bar, stage.position);
         }
         if (AbortRequested()) {
-            return 0;  // the curves so far go with the converter; no table is touched
+            return 0;
         }
     }
 
@@ -114,14 +158,16 @@ int oExtractor::Convert(WindowHandle bar, TextStream& log) {
             break;
         }
         case -1:
-            log << "Source file format problem.\n";
+            Fail(log, kFormatProblem);
             break;
         case -2:
-            log << "Error with output file.\n";
+            Fail(log, kOutputError);
             break;
         case -3:
-            log << "Error with Source file.\n";
+            Fail(log, kSourceError);
             break;
+        case -4:
+            return 0;  // aborted while the table was written: nothing of it stays
         default:
             my_ConsistencyFailure("Error in oExtractor::Convert: unknown result of WriteTable\n");
     }

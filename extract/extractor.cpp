@@ -31,7 +31,8 @@ oExtractor::oExtractor(const char* source, const char* output, int32_t format)
       pageFirst(0),
       pageEnd(0),
       pageNumber(0),
-      pageCount(0) {
+      pageCount(0),
+      outputRefused(0) {
     sourcePath[0] = 0;
     outputPath[0] = 0;
     if (source == nullptr || std::strlen(source) > kMaxPath) {

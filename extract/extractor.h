@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>  // int32_t
+#include <string>
 
 #include "calibrate/calibration.h"
 #include "support/paths.h"  // kPathBytes
@@ -26,6 +27,12 @@ public:
     // The whole conversion: 1 when it reached the output stage and the table was written,
     // 0 when it stopped before (failure, abort) or the output stage failed.
     int Convert(WindowHandle bar, TextStream& log);
+    // Why the last Convert failed, without a line end: its log line, or the system's words when
+    // the source could not be opened; empty after a success or an abort.
+    const std::string& Failure() const { return failure; }
+    // Makes Convert refuse the table ("Error with output file.") before the source is read:
+    // its path is taken already, by the batch log or another file's table.
+    void RefuseOutput() { outputRefused = 1; }
 
     // Automaton (recognise/automaton.cpp).
     int BuildAutomaton();
@@ -88,6 +95,7 @@ public:
     AxisCalibration& MutableCalibration() { return calibration; }
 
 private:
+    int Fail(TextStream& log, const char* line);
     // Deletes every node and the node table; the table is none afterwards.
     void FreeAutomaton();
 
@@ -109,4 +117,6 @@ private:
     int32_t pageEnd;
     int32_t pageNumber;
     int32_t pageCount;
+    int32_t outputRefused;
+    std::string failure;
 };

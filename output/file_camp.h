@@ -30,8 +30,9 @@ public:
     int FindSlot(int32_t category, const CurveFile* curve, int& found) const;
     // The curve at an index of a category, in ascending Top; null outside the held ones.
     CurveFile* CurveAt(int32_t category, int32_t index) const;
-    // 1 written; -1 mixed X directions (file deleted); -2 output not opened, or not completely
-    // written (file deleted); -3 a curve not read (file deleted).
+    // 1 written; -1 mixed X directions; -2 output not opened, not completely written, or not
+    // put in place; -3 a curve not read; -4 the user asked to abort while it was written. The
+    // table takes its name only when whole; a failure deletes the name (an abort leaves it).
     int WriteTable(const char* outputPath, int32_t outputFormat);
     // The same, refusing with -2 an output path that names the source itself, so that a source
     // already called "*.txt" is never opened for writing.

@@ -4,10 +4,18 @@
 #include "extract/curve_file.h"
 #include "output/file_camp.h"
 #include "output/out_port.h"
-#include "support/files.h"     // my_DeleteFile
-#include "support/messages.h"  // my_ConsistencyFailure
-#include "support/paths.h"     // SamePath
+#include "support/abort_flag.h"  // AbortRequested
+#include "support/files.h"       // my_DeleteFile
+#include "support/messages.h"    // my_ConsistencyFailure
+#include "support/paths.h"       // SamePath
 #include "support/text_stream.h"
+
+namespace {
+
+// How often a long table looks whether the user has asked to abort.
+constexpr int32_t kRowsPerAbortCheck = 4096;
+
+}  // namespace
 
 int IFileCamp::WriteHeader(TextStream& stream, int32_t outputFormat) {
     int named = 0;
@@ -41,18 +49,21 @@ int IFileCamp::WriteTable(const char* outputPath, int32_t outputFormat, const ch
     if (outputPath == nullptr || (sourcePath != nullptr && SamePath(outputPath, sourcePath))) {
         return -2;
     }
+    // The table is written under a temporary name and takes its own only when whole, so that no
+    // ending leaves a partial table that could pass for the result, and an earlier table of
+    // the same name stays until the new one replaces it.
     TextStream out;
-    if (!out.OpenExclusive(outputPath, TextStream::TEXT)) {
+    if (!out.OpenReplacing(outputPath, TextStream::TEXT)) {
         return -2;
     }
     int result = WriteBody(out, outputFormat);
-    out.Close();
-    if (result == 1 && out.Failed()) {
-        result = -2;  // a full disk cut the table short
+    if (result == 1 && out.Commit() != 1) {
+        result = -2;  // a full disk cut the table short, or the rename was refused
     }
-    // A table that is not whole, even one holding its header alone, must not pass for the
-    // result: whatever went wrong, the file goes.
-    if (result != 1) {
+    out.Close();  // deletes an uncommitted temporary file and lets the name go
+    // A failed table leaves no table of that name behind, not even an earlier one, which could
+    // pass for the result; an abort leaves the name as it was.
+    if (result != 1 && result != -4) {
         my_DeleteFile(outputPath);
     }
     return result;
@@ -75,7 +86,10 @@ int IFileCamp::WriteBody(TextStream& out, int32_t outputFormat) {
     if (orientation == DIR_MIXED) {
         return -1;
     }
-    for (;;) {
+    for (int32_t row = 1;; ++row) {
+        if (row % kRowsPerAbortCheck == 0 && AbortRequested()) {
+            return -4;
+        }
         int pendingCount = 0;
         for (OUTPort& cursor : cursors) {
             cursor.Fetch();

@@ -79,6 +79,7 @@ int BUffer::Open() {
         return 0;
     }
     if (stream->Open(fileName)) {
+        stream->EndOnAbort();  // every pass over a source ends soon after an abort
         if (rangeFirst != 0 || rangeEnd != INT32_MAX) {
             stream->SetRange(rangeFirst, rangeEnd);
         }

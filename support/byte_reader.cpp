@@ -5,6 +5,8 @@
 #include <cstdio>   // fopen, fread, fseek, ftell, setvbuf
 #include <cstring>  // memchr, memcpy
 
+#include "support/abort_flag.h"  // AbortRequested
+
 namespace {
 
 // One read from the file fills this many bytes; a source line is about 12 bytes, so a refill
@@ -14,7 +16,14 @@ constexpr int32_t kBufferSize = 64 * 1024;
 }  // namespace
 
 ByteReader::ByteReader()
-    : file(nullptr), data(nullptr), begin(0), used(0), next(0), limit(INT32_MAX), atEnd(0) {}
+    : file(nullptr),
+      data(nullptr),
+      begin(0),
+      used(0),
+      next(0),
+      limit(INT32_MAX),
+      atEnd(0),
+      endsOnAbort(false) {}
 
 ByteReader::~ByteReader() {
     Close();
@@ -82,7 +91,7 @@ int ByteReader::Refill() {
     begin += used;
     used = 0;
     next = 0;
-    if (file == nullptr || atEnd) {
+    if (file == nullptr || atEnd || (endsOnAbort && AbortRequested())) {
         atEnd = 1;
         return 0;
     }

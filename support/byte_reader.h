@@ -49,6 +49,9 @@ public:
     // (or the end of the file, if it comes first) is where reading meets the end. Offsets stay
     // those of the whole file. 0 when `first` cannot be reached.
     int SetRange(int32_t first, int32_t end);
+    // From now on a request to abort ends the reading at the next refill, as the end of the
+    // file would, so that a long pass over a large source stops soon after it.
+    void EndOnAbort() { endsOnAbort = true; }
 
 private:
     int Refill();
@@ -62,4 +65,5 @@ private:
     int32_t next;         // index of the next byte in data
     int32_t limit;        // file offset where reading ends, the file's end at the latest
     int atEnd;            // while set, no byte is buffered (next == used)
+    bool endsOnAbort;
 };

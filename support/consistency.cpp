@@ -5,6 +5,7 @@
 #include "support/messages.h"
 
 void my_ConsistencyFailure(const char* message) {
+    RunFatalCleanup();
     std::fputs(message, stderr);
     std::fflush(stderr);
     std::_Exit(1);

@@ -2,10 +2,15 @@
 #include <fcntl.h>     // open
 #include <pthread.h>   // pthread_create, pthread_detach
 #include <sys/file.h>  // flock
-#include <unistd.h>    // close, unlink, ftruncate
+#include <sys/stat.h>  // stat, fstat
+#include <unistd.h>    // close, unlink, ftruncate, getpid
 
+#include <atomic>
+#include <cerrno>
+#include <cstdint>  // INT32_MAX
+#include <cstdio>   // rename
 #include <cstdlib>  // getenv, mkstemp
-#include <cstring>  // strlen, memcpy
+#include <cstring>  // strlen, memcpy, strerror
 #include <new>      // nothrow
 
 #include "support/files.h"
@@ -24,7 +29,139 @@ void* RunThread(void* start) {
     return nullptr;
 }
 
+// A copy of `text` followed by `suffix`, new[]'d; null when out of memory.
+char* Joined(const char* text, const char* suffix) {
+    const std::size_t a = std::strlen(text);
+    const std::size_t b = std::strlen(suffix);
+    char* joined = new (std::nothrow) char[a + b + 1];
+    if (joined != nullptr) {
+        std::memcpy(joined, text, a);
+        std::memcpy(joined + a, suffix, b + 1);
+    }
+    return joined;
+}
+
+// Creates a new file named `base` followed by a dot and six letters that no file has yet, in
+// one step (O_EXCL); its descriptor, with the name written into `path` (new[]'d), or -1.
+int CreateUniqueBeside(const char* base, char*& path) {
+    static std::atomic<unsigned> counter{0};
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        unsigned long seed = static_cast<unsigned long>(getpid()) * 2654435761UL +
+                             counter.fetch_add(1) * 40503UL + static_cast<unsigned long>(attempt);
+        char suffix[8] = ".";
+        for (int i = 1; i <= 6; ++i) {
+            suffix[i] = kLetters[seed % 36];
+            seed = seed / 36 + 0x9E37UL * static_cast<unsigned long>(i);
+        }
+        suffix[7] = '\0';
+        path = Joined(base, suffix);
+        if (path == nullptr) {
+            return -1;
+        }
+        const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        if (fd >= 0) {
+            return fd;
+        }
+        delete[] path;
+        path = nullptr;
+        if (errno != EEXIST) {
+            return -1;
+        }
+    }
+    return -1;
+}
+
+void ReleaseReplacing(ReplacingFile& file) {
+    if (file.hold >= 0) {
+        close(static_cast<int>(file.hold));  // the lock goes with it
+    }
+    delete[] file.tempPath;
+    delete[] file.finalPath;
+    file = ReplacingFile{nullptr, nullptr, nullptr, -1};
+}
+
 }  // namespace
+
+SourceCheck my_CheckSource(const char* path, std::string& reason) {
+    struct stat info;
+    if (stat(path, &info) != 0) {
+        reason = std::strerror(errno);
+        return SOURCE_UNREADABLE;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        reason = std::strerror(EISDIR);
+        return SOURCE_UNREADABLE;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        reason = "Is not a regular file";
+        return SOURCE_UNREADABLE;
+    }
+    // Asked by opening, not by the permission bits, which a privileged user may pass.
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        reason = std::strerror(errno);
+        return SOURCE_UNREADABLE;
+    }
+    close(fd);
+    if (info.st_size > INT32_MAX) {
+        reason = std::strerror(EFBIG);
+        return SOURCE_TOO_LARGE;
+    }
+    reason.clear();
+    return SOURCE_READABLE;
+}
+
+// The hold is the advisory lock of my_OpenExclusive on the final file, when there is one; a
+// final name that does not exist yet needs none. O_NONBLOCK keeps a FIFO under the final name
+// from blocking the open; only a regular file may be replaced.
+int my_BeginReplace(const char* path, ReplacingFile& file) {
+    file = ReplacingFile{nullptr, nullptr, nullptr, -1};
+    const int hold = open(path, O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (hold < 0 && errno != ENOENT) {
+        return 0;
+    }
+    if (hold >= 0) {
+        struct stat info;
+        if (fstat(hold, &info) != 0 || !S_ISREG(info.st_mode) ||
+            flock(hold, LOCK_EX | LOCK_NB) != 0) {
+            close(hold);
+            return 0;
+        }
+    }
+    file.hold = hold;
+    file.finalPath = Joined(path, "");
+    const int fd = file.finalPath != nullptr ? CreateUniqueBeside(path, file.tempPath) : -1;
+    if (fd >= 0) {
+        file.stream = fdopen(fd, "wb");
+        if (file.stream != nullptr) {
+            return 1;
+        }
+        close(fd);
+        unlink(file.tempPath);
+    }
+    ReleaseReplacing(file);
+    return 0;
+}
+
+int my_CommitReplace(ReplacingFile& file) {
+    if (file.tempPath == nullptr) {
+        return 0;
+    }
+    const int placed = std::rename(file.tempPath, file.finalPath) == 0 ? 1 : 0;
+    if (placed == 0) {
+        unlink(file.tempPath);
+    }
+    ReleaseReplacing(file);
+    return placed;
+}
+
+void my_DiscardReplace(ReplacingFile& file) {
+    if (file.tempPath != nullptr) {
+        unlink(file.tempPath);
+    }
+    ReleaseReplacing(file);
+}
 
 char* my_MakeTempFile() {
     const char* dir = std::getenv("TMPDIR");

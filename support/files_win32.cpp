@@ -3,8 +3,9 @@
 #include <fcntl.h>  // _O_WRONLY, _O_BINARY
 #include <io.h>     // _open_osfhandle, _close
 
-#include <cstdint>  // intptr_t
-#include <cstring>  // strlen, memcpy
+#include <cerrno>   // ENOENT, EACCES, EISDIR, EFBIG
+#include <cstdint>  // intptr_t, INT32_MAX
+#include <cstring>  // strlen, memcpy, strerror
 #include <new>      // nothrow
 
 #include "support/files.h"
@@ -23,7 +24,163 @@ DWORD WINAPI RunThread(LPVOID start) {
     return static_cast<DWORD>(s.routine(s.argument));
 }
 
+// The C library's words for the system's error codes a source or a table meets most.
+const char* ReasonOf(DWORD error) {
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_NAME:
+        case ERROR_BAD_NETPATH:
+            return std::strerror(ENOENT);
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+            return std::strerror(EACCES);
+        default:
+            return "The file cannot be opened";
+    }
+}
+
+char* Copy(const char* text) {
+    const std::size_t length = std::strlen(text);
+    char* copy = new (std::nothrow) char[length + 1];
+    if (copy != nullptr) {
+        std::memcpy(copy, text, length + 1);
+    }
+    return copy;
+}
+
+void ReleaseReplacing(ReplacingFile& file) {
+    if (file.hold != -1) {
+        CloseHandle(reinterpret_cast<HANDLE>(file.hold));
+    }
+    delete[] file.tempPath;
+    delete[] file.finalPath;
+    file = ReplacingFile{nullptr, nullptr, nullptr, -1};
+}
+
 }  // namespace
+
+SourceCheck my_CheckSource(const char* path, std::string& reason) {
+    WIN32_FILE_ATTRIBUTE_DATA info;
+    if (!GetFileAttributesExA(path, GetFileExInfoStandard, &info)) {
+        reason = ReasonOf(GetLastError());
+        return SOURCE_UNREADABLE;
+    }
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        reason = std::strerror(EISDIR);
+        return SOURCE_UNREADABLE;
+    }
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) != 0) {
+        reason = "Is not a regular file";
+        return SOURCE_UNREADABLE;
+    }
+    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        reason = ReasonOf(GetLastError());
+        return SOURCE_UNREADABLE;
+    }
+    const DWORD type = GetFileType(file);
+    CloseHandle(file);
+    if (type != FILE_TYPE_DISK) {
+        reason = "Is not a regular file";  // a pipe or a device such as CON
+        return SOURCE_UNREADABLE;
+    }
+    if (info.nFileSizeHigh != 0 || info.nFileSizeLow > static_cast<DWORD>(INT32_MAX)) {
+        reason = std::strerror(EFBIG);
+        return SOURCE_TOO_LARGE;
+    }
+    reason.clear();
+    return SOURCE_READABLE;
+}
+
+// The hold is an open of the final file that lets nobody else open it, as my_OpenExclusive's
+// does, and it is let go just before the rename; a final name that does not exist yet needs
+// none. The temporary file is made by the system, unique in the final name's directory.
+int my_BeginReplace(const char* path, ReplacingFile& file) {
+    file = ReplacingFile{nullptr, nullptr, nullptr, -1};
+    HANDLE hold =
+        CreateFileA(path, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (hold == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_NOT_FOUND) {
+        return 0;
+    }
+    if (hold != INVALID_HANDLE_VALUE) {
+        file.hold = reinterpret_cast<intptr_t>(hold);
+        if (GetFileType(hold) != FILE_TYPE_DISK) {
+            ReleaseReplacing(file);
+            return 0;
+        }
+    }
+    char directory[MAX_PATH + 1];
+    const char* name = path;
+    for (const char* p = path; *p != '\0'; ++p) {
+        if (*p == '\\' || *p == '/' || *p == ':') {
+            name = p + 1;
+        }
+    }
+    const std::size_t directoryLength = static_cast<std::size_t>(name - path);
+    char temp[MAX_PATH];
+    file.finalPath = Copy(path);
+    if (file.finalPath == nullptr || directoryLength + 14 >= MAX_PATH) {
+        ReleaseReplacing(file);
+        return 0;
+    }
+    std::memcpy(directory, path, directoryLength);
+    directory[directoryLength] = '\0';
+    if (GetTempFileNameA(directoryLength == 0 ? "." : directory, "zk", 0, temp) == 0) {
+        ReleaseReplacing(file);
+        return 0;
+    }
+    file.tempPath = Copy(temp);
+    HANDLE out = file.tempPath == nullptr
+                     ? INVALID_HANDLE_VALUE
+                     : CreateFileA(temp, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+    const int fd = out == INVALID_HANDLE_VALUE
+                       ? -1
+                       : _open_osfhandle(reinterpret_cast<intptr_t>(out), _O_WRONLY | _O_BINARY);
+    if (fd < 0) {
+        if (out != INVALID_HANDLE_VALUE) {
+            CloseHandle(out);
+        }
+        DeleteFileA(temp);
+        ReleaseReplacing(file);
+        return 0;
+    }
+    file.stream = _fdopen(fd, "wb");
+    if (file.stream == nullptr) {
+        _close(fd);
+        DeleteFileA(temp);
+        ReleaseReplacing(file);
+        return 0;
+    }
+    return 1;
+}
+
+int my_CommitReplace(ReplacingFile& file) {
+    if (file.tempPath == nullptr) {
+        return 0;
+    }
+    if (file.hold != -1) {
+        CloseHandle(reinterpret_cast<HANDLE>(file.hold));  // the replace needs the name free
+        file.hold = -1;
+    }
+    const int placed =
+        MoveFileExA(file.tempPath, file.finalPath, MOVEFILE_REPLACE_EXISTING) ? 1 : 0;
+    if (placed == 0) {
+        DeleteFileA(file.tempPath);
+    }
+    ReleaseReplacing(file);
+    return placed;
+}
+
+void my_DiscardReplace(ReplacingFile& file) {
+    if (file.tempPath != nullptr) {
+        DeleteFileA(file.tempPath);
+    }
+    ReleaseReplacing(file);
+}
 
 char* my_MakeTempFile() {
     char dir[MAX_PATH + 1];

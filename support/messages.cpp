@@ -1,6 +1,7 @@
 // my_FatalError and my_MessageBox: bounded formatting, then the platform shows the text.
 #include "support/messages.h"
 
+#include <atomic>
 #include <cstdarg>  // va_list
 #include <cstdio>   // vsnprintf
 #include <cstring>  // memcpy
@@ -22,6 +23,20 @@ void FormatInto(char* text, int size, const char* format, va_list args) {
 
 }  // namespace
 
+namespace {
+std::atomic<void (*)()> fatalCleanup{nullptr};
+}
+
+void SetFatalCleanup(void (*cleanup)()) {
+    fatalCleanup.store(cleanup);
+}
+
+void RunFatalCleanup() {
+    if (void (*cleanup)() = fatalCleanup.exchange(nullptr)) {
+        cleanup();
+    }
+}
+
 void my_FatalError(const char* format, ...) {
     char text[kFatalBytes];
     // The ending always fits behind the formatted part.
@@ -32,6 +47,7 @@ void my_FatalError(const char* format, ...) {
     va_end(args);
     const std::size_t used = std::strlen(text);
     std::memcpy(text + used, kFatalEnding, sizeof kFatalEnding);
+    RunFatalCleanup();
     ShowFatalText(text);
 }
 

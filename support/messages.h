@@ -19,3 +19,8 @@ int my_MessageBox(WindowHandle owner, unsigned style, const char* caption, const
 
 // An internal consistency failure: writes the fixed message to standard error, exits with 1.
 [[noreturn]] void my_ConsistencyFailure(const char* message);
+
+// What must still happen when either of the two ends the process (the batch writes out its
+// log there); null for nothing. It runs once, on the failing thread, before the text is shown.
+void SetFatalCleanup(void (*cleanup)());
+void RunFatalCleanup();

@@ -1,6 +1,7 @@
 // TextStream: buffered binary writes, the "\r\n" translation and the program's number text.
 #include "support/text_stream.h"
 
+#include <cerrno>
 #include <cstring>  // strlen, memchr
 
 #include "support/byte_reader.h"
@@ -15,7 +16,12 @@ constexpr std::size_t kBufferBytes = 1 << 16;
 
 }  // namespace
 
-TextStream::TextStream() : file(nullptr), translation(BINARY), failed(0) {}
+TextStream::TextStream()
+    : file(nullptr),
+      translation(BINARY),
+      failed(0),
+      failureErrno(0),
+      replacing{nullptr, nullptr, nullptr, -1} {}
 
 TextStream::~TextStream() {
     Close();
@@ -34,10 +40,32 @@ int TextStream::OpenExclusive(const char* path, Translation mode) {
     return Adopt(my_OpenExclusive(path), mode);
 }
 
+int TextStream::OpenReplacing(const char* path, Translation mode) {
+    Close();
+    if (my_BeginReplace(path, replacing) == 0) {
+        return Adopt(nullptr, mode);
+    }
+    return Adopt(replacing.stream, mode);
+}
+
+int TextStream::Commit() {
+    if (replacing.tempPath == nullptr) {
+        Close();
+        return 0;
+    }
+    CloseFile();
+    if (failed != 0) {
+        my_DiscardReplace(replacing);
+        return 0;
+    }
+    return my_CommitReplace(replacing);
+}
+
 int TextStream::Adopt(std::FILE* opened, Translation mode) {
     file = opened;
     translation = mode;
     failed = 0;
+    failureErrno = 0;
     if (file == nullptr) {
         return 0;
     }
@@ -54,14 +82,34 @@ int TextStream::Failed() const {
 }
 
 void TextStream::Close() {
+    CloseFile();
+    if (replacing.tempPath != nullptr) {
+        my_DiscardReplace(replacing);  // never committed: not whole, or not wanted
+    }
+}
+
+void TextStream::CloseFile() {
     if (file == nullptr) {
         return;
     }
     // The last buffered bytes reach the file only here, so a full disk shows up here too.
     if (std::fclose(file) != 0) {
-        failed = 1;
+        Fail();
     }
     file = nullptr;
+}
+
+void TextStream::Flush() {
+    if (file != nullptr && std::fflush(file) != 0) {
+        Fail();
+    }
+}
+
+void TextStream::Fail() {
+    if (failed == 0) {
+        failureErrno = errno;
+    }
+    failed = 1;
 }
 
 void TextStream::Put(const char* bytes, std::size_t n) {
@@ -82,7 +130,7 @@ void TextStream::Put(const char* bytes, std::size_t n) {
 
 void TextStream::Write(const char* bytes, std::size_t n) {
     if (n != 0 && std::fwrite(bytes, 1, n, file) != n) {
-        failed = 1;
+        Fail();
     }
 }
 

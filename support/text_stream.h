@@ -5,6 +5,8 @@
 #include <cstdint>  // int32_t
 #include <cstdio>   // FILE
 
+#include "support/files.h"  // ReplacingFile
+
 class ByteReader;
 
 class TextStream {
@@ -21,11 +23,22 @@ public:
     // The same, but refused (0) while another handle holds the file; nobody else may open it
     // while it stays open.
     int OpenExclusive(const char* path, Translation translation);
+    // Writes under a temporary name beside the path, held as OpenExclusive holds it; the file
+    // takes the path only through Commit, whole. Closing (or destroying) the stream before then
+    // deletes what was written.
+    int OpenReplacing(const char* path, Translation translation);
+    // Closes the stream and, when every write reached the file, puts it under its path: 1 then.
+    // Otherwise the temporary file goes and the path keeps what it held.
+    int Commit();
     int IsOpen() const;
     void Close();
+    // Hands what is buffered to the system, so that it stays even if the process is killed.
+    void Flush();
     // 1 when a write or the final flush of the last open failed (a full disk): the file then
     // lacks some of what was written. Kept after Close, cleared by the next open.
     int Failed() const;
+    // The system's error number of the first failure, 0 when it did not say.
+    int FailureErrno() const { return failureErrno; }
 
     // Writes to a closed stream transfer nothing.
     TextStream& operator<<(const char* text);
@@ -36,10 +49,14 @@ private:
     int Adopt(std::FILE* opened, Translation mode);
     void Put(const char* bytes, std::size_t n);
     void Write(const char* bytes, std::size_t n);
+    void Fail();
+    void CloseFile();  // the stream alone, whatever it was opened for
 
     std::FILE* file;
     Translation translation;
     int failed;
+    int failureErrno;
+    ReplacingFile replacing;  // tempPath null unless opened replacing
 };
 
 // The length in bytes of an open read stream, "\r\n" counting as two; the read position is

@@ -1,10 +1,13 @@
-// The batch's six user-interface operations as Win32 calls on the main window's controls.
+// The batch's user-interface operations as Win32 calls on the main window's controls.
 #include "ui/win32_ui_ops.h"
 
 #include <windows.h>
 
 #include <commctrl.h>  // PBM_SETPOS
 
+#include <string>
+
+#include "support/messages.h"  // my_MessageBox
 #include "support/ui_seam.h"
 #include "ui/dialogs.h"  // ShowTextFile
 
@@ -43,14 +46,29 @@ int EnableItemAt(MenuHandle menu, int position, int enable) {
     return EnableMenuItem(AsMenu(menu), static_cast<UINT>(position), state);  // -1: no such item
 }
 
+// Why the last batch's log could not be written; empty when it was. Both calls come from the
+// worker thread, the failure before the log would be shown.
+std::string logFailure;
+
+void LogFailed(const char* path, const char* reason) {
+    logFailure = std::string(path) + ": " + reason;
+}
+
+// A log that could not be written is not shown: whatever the file holds is not this batch's.
 int ShowFile(WindowHandle owner, const char* path) {
+    if (!logFailure.empty()) {
+        my_MessageBox(owner, MB_WARNING_STYLE, "ZELK", "The batch log could not be written:\n%s",
+                      logFailure.c_str());
+        logFailure.clear();
+        return 0;
+    }
     return ShowTextFile(AsWindow(owner), path);
 }
 
 }  // namespace
 
 void InstallWin32UiOps() {
-    // The batch's diagnostics keep their defaults: standard error, nothing more.
+    // The diagnostic line keeps its default, standard error; the log shows each file's failure.
     SetUiOps(UiOps{PostPosition, ShowControl, PlayTone, MenuOf, SubMenuAt, EnableItemAt, ShowFile,
-                   nullptr, nullptr, nullptr, nullptr, nullptr});
+                   nullptr, nullptr, nullptr, LogFailed, nullptr});
 }

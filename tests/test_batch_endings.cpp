@@ -1,0 +1,268 @@
+// How a batch ends for each file and for the whole: the reason a front end is told for every
+// failed file, the log that cannot be written or would destroy a source, tables that would
+// overwrite each other, and tables that take their names only when whole, whatever ends them.
+#include <gtest/gtest.h>
+
+#include <signal.h>    // SIGKILL
+#include <sys/stat.h>  // mkfifo
+#include <sys/wait.h>  // waitpid
+#include <unistd.h>    // fork, truncate
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "batch/batch_worker.h"
+#include "batch/file_set.h"
+#include "common/testing.h"
+#include "extract/curve_file.h"
+#include "extract/extractor.h"
+#include "output/file_camp.h"
+#include "output/output_format.h"
+#include "support/abort_flag.h"
+#include "support/messages.h"  // SetFatalCleanup, my_FatalError
+#include "support/text_stream.h"
+#include "support/ui_seam.h"
+#include "tools/examples.h"  // WriteLargePlot
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// ---- a front end that writes down what the batch tells it -----------------------------------
+
+struct Told {
+    std::vector<std::string> begun;   // "source name unit/units"
+    std::vector<std::string> failed;  // "source: reason"
+    std::vector<std::string> logFailures;
+};
+Told told;
+
+void RecordBegin(int32_t source, const char* name, int32_t unit, int32_t units) {
+    told.begun.push_back(std::to_string(source) + " " + name + " " + std::to_string(unit) + "/" +
+                         std::to_string(units));
+}
+void RecordFailure(int32_t source, const char* reason) {
+    told.failed.push_back(std::to_string(source) + ": " + reason);
+}
+void RecordLogFailure(const char* path, const char* reason) {
+    told.logFailures.push_back(std::string(path) + ": " + reason);
+}
+void Quiet(const char*) {}
+
+// Runs a batch on this thread, as the worker would, and keeps what the front end was told.
+class BatchEndingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved = GetUiOps();
+        UiOps ops{};
+        ops.diagnostic = Quiet;
+        ops.file_begins = RecordBegin;
+        ops.file_failed = RecordFailure;
+        ops.log_failed = RecordLogFailure;
+        SetUiOps(ops);
+        told = Told();
+    }
+    void TearDown() override { SetUiOps(saved); }
+
+    void WritePlot(const std::string& name, std::size_t points = 40) {
+        std::string error;
+        ASSERT_TRUE(gsasplot::WriteLargePlot(dir.file(name), points, error)) << error;
+    }
+    void Run(const std::vector<std::string>& paths) {
+        FileSet* set = new FileSet(FORMAT_XYYY);
+        for (const std::string& p : paths) {
+            set->AddCopy(p.c_str());
+        }
+        BatchWorker(set);
+    }
+    // The names in the directory, sorted: no stray file may be among them.
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir.path())) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    TempDir dir;
+    UiOps saved;
+};
+
+TEST_F(BatchEndingTest, EveryFailedFileIsReportedWithItsReason) {
+    WritePlot("good.ps");
+    WriteFileBytes(dir.file("notes.ps"), "%!PS\nnothing drawn here\n");
+    fs::create_directory(dir.file("folder.ps"));
+    ASSERT_EQ(mkfifo(dir.file("pipe.ps").c_str(), 0600), 0);
+    WriteFileBytes(dir.file("bad%name.ps"), "%!PS\n");
+    // A FIFO must be refused without an open, which would block the batch for ever.
+    Run({dir.file("good.ps"), dir.file("missing.ps"), dir.file("folder.ps"), dir.file("pipe.ps"),
+         dir.file("notes.ps"), dir.file("bad%name.ps")});
+    EXPECT_EQ(told.failed,
+              (std::vector<std::string>{
+                  "1: No such file or directory", "2: Is a directory", "3: Is not a regular file",
+                  "4: Either file format is not compatible, or source file has problem.",
+                  "5: Source File Name Error."}));
+    EXPECT_EQ(told.begun,
+              (std::vector<std::string>{"0 good.ps 1/6", "1 missing.ps 2/6", "2 folder.ps 3/6",
+                                        "3 pipe.ps 4/6", "4 notes.ps 5/6",
+                                        "5 " + dir.file("bad%name.ps") + " 6/6"}));
+    EXPECT_TRUE(told.logFailures.empty());
+    const std::string log = ReadFileBytes(dir.file("log.txt"));
+    EXPECT_NE(log.find("1 out of 6 (16.6667%) Successfully Converted."), std::string::npos) << log;
+}
+
+// The batch log's path is taken: by a source, by a source's table, or by a directory.
+TEST_F(BatchEndingTest, ALogThatWouldDestroyASourceIsNotWritten) {
+    WritePlot("good.ps");
+    const std::string oldLog = "an earlier batch's log\r\n";
+    WriteFileBytes(dir.file("log.txt"), oldLog);
+    Run({dir.file("good.ps"), dir.file("log.txt")});
+    EXPECT_EQ(ReadFileBytes(dir.file("log.txt")), oldLog);
+    EXPECT_EQ(told.failed,
+              (std::vector<std::string>{"1: Error with output file. (it is the batch log)"}));
+    EXPECT_EQ(told.logFailures, (std::vector<std::string>{dir.file("log.txt") +
+                                                          ": it is one of the files to convert"}));
+    EXPECT_EQ(LastBatchOutcome.logWritten, 0);
+    EXPECT_TRUE(FileExists(dir.file("good.txt")));
+}
+
+TEST_F(BatchEndingTest, ASourceWhoseTableWouldBeTheLogFails) {
+    WritePlot("log.ps");
+    Run({dir.file("log.ps")});
+    EXPECT_EQ(told.failed, (std::vector<std::string>{
+                               "0: Error with output file. (its table would be the batch log)"}));
+    EXPECT_TRUE(told.logFailures.empty());
+    const std::string log = ReadFileBytes(dir.file("log.txt"));
+    EXPECT_EQ(log.find("DIRECTORY: "), 0u) << log;
+    EXPECT_NE(log.find("INPUT : log.ps\r\n\r\nError with output file.\r\n"), std::string::npos)
+        << log;
+}
+
+TEST_F(BatchEndingTest, ALogThatCannotBeOpenedLeavesTheTablesWritten) {
+    WritePlot("good.ps");
+    fs::create_directory(dir.file("log.txt"));
+    Run({dir.file("good.ps")});
+    EXPECT_EQ(told.logFailures,
+              (std::vector<std::string>{dir.file("log.txt") + ": Is a directory"}));
+    EXPECT_EQ(LastBatchOutcome.logWritten, 0);
+    EXPECT_EQ(LastBatchOutcome.converted, 1);
+    EXPECT_TRUE(FileExists(dir.file("good.txt")));
+}
+
+TEST_F(BatchEndingTest, TwoSourcesOfOneTableLeaveTheFirstTable) {
+    WritePlot("run1.ps", 40);
+    WritePlot("run1.eps", 60);
+    Run({dir.file("run1.ps")});
+    const std::string first = ReadFileBytes(dir.file("run1.txt"));
+    told = Told();
+    Run({dir.file("run1.ps"), dir.file("run1.eps")});
+    EXPECT_EQ(
+        told.failed,
+        (std::vector<std::string>{"1: Error with output file. (its table is the one made from " +
+                                  dir.file("run1.ps") + ")"}));
+    EXPECT_EQ(ReadFileBytes(dir.file("run1.txt")), first);
+    EXPECT_EQ(LastBatchOutcome.converted, 1);
+}
+
+// ---- the table takes its name only when whole ------------------------------------------------
+
+CurveFile* Curve(int32_t category, int points) {
+    CurveFile* curve = new CurveFile(category);
+    EXPECT_EQ(curve->OpenFile(CurveFile::WRITE), 1);
+    for (int i = 0; i < points; ++i) {
+        curve->AppendPoint(i, i * 0.5);
+    }
+    curve->Close();
+    return curve;
+}
+
+TEST(TableNameTest, ATableReplacesTheOldOneWholeAndLeavesNothingBeside) {
+    TempDir dir;
+    const std::string path = dir.file("run1.txt");
+    WriteFileBytes(path, "an earlier table\r\n");
+    IFileCamp camp(CurveCategory);
+    ASSERT_EQ(camp.AddCurve(Curve(CAT_EXP, 3)), 1);
+    ASSERT_EQ(camp.WriteTable(path.c_str(), FORMAT_XYYY), 1);
+    EXPECT_EQ(ReadFileBytes(path), "(X) \tEXP\r\n0\t0\r\n1\t0.5\r\n2\t1\r\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+TEST(TableNameTest, AnAbortWhileTheTableIsWrittenLeavesTheNameAsItWas) {
+    TempDir dir;
+    const std::string path = dir.file("run1.txt");
+    WriteFileBytes(path, "an earlier table\r\n");
+    IFileCamp camp(CurveCategory);
+    ASSERT_EQ(camp.AddCurve(Curve(CAT_EXP, 20000)), 1);
+    AbortFlag.store(1);
+    const int result = camp.WriteTable(path.c_str(), FORMAT_XYYY);
+    AbortFlag.store(0);
+    EXPECT_EQ(result, -4);
+    EXPECT_EQ(ReadFileBytes(path), "an earlier table\r\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+// A process killed in the middle of a table (SIGKILL: nothing of it runs) leaves no file under
+// the table's name, only its temporary file beside it.
+TEST(TableNameTest, AKillWhileATableIsWrittenLeavesNoFileUnderItsName) {
+    TempDir dir;
+    const std::string path = dir.file("run1.txt");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        TextStream out;
+        if (out.OpenReplacing(path.c_str(), TextStream::TEXT) != 1) {
+            _exit(2);
+        }
+        for (int i = 0; i < 100000; ++i) {
+            out << "1\t2\n";
+        }
+        out.Flush();
+        raise(SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    EXPECT_FALSE(FileExists(path));
+}
+
+// ---- sources the offsets cannot address, and the fatal end ------------------------------------
+
+TEST(SourceSizeTest, ASourceOverTwoGibibytesFailsUnread) {
+    TempDir dir;
+    const std::string path = dir.file("huge.ps");
+    WriteFileBytes(path, "");
+    // A sparse file: no byte of it is stored, and none may be read.
+    ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(INT32_MAX) + 1), 0);
+    TextStream log;
+    ASSERT_EQ(log.Open(dir.file("log.txt").c_str(), TextStream::TEXT), 1);
+    oExtractor extractor(path.c_str(), nullptr, FORMAT_XYYY);
+    EXPECT_EQ(extractor.Convert(nullptr, log), 0);
+    log.Close();
+    EXPECT_EQ(extractor.Failure(), "Error with Source file.");
+    const std::string text = ReadFileBytes(dir.file("log.txt"));
+    EXPECT_NE(text.find("INPUT : huge.ps\r\n\r\nError with Source file.\r\n"), std::string::npos)
+        << text;
+    EXPECT_FALSE(FileExists(dir.file("huge.txt")));
+}
+
+std::string markerPath;
+void WriteMarker() {
+    WriteFileBytes(markerPath, "cleaned up");
+}
+
+TEST(FatalEndTest, AFatalErrorRunsTheCleanupFirst) {
+    TempDir dir;
+    markerPath = dir.file("marker");
+    EXPECT_EXIT(
+        {
+            SetFatalCleanup(WriteMarker);
+            my_FatalError("Error while testing.");
+        },
+        ::testing::ExitedWithCode(1), "Error while testing");
+    EXPECT_EQ(ReadFileBytes(markerPath), "cleaned up");
+}
+
+}  // namespace
