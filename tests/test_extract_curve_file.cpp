@@ -127,7 +127,21 @@ TEST(CurveFileRead, ReturnsPointsBadLinesAndTheEnd) {
         {"  \t\r\n\n8 9", {{P, 8, 9}, {END, 0, 0}}},  // blank lines; no final line end
         {"1\n", {{BAD, 0, 0}, {END, 0, 0}}},          // one number
         {"1,2\n", {{BAD, 0, 0}, {END, 0, 0}}},        // not separated
-        {"1\t2x\n", {{BAD, 0, 0}, {END, 0, 0}}},      // text after the second number
+        // Numbers that would read apart without a separator between them.
+        {"1-2\n", {{BAD, 0, 0}, {END, 0, 0}}},
+        {"1.5.5\n", {{BAD, 0, 0}, {END, 0, 0}}},
+        {"1e2+3\n", {{BAD, 0, 0}, {END, 0, 0}}},
+        // Separators are the bytes 1 to 32, and only they.
+        {"1\x01-2\n", {{P, 1, -2}, {END, 0, 0}}},
+        {"1\x1f\v\f\r 2\n", {{P, 1, 2}, {END, 0, 0}}},
+        {"1!2\n", {{BAD, 0, 0}, {END, 0, 0}}},
+        {"1\x7f"
+         "2\n",
+         {{BAD, 0, 0}, {END, 0, 0}}},
+        {"1\xa0"
+         "2\n",
+         {{BAD, 0, 0}, {END, 0, 0}}},
+        {"1\t2x\n", {{BAD, 0, 0}, {END, 0, 0}}},  // text after the second number
         {"1.23457e+006\t-2.5e-007\n", {{P, 1234570.0, -2.5e-7}, {END, 0, 0}}},
         {"+.5\t-5.\n", {{P, 0.5, -5.0}, {END, 0, 0}}},
         {"1E3\t2e-2\n", {{P, 1000.0, 0.02}, {END, 0, 0}}},
