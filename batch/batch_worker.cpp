@@ -9,11 +9,10 @@
 
 #include "batch/file_set.h"
 #include "batch/last_directory.h"  // LastDirectory, which each batch sets
-#include "extract/extractor.h"     // oExtractor
-#include "scan/pages.h"            // FindPages
+#include "batch/units.h"
 #include "output/output_format.h"  // FORMAT_XYYY
 #include "support/abort_flag.h"
-#include "support/files.h"     // my_StartThread, my_CheckSource
+#include "support/files.h"     // my_StartThread
 #include "support/messages.h"  // my_MessageBox, my_FatalError
 #include "support/paths.h"     // GetPathDirectory
 #include "support/text_stream.h"
@@ -69,21 +68,6 @@ std::string DirectoryOf(const char* path) {
     return directory;
 }
 
-// The pages of each source, in the set's order: none for a source converted whole. A source
-// whose name is refused is converted whole, so that its one error line is written once.
-std::vector<std::vector<PageRange>> PagesOf(FileSet* fs) {
-    std::vector<std::vector<PageRange>> pages;
-    fs->ResetCursor();
-    std::string unused;
-    for (const char* path = fs->NextPath(); path != nullptr; path = fs->NextPath()) {
-        // Only a source that may be read is looked into: a FIFO would block the batch here.
-        const bool readable =
-            GetFileNamePart(path) != nullptr && my_CheckSource(path, unused) == SOURCE_READABLE;
-        pages.push_back(readable ? FindPages(path) : std::vector<PageRange>());
-    }
-    return pages;
-}
-
 // 1 when some source of the set is the batch log's own path: the log is then not written,
 // so that it cannot destroy that source.
 int LogIsASource(FileSet* fs, const std::string& logPath) {
@@ -96,39 +80,46 @@ int LogIsASource(FileSet* fs, const std::string& logPath) {
     return 0;
 }
 
-// A table already written by this batch, and the source that made it.
-struct TakenTable {
-    std::string table;
-    std::string source;
-};
-
-// Why a file's table may not be written, or empty when it may: its source, or the table, is
-// the batch log, or an earlier file of the batch made a table of the same name.
-std::string OutputClash(const oExtractor& extractor, const std::string& logPath,
-                        const std::vector<TakenTable>& taken) {
-    if (SamePath(extractor.SourcePath(), logPath.c_str())) {
-        return "it is the batch log";
-    }
-    if (extractor.OutputPath()[0] == '\0') {
-        return std::string();  // no table path: the table stage reports it
-    }
-    if (SamePath(extractor.OutputPath(), logPath.c_str())) {
-        return "its table would be the batch log";
-    }
-    for (const TakenTable& t : taken) {
-        if (SamePath(extractor.OutputPath(), t.table.c_str())) {
-            return std::string("its table is the one made from ") + t.source;
-        }
-    }
-    return std::string();
-}
-
 // The log while a batch writes it, for a fatal error, which must not lose what it holds.
 TextStream* openLog = nullptr;
 
 void FlushOpenLog() {
     if (openLog != nullptr) {
         openLog->Flush();
+    }
+}
+
+// The batch's account of its finished units, kept in their order.
+struct Tally {
+    TextStream* log;
+    int32_t total;
+    int32_t converted = 0;
+    int32_t progress = 0;         // 100 for every unit finished without abort
+    bool separateBlocks = false;  // the units' log blocks were written apart from the log
+};
+
+// What follows a unit's conversion, in the batch's order: its log block, its tune or its
+// failure, and the overall bar.
+void FinishUnit(BatchUnit& unit, void* context) {
+    Tally& tally = *static_cast<Tally*>(context);
+    const UiOps& ui = GetUiOps();
+    if (tally.separateBlocks) {
+        *tally.log << unit.block.c_str();
+    }
+    if (unit.converted == 1) {
+        ++tally.converted;
+        Play(SuccessTune);
+    } else if (!AbortRequested()) {
+        ui.file_failed(unit.source, unit.reason.c_str());
+        Play(FailureTune);
+    }                    // cut short by Abort: no tones
+    tally.log->Flush();  // each finished block stays, whatever ends the program later
+    if (AbortRequested()) {
+        return;  // the unit just done does not move the overall bar
+    }
+    tally.progress += 100;
+    if (tally.total > 1) {
+        ui.post_position(OverallBar, tally.progress / tally.total);
     }
 }
 
@@ -161,18 +152,18 @@ int MainControl(FileSet* fs) {
 int BatchWorker(FileSet* fs) {
     const UiOps& ui = GetUiOps();
     // Every page of a source of several pages counts as a file of its own.
-    const std::vector<std::vector<PageRange>> pages = PagesOf(fs);
-    int32_t total = 0;
-    for (const std::vector<PageRange>& ranges : pages) {
-        total += ranges.empty() ? 1 : static_cast<int32_t>(ranges.size());
-    }
-    int32_t converted = 0;
+    std::vector<BatchUnit> units = PlanUnits(fs);
+    const int32_t total = static_cast<int32_t>(units.size());
+    const int jobs = fs->GetJobs() < total ? fs->GetJobs() : total;
 
     if (total > 1) {
         ui.show_control(OverallBar, kShow);
         ui.post_position(OverallBar, 0);
     }
-    ui.show_control(FileBar, kShow);
+    // Several jobs at once have no one file to show the progress of.
+    if (jobs <= 1) {
+        ui.show_control(FileBar, kShow);
+    }
     ui.show_control(AbortButton, kShow);
 
     MakeLogPath(fs, LastDirectory, LogPath);
@@ -190,57 +181,22 @@ int BatchWorker(FileSet* fs) {
     SetFatalCleanup(FlushOpenLog);
     log << "DIRECTORY: " << LastDirectory.c_str() << "\n\n";
 
-    std::vector<TakenTable> taken;
-    fs->ResetCursor();
-    int32_t progress = 0;  // 100 for every file (page) finished without abort
-    int32_t unit = 0;
-    int32_t source = 0;
-    for (const char* path = fs->NextPath(); path != nullptr; path = fs->NextPath(), ++source) {
-        const std::vector<PageRange>& ranges = pages[static_cast<std::size_t>(source)];
-        const int32_t count = ranges.empty() ? 1 : static_cast<int32_t>(ranges.size());
-        const char* name = GetFileNamePart(path);
-        for (int32_t page = 0; page < count; ++page) {
-            ui.file_begins(source, name != nullptr ? name : path, ++unit, total);
+    Tally tally;
+    tally.log = &log;
+    tally.total = total;
+    if (jobs > 1) {
+        tally.separateBlocks = true;
+        ConvertUnitsAtOnce(units, jobs, fs->GetOutputFormat(), LogPath, FinishUnit, &tally);
+    } else {
+        for (std::size_t k = 0; k < units.size() && !AbortRequested(); ++k) {
+            ui.file_begins(units[k].source, units[k].name.c_str(), static_cast<int32_t>(k + 1),
+                           total);
             ui.post_position(FileBar, 0);
-            oExtractor extractor(path, nullptr, fs->GetOutputFormat());
-            if (!ranges.empty()) {
-                extractor.SelectPage(ranges[page].first, ranges[page].end, page + 1, count);
-            }
-            const std::string clash = OutputClash(extractor, LogPath, taken);
-            if (!clash.empty()) {
-                extractor.RefuseOutput();
-            }
-            if (extractor.Convert(FileBar, log) == 1) {
-                ++converted;
-                taken.push_back({extractor.OutputPath(), path});
-                Play(SuccessTune);
-            } else if (AbortRequested()) {
-                break;  // cut short by Abort: no tones
-            } else {
-                std::string reason = extractor.Failure();
-                if (!clash.empty()) {
-                    reason += " (" + clash + ")";
-                }
-                if (!ranges.empty()) {
-                    reason = "page " + std::to_string(page + 1) + " of " + std::to_string(count) +
-                             ": " + reason;
-                }
-                ui.file_failed(source, reason.c_str());
-                Play(FailureTune);
-            }
-            log.Flush();  // each finished block stays, whatever ends the program later
-            if (AbortRequested()) {
-                break;  // the file just done does not move the overall bar
-            }
-            progress += 100;
-            if (total > 1) {
-                ui.post_position(OverallBar, progress / total);
-            }
-        }
-        if (AbortRequested()) {
-            break;
+            ConvertUnit(units, k, fs->GetOutputFormat(), LogPath, FileBar, log);
+            FinishUnit(units[k], &tally);
         }
     }
+    const int32_t converted = tally.converted;
 
     LastBatchOutcome = {total, converted, WriteLogTail(log, converted, total), 1};
     log.Close();
@@ -258,7 +214,9 @@ int BatchWorker(FileSet* fs) {
     if (total > 1) {
         ui.show_control(OverallBar, kHide);
     }
-    ui.show_control(FileBar, kHide);
+    if (jobs <= 1) {
+        ui.show_control(FileBar, kHide);
+    }
     ui.show_control(AbortButton, kHide);
 
     ui.show_text_file(MainWindow, LogPath.c_str());

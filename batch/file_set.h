@@ -21,6 +21,9 @@ public:
     // Where the batch log goes; empty (the default) puts log.txt beside the first file.
     void SetLogPath(const std::string& path) { logPath = path; }
     const std::string& GetLogPath() const { return logPath; }
+    // How many files are converted at once: 1 (the default) is one after the other.
+    void SetJobs(int n) { jobs = n > 0 ? n : 1; }
+    int GetJobs() const { return jobs; }
 
 private:
     int Append(char* path);
@@ -30,6 +33,7 @@ private:
     int32_t count;
     char** items;  // private heap, grown in steps of 5
     std::string logPath;
+    int jobs = 1;
 };
 
 // The set for an open-file dialog's result: one full path, or a directory and its names,

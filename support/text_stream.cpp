@@ -21,7 +21,8 @@ TextStream::TextStream()
       translation(BINARY),
       failed(0),
       failureErrno(0),
-      replacing{nullptr, nullptr, nullptr, -1} {}
+      replacing{nullptr, nullptr, nullptr, -1},
+      inMemory(false) {}
 
 TextStream::~TextStream() {
     Close();
@@ -73,8 +74,23 @@ int TextStream::Adopt(std::FILE* opened, Translation mode) {
     return 1;
 }
 
+void TextStream::OpenInMemory(Translation mode) {
+    Close();
+    translation = mode;
+    failed = 0;
+    failureErrno = 0;
+    inMemory = true;
+    memory.clear();
+}
+
+std::string TextStream::TakeText() {
+    std::string text;
+    text.swap(memory);
+    return text;
+}
+
 int TextStream::IsOpen() const {
-    return file != nullptr ? 1 : 0;
+    return file != nullptr || inMemory ? 1 : 0;
 }
 
 int TextStream::Failed() const {
@@ -82,6 +98,7 @@ int TextStream::Failed() const {
 }
 
 void TextStream::Close() {
+    inMemory = false;
     CloseFile();
     if (replacing.tempPath != nullptr) {
         my_DiscardReplace(replacing);  // never committed: not whole, or not wanted
@@ -113,7 +130,7 @@ void TextStream::Fail() {
 }
 
 void TextStream::Put(const char* bytes, std::size_t n) {
-    if (file == nullptr) {
+    if (file == nullptr && !inMemory) {
         return;
     }
     if (translation == TEXT) {
@@ -129,6 +146,10 @@ void TextStream::Put(const char* bytes, std::size_t n) {
 }
 
 void TextStream::Write(const char* bytes, std::size_t n) {
+    if (inMemory) {
+        memory.append(bytes, n);
+        return;
+    }
     if (n != 0 && std::fwrite(bytes, 1, n, file) != n) {
         Fail();
     }

@@ -4,6 +4,7 @@
 #include <cstddef>  // size_t
 #include <cstdint>  // int32_t
 #include <cstdio>   // FILE
+#include <string>
 
 #include "support/files.h"  // ReplacingFile
 
@@ -30,6 +31,9 @@ public:
     // Closes the stream and, when every write reached the file, puts it under its path: 1 then.
     // Otherwise the temporary file goes and the path keeps what it held.
     int Commit();
+    // Keeps what is written in memory, for TakeText, until the stream is closed or opened again.
+    void OpenInMemory(Translation translation);
+    std::string TakeText();  // what was written so far; the stream keeps nothing of it
     int IsOpen() const;
     void Close();
     // Hands what is buffered to the system, so that it stays even if the process is killed.
@@ -57,6 +61,8 @@ private:
     int failed;
     int failureErrno;
     ReplacingFile replacing;  // tempPath null unless opened replacing
+    bool inMemory;
+    std::string memory;
 };
 
 // The length in bytes of an open read stream, "\r\n" counting as two; the read position is

@@ -167,6 +167,117 @@ TEST_F(BatchEndingTest, TwoSourcesOfOneTableLeaveTheFirstTable) {
     EXPECT_EQ(LastBatchOutcome.converted, 1);
 }
 
+// ---- several jobs at once --------------------------------------------------------------------
+
+// Every file a batch leaves in the directory, with its bytes.
+std::vector<std::pair<std::string, std::string>> Contents(const std::string& directory) {
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const auto& entry : fs::directory_iterator(directory)) {
+        if (entry.is_regular_file()) {
+            files.emplace_back(entry.path().filename().string(),
+                               ReadFileBytes(entry.path().string()));
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+class JobsTest : public BatchEndingTest {
+protected:
+    // A mixed batch: plots, a source of two pages, a missing file, a file that holds no plot,
+    // a directory, and a second source of an earlier table.
+    std::vector<std::string> MixedBatch() {
+        std::vector<std::string> paths;
+        for (int i = 0; i < 6; ++i) {
+            const std::string name = "plot" + std::to_string(i) + ".ps";
+            WritePlot(name, 30 + 10 * i);
+            paths.push_back(dir.file(name));
+        }
+        std::string error;
+        std::string book;
+        for (int page = 1; page <= 2; ++page) {
+            EXPECT_TRUE(gsasplot::WriteLargePlot(dir.file("page.tmp"), 20 * page, error)) << error;
+            book += "%%Page: " + std::to_string(page) + " " + std::to_string(page) + "\n" +
+                    ReadFileBytes(dir.file("page.tmp"));
+        }
+        fs::remove(dir.file("page.tmp"));
+        WriteFileBytes(dir.file("book.ps"), book);
+        WriteFileBytes(dir.file("notes.ps"), "%!PS\nnothing drawn here\n");
+        fs::create_directory(dir.file("folder.ps"));
+        WritePlot("plot0.eps", 25);
+        const std::vector<std::string> more = {"book.ps", "missing.ps", "notes.ps", "folder.ps",
+                                               "plot0.eps"};
+        for (const std::string& name : more) {
+            paths.insert(paths.begin() + 3, dir.file(name));
+        }
+        return paths;
+    }
+    void RunWithJobs(const std::vector<std::string>& paths, int jobs) {
+        FileSet* set = new FileSet(FORMAT_XYYY);
+        set->SetJobs(jobs);
+        for (const std::string& p : paths) {
+            set->AddCopy(p.c_str());
+        }
+        BatchWorker(set);
+    }
+    // Removes what a batch wrote: the tables and the log.
+    void RemoveOutputs() {
+        for (const auto& entry : fs::directory_iterator(dir.path())) {
+            if (entry.path().extension() == ".txt") {
+                fs::remove(entry.path());
+            }
+        }
+    }
+};
+
+TEST_F(JobsTest, FourJobsLeaveWhatOneJobLeaves) {
+    TempDir temporaries;
+    TmpDirSetting tmpdir(temporaries.path());
+    const std::vector<std::string> paths = MixedBatch();
+    RunWithJobs(paths, 1);
+    const auto one = Contents(dir.path());
+    const Told toldOne = told;
+    const BatchOutcome outcomeOne = LastBatchOutcome;
+    ASSERT_GE(outcomeOne.total, 12);  // the two-page source counts twice at least
+    ASSERT_GT(outcomeOne.converted, 6);
+    RemoveOutputs();
+    told = Told();
+    RunWithJobs(paths, 4);
+    EXPECT_EQ(Contents(dir.path()), one);
+    EXPECT_EQ(told.failed, toldOne.failed);
+    EXPECT_EQ(LastBatchOutcome.converted, outcomeOne.converted);
+    EXPECT_EQ(LastBatchOutcome.aborted, 0);
+    EXPECT_TRUE(fs::is_empty(temporaries.path()));
+}
+
+// An abort while four jobs work: no temporary file, and every table there is whole.
+TEST_F(JobsTest, AnAbortLeavesOnlyWholeTables) {
+    TempDir temporaries;
+    TmpDirSetting tmpdir(temporaries.path());
+    const std::vector<std::string> paths = MixedBatch();
+    RunWithJobs(paths, 1);
+    const auto whole = Contents(dir.path());
+    RemoveOutputs();
+    UiOps ops = GetUiOps();
+    ops.file_begins = [](int32_t, const char*, int32_t unit, int32_t) {
+        if (unit == 5) {
+            AbortFlag.store(1);
+        }
+    };
+    SetUiOps(ops);
+    RunWithJobs(paths, 4);
+    EXPECT_EQ(LastBatchOutcome.aborted, 1);
+    EXPECT_TRUE(fs::is_empty(temporaries.path()));
+    for (const auto& file : Contents(dir.path())) {
+        if (file.first == "log.txt") {
+            EXPECT_NE(file.second.find("The process has been aborted by the user."),
+                      std::string::npos);
+            continue;
+        }
+        EXPECT_NE(std::find(whole.begin(), whole.end(), file), whole.end()) << file.first;
+    }
+}
+
 // ---- the table takes its name only when whole ------------------------------------------------
 
 CurveFile* Curve(int32_t category, int points) {

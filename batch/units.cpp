@@ -1,0 +1,209 @@
+// The batch's units: planning, the conversion of one, and several jobs converting at once.
+#include "batch/units.h"
+
+#include "batch/file_set.h"
+#include "extract/extractor.h"
+#include "scan/pages.h"          // FindPages
+#include "support/abort_flag.h"  // AbortRequested
+#include "support/files.h"       // my_CheckSource, my_StartThread
+#include "support/messages.h"    // my_FatalError
+#include "support/paths.h"       // GetFileNamePart, SamePath
+#include "support/sync.h"
+#include "support/text_stream.h"
+
+namespace {
+
+// Why a unit's table may not be written, or empty when it may: its source, or the table, is
+// the batch log, or an earlier unit of the batch made a table of the same name.
+std::string OutputClash(const std::vector<BatchUnit>& units, std::size_t k,
+                        const std::string& logPath) {
+    const BatchUnit& unit = units[k];
+    if (SamePath(unit.path.c_str(), logPath.c_str())) {
+        return "it is the batch log";
+    }
+    if (unit.table.empty()) {
+        return std::string();  // no table path: the table stage reports it
+    }
+    if (SamePath(unit.table.c_str(), logPath.c_str())) {
+        return "its table would be the batch log";
+    }
+    for (std::size_t i = 0; i < k; ++i) {
+        if (units[i].converted && SamePath(unit.table.c_str(), units[i].table.c_str())) {
+            return "its table is the one made from " + units[i].path;
+        }
+    }
+    return std::string();
+}
+
+void SelectPageOf(oExtractor& extractor, const BatchUnit& unit) {
+    if (unit.pages > 0) {
+        extractor.SelectPage(unit.first, unit.end, unit.page, unit.pages);
+    }
+}
+
+// The jobs' shared state; every field under `monitor`.
+struct Jobs {
+    std::vector<BatchUnit>* units;
+    int32_t format;
+    const std::string* logPath;
+    Monitor monitor;
+    std::size_t next = 0;  // the next unit to start
+    int running = 0;       // jobs not yet ended
+};
+
+// 1 when no unit before k with k's table is still in progress.
+bool MayStart(const std::vector<BatchUnit>& units, std::size_t k, std::size_t started) {
+    for (std::size_t i = 0; i < k && i < started; ++i) {
+        if (!units[i].done && !units[k].table.empty() &&
+            SamePath(units[i].table.c_str(), units[k].table.c_str())) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void RunJob(Jobs& jobs) {
+    std::vector<BatchUnit>& units = *jobs.units;
+    jobs.monitor.Enter();
+    for (;;) {
+        while (jobs.next < units.size() && !AbortRequested() &&
+               !MayStart(units, jobs.next, jobs.next)) {
+            jobs.monitor.Wait();
+        }
+        if (jobs.next >= units.size() || AbortRequested()) {
+            break;
+        }
+        const std::size_t k = jobs.next++;
+        const std::string clash = OutputClash(units, k, *jobs.logPath);
+        // Every call of the front end is made under the monitor, so that it needs no lock.
+        GetUiOps().file_begins(units[k].source, units[k].name.c_str(), static_cast<int32_t>(k + 1),
+                               static_cast<int32_t>(units.size()));
+        jobs.monitor.Leave();
+
+        TextStream block;
+        block.OpenInMemory(TextStream::BINARY);  // the log's line ends come when it is written
+        oExtractor extractor(units[k].path.c_str(), nullptr, jobs.format);
+        SelectPageOf(extractor, units[k]);
+        if (!clash.empty()) {
+            extractor.RefuseOutput();
+        }
+        const int converted = extractor.Convert(nullptr, block);
+        std::string reason = extractor.Failure();
+
+        jobs.monitor.Enter();
+        BatchUnit& unit = units[k];
+        unit.block = block.TakeText();
+        unit.converted = converted;
+        unit.reason = clash.empty() ? reason : reason + " (" + clash + ")";
+        unit.done = 1;
+        jobs.monitor.Notify();
+    }
+    --jobs.running;
+    jobs.monitor.Notify();
+    jobs.monitor.Leave();  // the job's last touch of the shared state
+}
+
+int JobRoutine(void* jobs) {
+    try {
+        RunJob(*static_cast<Jobs*>(jobs));
+        return 1;
+    } catch (...) {
+        my_FatalError("Exception in BatchWorker.");
+    }
+}
+
+std::string PagePrefix(const BatchUnit& unit) {
+    if (unit.pages == 0) {
+        return std::string();
+    }
+    return "page " + std::to_string(unit.page) + " of " + std::to_string(unit.pages) + ": ";
+}
+
+}  // namespace
+
+std::vector<BatchUnit> PlanUnits(FileSet* fs) {
+    std::vector<BatchUnit> units;
+    std::string unused;
+    fs->ResetCursor();
+    int32_t source = 0;
+    for (const char* path = fs->NextPath(); path != nullptr; path = fs->NextPath(), ++source) {
+        const char* name = GetFileNamePart(path);
+        // Only a source that may be read is looked into: a FIFO would block the batch here. A
+        // source whose name is refused is converted whole, so that its one error line is
+        // written once.
+        const bool readable = name != nullptr && my_CheckSource(path, unused) == SOURCE_READABLE;
+        const std::vector<PageRange> ranges = readable ? FindPages(path) : std::vector<PageRange>();
+        const int32_t pages = static_cast<int32_t>(ranges.size());
+        for (int32_t page = 0; page < (pages > 0 ? pages : 1); ++page) {
+            BatchUnit unit;
+            unit.source = source;
+            unit.path = path;
+            unit.name = name != nullptr ? name : path;
+            if (pages > 0) {
+                unit.page = page + 1;
+                unit.pages = pages;
+                unit.first = ranges[page].first;
+                unit.end = ranges[page].end;
+            }
+            oExtractor probe(path, nullptr, fs->GetOutputFormat());
+            SelectPageOf(probe, unit);
+            unit.table = probe.OutputPath();
+            units.push_back(std::move(unit));
+        }
+    }
+    return units;
+}
+
+void ConvertUnit(std::vector<BatchUnit>& units, std::size_t k, int32_t format,
+                 const std::string& logPath, WindowHandle bar, TextStream& log) {
+    BatchUnit& unit = units[k];
+    const std::string clash = OutputClash(units, k, logPath);
+    oExtractor extractor(unit.path.c_str(), nullptr, format);
+    SelectPageOf(extractor, unit);
+    if (!clash.empty()) {
+        extractor.RefuseOutput();
+    }
+    unit.converted = extractor.Convert(bar, log);
+    unit.reason =
+        PagePrefix(unit) + extractor.Failure() + (clash.empty() ? "" : " (" + clash + ")");
+    unit.done = 1;
+}
+
+void ConvertUnitsAtOnce(std::vector<BatchUnit>& units, int jobCount, int32_t format,
+                        const std::string& logPath, void (*finish)(BatchUnit&, void*),
+                        void* context) {
+    Jobs jobs;
+    jobs.units = &units;
+    jobs.format = format;
+    jobs.logPath = &logPath;
+    jobs.monitor.Enter();
+    for (int j = 0; j < jobCount; ++j) {
+        ++jobs.running;
+        if (my_StartThread(JobRoutine, &jobs) == 0) {
+            --jobs.running;  // fewer jobs; with none, this thread converts them all below
+            break;
+        }
+    }
+    if (jobs.running == 0) {
+        jobs.monitor.Leave();
+        RunJob(jobs);
+        jobs.monitor.Enter();
+    }
+    for (std::size_t k = 0; k < units.size(); ++k) {
+        while (!units[k].done && !(AbortRequested() && k >= jobs.next)) {
+            jobs.monitor.Wait();
+        }
+        if (!units[k].done) {
+            break;  // never started: the abort came first
+        }
+        units[k].reason = PagePrefix(units[k]) + units[k].reason;
+        finish(units[k], context);  // under the monitor, as every call of the front end
+        if (AbortRequested()) {
+            break;
+        }
+    }
+    while (jobs.running > 0) {
+        jobs.monitor.Wait();
+    }
+    jobs.monitor.Leave();
+}

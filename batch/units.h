@@ -1,0 +1,48 @@
+// The files of a batch in their order (a source, or one page of a source of several pages),
+// and their conversion by one job or by several at once.
+#pragma once
+
+#include <cstdint>  // int32_t
+#include <string>
+#include <vector>
+
+#include "support/ui_seam.h"  // WindowHandle
+
+class FileSet;
+class TextStream;
+
+struct BatchUnit {
+    int32_t source = 0;  // 0-based, in the set's order
+    int32_t page = 0;    // 1-based; 0 for a source converted whole
+    int32_t pages = 0;   // the source's page count; 0 for a source converted whole
+    int32_t first = 0;   // the page's bytes [first, end)
+    int32_t end = 0;
+    std::string path;
+    std::string name;   // the file name part as the log names it, or the whole path
+    std::string table;  // the table's path, empty when it has none
+
+    // What its conversion came to.
+    int32_t done = 0;
+    int32_t converted = 0;
+    std::string block;   // its log block, when converted apart from the log
+    std::string reason;  // why it failed, as the front end is told
+};
+
+// One unit per source, or per page of a source of several pages; pages are looked for only in
+// a source that may be read.
+std::vector<BatchUnit> PlanUnits(FileSet* fs);
+
+// Converts units[k] into `log`, its table refused where the batch log's path or an earlier
+// converted unit's table already takes its path; the unit's results are filled in.
+void ConvertUnit(std::vector<BatchUnit>& units, std::size_t k, int32_t format,
+                 const std::string& logPath, WindowHandle bar, TextStream& log);
+
+// Converts the units with `jobs` jobs (2 or more) and hands each to `finish` in their order as
+// soon as it and every unit before it are done; the jobs tell the front end that a unit
+// begins, and `finish` is called, one at a time, so the front end's calls need no lock. A unit is
+// started only when no earlier unit with the same table is still in progress, so the results are
+// those of one job. After an abort no unit is started, and `finish` is not called for one never
+// started. Returns once every job has ended.
+void ConvertUnitsAtOnce(std::vector<BatchUnit>& units, int jobs, int32_t format,
+                        const std::string& logPath, void (*finish)(BatchUnit&, void*),
+                        void* context);
