@@ -86,6 +86,15 @@ TEST(CurveCollection, KeepsEachCategoryInAscendingTopAndRefusesARepeatedTop) {
 
     Add(camp, CAT_AUX, {{1, 2.0}});  // the same Top in another category is accepted
     EXPECT_EQ(camp.Total(), 4);
+    // ... whether that category holds curves already or not, and on either side of the
+    // category that holds the Top.
+    Add(camp, CAT_EXP, {{1, 1.5}});
+    Add(camp, CAT_EXP, {{1, 2.0}});
+    Add(camp, CAT_ZLINE, {{1, 2.0}});
+    EXPECT_EQ(Tops(camp, CAT_EXP), (std::vector<double>{1.5, 2.0}));
+    EXPECT_EQ(Tops(camp, CAT_REF), (std::vector<double>{1.0, 2.0, 3.0}));
+    EXPECT_EQ(Tops(camp, CAT_ZLINE), (std::vector<double>{2.0}));
+    EXPECT_EQ(camp.Total(), 7);
 
     CurveFile* outside = MakeCurve(CAT_END, {{1, 9.0}});
     EXPECT_EQ(camp.AddCurve(outside), 0);
@@ -93,7 +102,7 @@ TEST(CurveCollection, KeepsEachCategoryInAscendingTopAndRefusesARepeatedTop) {
     CurveFile* negative = MakeCurve(-1, {{1, 9.0}});
     EXPECT_EQ(camp.AddCurve(negative), 0);
     delete negative;
-    EXPECT_EQ(camp.Total(), 4);
+    EXPECT_EQ(camp.Total(), 7);
 }
 
 TEST(CurveCollection, GrowsPastSeveralStepsInAnyInsertionOrder) {
@@ -177,6 +186,16 @@ TEST(TableWriter, SharedXMergesRowsInTheCurvesDirection) {
         {{{1, 11}, {1, 12}, {2, 13}}, {{1, 21}}, "1\t11\t21\r\n1\t12\t\r\n2\t13\t\r\n"},
         // X values equal in their six-digit text share a row.
         {{{1.0000001, 11}, {2, 12}}, {{1.0000004, 21}}, "1\t11\t21\r\n2\t12\t\r\n"},
+        // Neighbours in the six-digit text are other X values, however small or large, and
+        // however close (999998 and 999999 are a millionth apart).
+        {{{1, 11}, {2, 12}}, {{1.00001, 21}}, "1\t11\t\r\n1.00001\t\t21\r\n2\t12\t\r\n"},
+        {{{0.0001, 11}, {1, 12}},
+         {{0.000100001, 21}},
+         "0.0001\t11\t\r\n0.000100001\t\t21\r\n1\t12\t\r\n"},
+        {{{999998, 11}}, {{999999, 21}}, "999998\t11\t\r\n999999\t\t21\r\n"},
+        {{{3e-300, 11}, {2e-300, 12}},
+         {{2.00001e-300, 21}},
+         "3e-300\t11\t\r\n2.00001e-300\t\t21\r\n2e-300\t12\t\r\n"},
     };
     for (const Case& c : cases) {
         IFileCamp camp(CurveCategory);
