@@ -71,12 +71,17 @@ TEST_F(LastDirectoryFile, RestoresTheSavedDirectory) {
     struct Case {
         const char* situation;
         std::string bytes;
+        std::string directory;
     };
+    // 259 characters and the terminator: the whole 260 bytes the field may hold.
+    const std::string longest = DirectoryOfLength(root + "/deep", 260).substr(0, 259);
     const Case cases[] = {
-        {"the directory and its terminator", LadBytes(target)},
-        {"extra bytes after the declared directory are ignored", LadBytes(target) + "junk"},
+        {"the directory and its terminator", LadBytes(target), target},
+        {"extra bytes after the declared directory are ignored", LadBytes(target) + "junk", target},
         {"a zero in the middle: the text up to it is used",
-         Le32(static_cast<uint32_t>(target.size() + 5)) + target + std::string("\0abc\0", 5)},
+         Le32(static_cast<uint32_t>(target.size() + 5)) + target + std::string("\0abc\0", 5),
+         target},
+        {"a directory field of 260 bytes", LadBytes(longest), longest},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.situation);
@@ -84,8 +89,8 @@ TEST_F(LastDirectoryFile, RestoresTheSavedDirectory) {
         LastDirectory = "before";
         WriteFileBytes(LadPath(), c.bytes);
         LoadLastDirectory("LAD.DAT");
-        EXPECT_EQ(LastDirectory, target);
-        EXPECT_EQ(fs::current_path().string(), target);
+        EXPECT_EQ(LastDirectory, c.directory);
+        EXPECT_EQ(fs::current_path().string(), c.directory);
     }
 }
 
