@@ -478,6 +478,11 @@ TEST(ScanClassifier, LinesArePiecedAndOffsetsAreExact) {
          "\xE9\xFF \t\r\n\xE9"
          "abc\n",
          {{RK_OTHER, 6}, {RK_EOF, 11}}},
+        // 127 is the last byte that trimming keeps: a line of it alone is no blank line.
+        {"the byte 127 alone", "\x7f\nst\n", {{RK_OTHER, 0}, {RK_ST, 2}, {RK_EOF, 5}}},
+        {"the byte 127 between blanks",
+         " \x7f\t\r\nst\n",
+         {{RK_OTHER, 0}, {RK_ST, 5}, {RK_EOF, 8}}},
     };
     for (const PieceCase& c : cases) {
         SCOPED_TRACE(c.name);
