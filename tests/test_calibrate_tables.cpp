@@ -11,6 +11,7 @@
 #include "calibrate/calibration.h"
 #include "common/table_values.h"
 #include "support/heap_testing.h"  // SetHeapFailure
+#include "support/number_text.h"   // FormatReal: the text the table is written in
 
 namespace {
 
@@ -59,6 +60,33 @@ TEST(CalibrationTableTest, MapsAndExtrapolatesThroughTheEndPoints) {
             EXPECT_EQ(table.DeviceAt(c.value, device), 1);
             EXPECT_DOUBLE_EQ(device, c.device) << "value " << c.value << " inner " << inner;
         }
+    }
+}
+
+// The line is computed from the end point farther from the device coordinate, and from the
+// smallest value when both are as far. The other anchor gives the same line, but now and then
+// a value one bit off, which the six-digit text of the table shows.
+TEST(CalibrationTableTest, MapIsAnchoredAtTheFartherEndPoint) {
+    struct Case {
+        Label first, last;
+        double device;
+        const char* written;
+    };
+    const Case cases[] = {
+        {{3.5, 4985.0}, {8.4, 8185.0}, 3075.0, "0.575313"},  // farther from the largest value
+        {{3.5, 4985.0}, {8.4, 8185.0}, 3007.0, "0.471188"},
+        {{3.5, 4985.0}, {8.4, 8185.0}, 6629.0, "6.01737"},  // farther from the smallest value
+        {{3.5, 4985.0}, {8.4, 8185.0}, 6877.0, "6.39713"},
+        {{354.0, 4340.0}, {360.075, 10488.0}, 7414.0, "357.038"},  // as far from both
+    };
+    for (const Case& c : cases) {
+        CalibrationTable table;
+        Fill(table, {c.last, c.first});
+        double value = 0.0;
+        ASSERT_EQ(table.ValueAt(c.device, value), 1);
+        char text[kNumberTextSize];
+        FormatReal(value, text);
+        EXPECT_STREQ(text, c.written) << "device " << c.device;
     }
 }
 
