@@ -39,6 +39,7 @@ std::vector<std::string> events;
 std::function<void(const std::string&)> onEvent;  // runs after each event is recorded
 std::string viewerText;              // what a terminal viewer showed for the path it was given
 std::atomic<int> menuWalksEnded{0};  // EnableMenus has asked past the last submenu
+bool batchEnded = false;             // the worker's last call has come; under `mutex`
 
 void Record(const std::string& event) {
     {
@@ -88,6 +89,13 @@ int RecordEnableItem(MenuHandle menu, int item, int enable) {
     }
     Record((enable ? "enable " : "grey ") + std::to_string(sub) + "." + std::to_string(item));
     return 0;
+}
+// Set and signalled under the lock, so that a waiter cannot return (and the test end) until
+// the worker has finished notifying: after this the worker touches nothing of the test's.
+void RecordBatchEnded() {
+    std::lock_guard<std::mutex> lock(mutex);
+    batchEnded = true;
+    changed.notify_all();
 }
 int RecordShowText(WindowHandle, const char* path) {
     std::FILE* shown = std::tmpfile();
@@ -164,12 +172,14 @@ protected:
     void SetUp() override {
         saved = GetUiOps();
         SetUiOps({RecordPost, RecordShow, RecordBeep, RecordGetMenu, RecordGetSubMenu,
-                  RecordEnableItem, RecordShowText, nullptr, nullptr, nullptr, nullptr, nullptr});
+                  RecordEnableItem, RecordShowText, nullptr, nullptr, nullptr, nullptr,
+                  RecordBatchEnded});
         OverallBar = &overallControl;
         FileBar = &fileControl;
         AbortButton = &abortControl;
         events.clear();
         menuWalksEnded.store(0);
+        batchEnded = false;
         onEvent = nullptr;
         viewerText.clear();
         AbortFlag.store(0);
@@ -375,10 +385,10 @@ TEST_F(BatchWorkerTest, MainControlGreysTheMenusAndRunsTheWorkerOnItsOwnThread) 
     EXPECT_EQ(MainControl(SetOf({dir + "good.ps"})), 1);
     {
         std::unique_lock<std::mutex> lock(mutex);
-        // The walk that enables the menus is the worker's last use of the interface.
-        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(60),
-                                     [] { return menuWalksEnded.load() == 2; }));
+        // The worker's last act: once it has come, the detached thread is done with the test.
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(60), [] { return batchEnded; }));
     }
+    EXPECT_EQ(menuWalksEnded.load(), 2);
     EXPECT_EQ(busyWhileShown, 1);
     EXPECT_EQ(BusyFlag.load(), 0);
     const std::vector<std::string> seen = Seen();
