@@ -1,85 +1,199 @@
 // Parsing of the terminal program's command line.
 #include "cli/options.h"
 
+#include <cctype>  // tolower
 #include <filesystem>
 
 #include "output/output_format.h"  // FORMAT_XYYY, FORMAT_XYXY
 
-const char* const CliUsage = "usage: zelk [-f xyyy|xyxy] [-q] [--beep] FILE...\n";
+const char* const CliUsage = "usage: zelk [-f xyyy|xyxy] [-q] [-v] [--beep] [--log FILE] FILE...\n";
+
+const char* const CliTryHelp = "Try 'zelk --help' for more information.\n";
 
 const char* const CliHelp =
-    "usage: zelk [-f xyyy|xyxy] [-q] [--beep] FILE...\n"
+    "usage: zelk [-f xyyy|xyxy] [-q] [-v] [--beep] [--log FILE] FILE...\n"
     "Reads GSAS Rietveld plots (PostScript) back into tab-separated tables, one batch for\n"
     "all FILEs in the order given. Each table is written beside its source (run1.ps gives\n"
     "run1.txt); the batch log log.txt goes into the first file's directory and is printed\n"
-    "when the batch ends.\n"
+    "when the batch ends. Each file that fails is named on standard error with its reason.\n"
     "\n"
     "  -f, --format=FORMAT  xyyy: one X column shared by all curves (the default)\n"
     "                       xyxy: an X and a Y column for every curve\n"
-    "  -q, --quiet          do not print the log\n"
+    "  -q, --quiet          do not print the log (failures are still named)\n"
+    "  -v, --verbose        print each conversion's diagnostic line on standard error\n"
     "      --beep           ring the terminal bell after each file\n"
+    "      --log=FILE       write the batch log to FILE instead of log.txt\n"
     "  -h, --help           show this help and exit\n"
     "  -V, --version        show the name and version and exit\n"
     "\n"
-    "Ctrl-C aborts the batch: the file in progress stops and writes no table. A second\n"
-    "Ctrl-C ends the program at once.\n"
+    "While a batch runs its log is locked: a second batch that would write the same log\n"
+    "converts nothing; give it a log of its own with --log.\n"
     "\n"
-    "Exit status: 0 every file converted, 1 a file failed, 2 usage error, 130 aborted.\n";
+    "Ctrl-C aborts the batch: the file in progress stops and writes no table, and the log\n"
+    "ends with the abort line. A second Ctrl-C, SIGTERM and SIGHUP abort the same way.\n"
+    "\n"
+    "Exit status: 0 every file converted, 1 a file failed or the log could not be written,\n"
+    "2 usage error, 130 aborted by Ctrl-C (SIGINT), 143 by SIGTERM, 129 by SIGHUP.\n";
 
 namespace {
 
 int ParseFormat(const std::string& value, int32_t& format) {
-    if (value == "xyyy") {
+    std::string lower;
+    for (const char c : value) {
+        lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    if (lower == "xyyy") {
         format = FORMAT_XYYY;
         return 1;
     }
-    if (value == "xyxy") {
+    if (lower == "xyxy") {
         format = FORMAT_XYXY;
         return 1;
     }
     return 0;
 }
 
+// The argument list as the parser walks it: the value of an option that takes one is the
+// rest of its own argument, or else the next argument.
+class Arguments {
+public:
+    Arguments(int argc, const char* const* argv) : argc(argc), argv(argv) {}
+    bool More() const { return next < argc; }
+    std::string Take() { return argv[next++]; }
+
+private:
+    int argc;
+    const char* const* argv;
+    int next = 1;
+};
+
+// What an option that takes a value does with it; 0 and `error` set when it is refused.
+int TakeValue(char option, const std::string& value, CliOptions& options, std::string& error) {
+    if (option == 'f') {
+        if (!ParseFormat(value, options.format)) {
+            error = "unknown format '" + value + "': use xyyy or xyxy";
+            return 0;
+        }
+        return 1;
+    }
+    if (value.empty()) {
+        error = "option --log needs a file name";
+        return 0;
+    }
+    options.log = value;
+    return 1;
+}
+
+// The value of the option `name` (shown in the message) whose argument ends at `rest`.
+int ValueOf(const std::string& name, const std::string& rest, Arguments& args, std::string& value,
+            std::string& error) {
+    if (!rest.empty()) {
+        value = rest;
+        return 1;
+    }
+    if (!args.More()) {
+        error = "option " + name +
+                (name == "-f" || name == "--format" ? " needs a value: xyyy or xyxy"
+                                                    : " needs a file name");
+        return 0;
+    }
+    value = args.Take();
+    return 1;
+}
+
+// One argument of short options ("-qv", "-qf xyxy", "-fxyxy"); CLI_RUN when it is taken.
+CliAction ParseShort(const std::string& arg, Arguments& args, CliOptions& options,
+                     std::string& error) {
+    for (std::size_t i = 1; i < arg.size(); ++i) {
+        switch (arg[i]) {
+            case 'h':
+                return CLI_HELP;
+            case 'V':
+                return CLI_VERSION;
+            case 'q':
+                options.quiet = true;
+                break;
+            case 'v':
+                options.verbose = true;
+                break;
+            case 'f': {
+                std::string value;
+                if (!ValueOf("-f", arg.substr(i + 1), args, value, error) ||
+                    !TakeValue('f', value, options, error)) {
+                    return CLI_USAGE_ERROR;
+                }
+                return CLI_RUN;  // the value was the rest of the argument
+            }
+            default:
+                error = std::string("unknown option '-") + arg[i] + "'";
+                return CLI_USAGE_ERROR;
+        }
+    }
+    return CLI_RUN;
+}
+
+// One long option, "--name" or "--name=value"; CLI_RUN when it is taken.
+CliAction ParseLong(const std::string& arg, Arguments& args, CliOptions& options,
+                    std::string& error) {
+    const std::size_t equals = arg.find('=');
+    const std::string name = arg.substr(0, equals);
+    const bool joined = equals != std::string::npos;
+    const struct {
+        const char* name;
+        bool* flag;
+    } flags[] = {
+        {"--quiet", &options.quiet}, {"--verbose", &options.verbose}, {"--beep", &options.beep}};
+    for (const auto& f : flags) {
+        if (name == f.name) {
+            *f.flag = true;
+            if (joined) {
+                error = "option " + name + " takes no value";
+                return CLI_USAGE_ERROR;
+            }
+            return CLI_RUN;
+        }
+    }
+    if (name == "--help" && !joined) {
+        return CLI_HELP;
+    }
+    if (name == "--version" && !joined) {
+        return CLI_VERSION;
+    }
+    if (name == "--format" || name == "--log") {
+        std::string value;
+        if (joined) {
+            value = arg.substr(equals + 1);
+        } else if (!ValueOf(name, "", args, value, error)) {
+            return CLI_USAGE_ERROR;
+        }
+        return TakeValue(name == "--format" ? 'f' : 'l', value, options, error) != 0
+                   ? CLI_RUN
+                   : CLI_USAGE_ERROR;
+    }
+    error = "unknown option '" + name + "'";
+    return CLI_USAGE_ERROR;
+}
+
 }  // namespace
 
 CliAction ParseCommandLine(int argc, const char* const* argv, CliOptions& options,
                            std::string& error) {
+    Arguments args(argc, argv);
     bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
+    while (args.More()) {
+        const std::string arg = args.Take();
         if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
             options.files.push_back(arg);  // "-" alone is a file name like any other
             continue;
         }
         if (arg == "--") {
             optionsEnded = true;
-        } else if (arg == "-h" || arg == "--help") {
-            return CLI_HELP;
-        } else if (arg == "-V" || arg == "--version") {
-            return CLI_VERSION;
-        } else if (arg == "-q" || arg == "--quiet") {
-            options.quiet = true;
-        } else if (arg == "--beep") {
-            options.beep = true;
-        } else if (arg == "-f" || arg == "--format" || arg.compare(0, 2, "-f") == 0 ||
-                   arg.compare(0, 9, "--format=") == 0) {
-            std::string value;
-            if (arg == "-f" || arg == "--format") {
-                if (i + 1 >= argc) {
-                    error = "option " + arg + " needs a value: xyyy or xyxy";
-                    return CLI_USAGE_ERROR;
-                }
-                value = argv[++i];
-            } else {
-                value = arg[1] == 'f' ? arg.substr(2) : arg.substr(9);
-            }
-            if (!ParseFormat(value, options.format)) {
-                error = "unknown format '" + value + "': use xyyy or xyxy";
-                return CLI_USAGE_ERROR;
-            }
-        } else {
-            error = "unknown option '" + arg + "'";
-            return CLI_USAGE_ERROR;
+            continue;
+        }
+        const CliAction action = arg[1] == '-' ? ParseLong(arg, args, options, error)
+                                               : ParseShort(arg, args, options, error);
+        if (action != CLI_RUN) {
+            return action;
         }
     }
     if (options.files.empty()) {

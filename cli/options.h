@@ -8,18 +8,23 @@
 struct CliOptions {
     int32_t format = 0;              // an OutputFormat; X-Y-Y-Y unless -f says otherwise
     bool quiet = false;              // print no log
+    bool verbose = false;            // print the conversions' diagnostic lines
     bool beep = false;               // ring the terminal bell for each tune
+    std::string log;                 // the batch log as given; empty: log.txt beside the first file
     std::vector<std::string> files;  // as given, in the batch's order
 };
 
 enum CliAction { CLI_RUN, CLI_HELP, CLI_VERSION, CLI_USAGE_ERROR };
 
 // Fills the options; for CLI_USAGE_ERROR, `error` holds a one-line reason without line end.
+// Short options combine ("-qvf xyxy", "-fxyxy"); a long option's value follows it or an "=".
 CliAction ParseCommandLine(int argc, const char* const* argv, CliOptions& options,
                            std::string& error);
 
-// The synopsis line, and the whole help text; both end with a line end.
+// The synopsis line, the line that closes every usage error, and the whole help text; each
+// ends with a line end.
 extern const char* const CliUsage;
+extern const char* const CliTryHelp;
 extern const char* const CliHelp;
 
 // The path made absolute against the current directory and normalised without looking at

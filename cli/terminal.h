@@ -1,16 +1,33 @@
-// What the terminal program takes from the platform: the terminal test, binary output, the
-// Ctrl-C hook, and the one-shot event by which the worker tells the main thread it is done.
+// What the terminal program takes from the platform: the terminal and its width, binary
+// output, the endings that abort the batch, the batch log's lock, and the one-shot event by
+// which the worker tells the main thread it is done.
 #pragma once
 
 int StderrIsTerminal();  // 1 when standard error is a terminal (a console on Windows)
+// The width of standard error's terminal as the terminal tells it, else COLUMNS, else 80.
+int TerminalColumns();
+int FallbackColumns();   // COLUMNS when it holds a width, else 80
 void SetBinaryStdout();  // the log's own CR LF line ends reach standard output unchanged
 
-// Calls `onInterrupt` for every Ctrl-C. On POSIX it runs inside a signal handler, so it may
-// only touch lock-free atomics and end the process with _Exit.
-void InstallInterruptHandler(void (*onInterrupt)());
+// Calls `onEnding` with the exit status each ending asks for: on POSIX 128 + the signal for
+// SIGINT (every Ctrl-C), SIGTERM and SIGHUP; on Windows 130 for Ctrl-C and Ctrl-Break and 129
+// for the console's close, log-off and shut-down. It runs inside a signal handler or on a
+// thread of the system's, so it may only touch lock-free atomics.
+void InstallEndingHandler(void (*onEnding)(int status));
+
+// The advisory lock that keeps two batches from writing one log, held until the process
+// ends. The file is opened for reading only (and made, empty, when missing), so that a source
+// of that name is never harmed.
+enum LogLock {
+    LOG_LOCKED,     // the lock is held
+    LOG_IN_USE,     // another process holds it
+    LOG_UNLOCKABLE  // the path cannot be opened (a directory, no right to make it): no lock
+};
+LogLock LockBatchLog(const char* path);
 
 // A one-shot event: made once before the worker starts, raised by the worker, waited for by
-// the main thread.
+// the main thread. On Windows a close of the console waits for it too, so that the batch can
+// write its log before the system ends the process.
 int InitBatchEnd();  // 1 when the event exists
 void RaiseBatchEnd();
 void WaitForBatchEnd();

@@ -1,5 +1,5 @@
 // The terminal program's platform calls on Windows (a console program).
-#include <windows.h>  // SetConsoleCtrlHandler, CreateEventA, SetEvent, WaitForSingleObject
+#include <windows.h>  // SetConsoleCtrlHandler, GetConsoleScreenBufferInfo, CreateFileA, LockFileEx
 #include <fcntl.h>    // _O_BINARY
 #include <io.h>       // _isatty, _setmode
 
@@ -9,16 +9,31 @@
 
 namespace {
 
-void (*interruptRoutine)() = nullptr;
+constexpr int kInterruptStatus = 130;  // as the POSIX shells report an end by Ctrl-C
+constexpr int kHangUpStatus = 129;     // the console went away, as a hang-up does on POSIX
+// The system ends the process some five seconds after a close event; the batch gets what
+// it can of that to write its log.
+constexpr DWORD kCloseGraceMs = 4500;
+
+void (*endingRoutine)(int) = nullptr;
 HANDLE batchEnd = nullptr;
 
-// Runs on a thread of its own that the system starts for each Ctrl-C or Ctrl-Break.
+// Runs on a thread of its own that the system starts for each console event.
 BOOL WINAPI OnConsoleControl(DWORD event) {
-    if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
-        interruptRoutine();
-        return TRUE;
+    switch (event) {
+        case CTRL_C_EVENT:
+        case CTRL_BREAK_EVENT:
+            endingRoutine(kInterruptStatus);
+            return TRUE;
+        case CTRL_CLOSE_EVENT:
+        case CTRL_LOGOFF_EVENT:
+        case CTRL_SHUTDOWN_EVENT:
+            endingRoutine(kHangUpStatus);
+            WaitForSingleObject(batchEnd, kCloseGraceMs);
+            return TRUE;
+        default:
+            return FALSE;
     }
-    return FALSE;
 }
 
 }  // namespace
@@ -27,13 +42,46 @@ int StderrIsTerminal() {
     return _isatty(_fileno(stderr)) ? 1 : 0;
 }
 
+int TerminalColumns() {
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &info) != 0) {
+        const int columns = info.srWindow.Right - info.srWindow.Left + 1;
+        if (columns > 0) {
+            return columns;
+        }
+    }
+    return FallbackColumns();
+}
+
 void SetBinaryStdout() {
     _setmode(_fileno(stdout), _O_BINARY);
 }
 
-void InstallInterruptHandler(void (*onInterrupt)()) {
-    interruptRoutine = onInterrupt;
+void InstallEndingHandler(void (*onEnding)(int status)) {
+    endingRoutine = onEnding;
     SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+}
+
+LogLock LockBatchLog(const char* path) {
+    // Shared for reading, writing and deletion, so that the batch's own writing of the log
+    // goes on; the handle stays open, and the lock with it, until the process ends.
+    const HANDLE file =
+        CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return LOG_UNLOCKABLE;
+    }
+    // Windows locks bar other handles from the bytes they cover: one byte far past any log's
+    // end is locked, so that the log's own bytes stay free.
+    OVERLAPPED place = {};
+    place.Offset = 0xFFFFFFFEu;
+    place.OffsetHigh = 0x7FFFFFFFu;
+    if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &place)) {
+        return LOG_LOCKED;
+    }
+    const bool held = GetLastError() == ERROR_LOCK_VIOLATION;
+    CloseHandle(file);
+    return held ? LOG_IN_USE : LOG_UNLOCKABLE;
 }
 
 int InitBatchEnd() {

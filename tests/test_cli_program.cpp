@@ -2,11 +2,14 @@
 // and tables, a terminal's progress line, and Ctrl-C during a batch.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>     // open, O_*
-#include <signal.h>    // kill, SIGINT
-#include <stdlib.h>    // posix_openpt, grantpt, unlockpt, ptsname, setenv
-#include <sys/wait.h>  // waitpid
-#include <unistd.h>    // fork, execv, dup2, chdir, read
+#include <fcntl.h>      // open, O_*
+#include <signal.h>     // kill, SIGINT
+#include <pty.h>        // openpty
+#include <sys/ioctl.h>  // winsize
+#include <stdlib.h>     // setenv, unsetenv
+#include <sys/stat.h>   // mkfifo, chmod
+#include <sys/wait.h>   // waitpid
+#include <unistd.h>     // fork, execv, dup2, chdir, read
 
 #include <algorithm>  // count
 #include <chrono>
@@ -16,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "cli/options.h"  // CliUsage, CliTryHelp
 #include "common/log_text.h"
 #include "common/testing.h"
 #include "output/file_camp.h"  // FORMAT_XYYY, FORMAT_XYXY
@@ -29,7 +33,9 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string kZelk = std::string(ZELK_BINARY_DIR) + "/zelk";
-const std::string kUsage = "usage: zelk [-f xyyy|xyxy] [-q] [--beep] FILE...\n";
+const std::string kUsage = CliUsage;
+// What a usage error ends with: the synopsis and where to read more.
+const std::string kUsageEnd = kUsage + CliTryHelp;
 
 struct Outcome {
     int status;  // the exit status, or 128 + the signal that ended it
@@ -39,9 +45,11 @@ struct Outcome {
 
 struct Launch {
     std::vector<std::string> args;
-    std::string cwd = {};     // empty: the test's own
-    std::string tmpdir = {};  // TMPDIR of the program; empty: the test's own
-    int errFd = -1;           // standard error goes here when given, else into a file
+    std::string cwd = {};      // empty: the test's own
+    std::string tmpdir = {};   // TMPDIR of the program; empty: the test's own
+    int errFd = -1;            // standard error goes here when given, else into a file
+    int outFd = -1;            // standard output likewise
+    std::string columns = {};  // COLUMNS of the program; empty: none
 };
 
 // Starts build/zelk with its standard output (and error) sent to files in `io`.
@@ -49,7 +57,9 @@ pid_t Start(const Launch& launch, const TempDir& io) {
     const std::string outPath = io.file("stdout"), errPath = io.file("stderr");
     const pid_t pid = fork();
     if (pid == 0) {
-        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int out = launch.outFd >= 0
+                            ? launch.outFd
+                            : open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int err = launch.errFd >= 0
                             ? launch.errFd
                             : open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -60,6 +70,11 @@ pid_t Start(const Launch& launch, const TempDir& io) {
         }
         if (!launch.tmpdir.empty()) {
             setenv("TMPDIR", launch.tmpdir.c_str(), 1);
+        }
+        if (launch.columns.empty()) {
+            unsetenv("COLUMNS");
+        } else {
+            setenv("COLUMNS", launch.columns.c_str(), 1);
         }
         std::vector<char*> argv{const_cast<char*>(kZelk.c_str())};
         for (const std::string& a : launch.args) {
@@ -82,6 +97,37 @@ Outcome Finish(pid_t pid, const TempDir& io) {
 Outcome Zelk(const Launch& launch) {
     TempDir io;
     return Finish(Start(launch, io), io);
+}
+
+// A run on a pseudo-terminal `columns` wide (0: one that tells no width) as standard error,
+// and as standard output too when `outputToo`; what reached the terminal, as it reached it.
+struct TerminalRun {
+    Outcome run;
+    std::string written;
+};
+TerminalRun OnPseudoTerminal(Launch launch, unsigned short columns, bool outputToo) {
+    struct winsize size = {};
+    size.ws_row = 24;
+    size.ws_col = columns;
+    int master = -1, slave = -1;
+    if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) {
+        ADD_FAILURE() << "no pseudo-terminal";
+        return {};
+    }
+    TempDir io;
+    launch.errFd = slave;
+    if (outputToo) {
+        launch.outFd = slave;
+    }
+    const pid_t pid = Start(launch, io);
+    close(slave);
+    std::string written;
+    char chunk[4096];
+    for (ssize_t n; (n = read(master, chunk, sizeof chunk)) > 0;) {
+        written.append(chunk, static_cast<std::size_t>(n));  // ends with EIO once it exits
+    }
+    close(master);
+    return {Finish(pid, io), written};
 }
 
 // ---- fixtures --------------------------------------------------------------------------------
@@ -126,6 +172,16 @@ std::string TableOf(const std::string& source, int32_t format) {
     return ReadFileBytes(scratch.file("ref.txt"));
 }
 
+// The names in a directory.
+std::vector<std::string> NamesIn(const std::string& directory) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(directory)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 class ZelkProgram : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -151,6 +207,56 @@ protected:
             fs::copy_file(files[0], files.back());
         }
         return files;
+    }
+    // A batch of one source whose log cannot be written: the failure named, nothing printed
+    // in the log's stead, the table written, quiet or not.
+    void ExpectLogFailure(const std::string& source, const std::string& log,
+                          const std::string& reason) {
+        for (const bool quiet : {false, true}) {
+            SCOPED_TRACE(quiet ? "quiet" : "not quiet");
+            std::vector<std::string> args{source};
+            if (quiet) {
+                args.insert(args.begin(), "-q");
+            }
+            const Outcome run = Zelk({args});
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.err, "zelk: cannot write the batch log " + log + ": " + reason + "\n");
+            EXPECT_EQ(run.out, "");  // neither the log nor the viewer's words for a missing one
+            const std::string table = source.substr(0, source.size() - 2) + "txt";
+            EXPECT_EQ(ReadFileBytes(table), TableOf(root + "a.ps", FORMAT_XYYY));
+        }
+    }
+    // What the program has made beside `sources` but the log: the tables, whatever their names.
+    std::vector<std::string> MadeBeside(const std::vector<std::string>& sources) const {
+        std::vector<std::string> made;
+        for (const std::string& name : NamesIn(root)) {
+            if (name != "log.txt" &&
+                std::find(sources.begin(), sources.end(), name) == sources.end()) {
+                made.push_back(name);
+            }
+        }
+        return made;
+    }
+    // Each of `made` is a table of the large batch, byte for byte the one a clean run writes.
+    void ExpectWholeTablesOnly(const std::vector<std::string>& made, const std::string& clean) {
+        const std::vector<std::string> tables{"big0.txt", "big1.txt", "big2.txt", "big3.txt"};
+        for (const std::string& name : made) {
+            EXPECT_NE(std::find(tables.begin(), tables.end(), name), tables.end())
+                << name << " left behind";
+            EXPECT_TRUE(ReadFileBytes(root + name) == clean) << name << " is not whole";
+        }
+    }
+    // A batch that ended by abort: its status, its log (returned) ending with the abort line
+    // and printed, and no curve file left in its temporary directory.
+    std::string ExpectAborted(const Outcome& run, int status) {
+        EXPECT_EQ(run.status, status);
+        const std::string log = ReadFileBytes(root + "log.txt");
+        const std::string tail = kLogRules + kAbortLine;
+        EXPECT_GE(log.size(), tail.size());
+        EXPECT_EQ(log.substr(log.size() - std::min(log.size(), tail.size())), tail);
+        EXPECT_EQ(run.out, log);
+        EXPECT_TRUE(fs::is_empty(temp));  // no curve file outlives the abort
+        return log;
     }
     bool HoldsCurveFiles() const {
         for (const auto& entry : fs::directory_iterator(temp)) {
@@ -179,48 +285,124 @@ int SignalPending(pid_t pid, int signal) {
     return -1;
 }
 
+// Waits until `ready` holds, for two minutes at most; whether it held.
+template <typename Ready>
+bool WaitFor(Ready ready) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!ready()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+}
+
+// A terminal's screen as far as the program draws on it: a carriage return goes back to the
+// start of the line, a line feed down one line, ESC [ K blanks the rest of the line, and a
+// character written past the last column wraps onto the next line.
+class Screen {
+public:
+    explicit Screen(std::size_t columns) : columns(columns), rows(1) {}
+
+    void Feed(const std::string& bytes) {
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            const char c = bytes[i];
+            if (c == '\r') {
+                column = 0;
+            } else if (c == '\n') {
+                Down();
+            } else if (bytes.compare(i, 3, "\x1b[K") == 0) {
+                rows[row].resize(std::min(rows[row].size(), column));
+                i += 2;
+            } else if (c != '\a') {
+                if (column == columns) {
+                    Down();
+                    column = 0;
+                }
+                std::string& line = rows[row];
+                line.resize(std::max(line.size(), column + 1), ' ');
+                line[column++] = c;
+            }
+        }
+    }
+    // The rows, each without its trailing blanks, and without the empty rows at the end.
+    std::vector<std::string> Lines() const {
+        std::vector<std::string> lines;
+        for (const std::string& r : rows) {
+            lines.push_back(r.substr(0, r.find_last_not_of(' ') + 1));
+        }
+        while (!lines.empty() && lines.back().empty()) {
+            lines.pop_back();
+        }
+        return lines;
+    }
+
+private:
+    void Down() {
+        if (++row == rows.size()) {
+            rows.emplace_back();
+        }
+    }
+
+    std::size_t columns;
+    std::vector<std::string> rows;
+    std::size_t row = 0;
+    std::size_t column = 0;
+};
+
+// The bytes that reach a terminal from bytes a program writes: the terminal's line discipline
+// turns each line feed into a carriage return and a line feed.
+std::string OnTerminal(const std::string& written) {
+    std::string bytes;
+    for (const char c : written) {
+        bytes += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    }
+    return bytes;
+}
+
+// What a screen `columns` wide shows of the bytes that reached it.
+std::vector<std::string> Shown(const std::string& bytes, std::size_t columns) {
+    Screen screen(columns);
+    screen.Feed(bytes);
+    return screen.Lines();
+}
+
 }  // namespace
 
 TEST_F(ZelkProgram, ExitStatusesAndUsageErrors) {
-    const std::string& usage = kUsage;
     struct Case {
-        const char* situation;
         std::vector<std::string> args;
         int status;
-        std::string err;  // standard error, whole; "*" where it is not looked at
+        const char* error;  // a usage error's reason, which the usage follows; else null
     };
+    const std::string a = root + "a.ps";
     const Case cases[] = {
-        {"no file", {}, 2, "zelk: no file given\n" + usage},
-        {"only options", {"-q", "--beep"}, 2, "zelk: no file given\n" + usage},
-        {"unknown option", {"-x", root + "a.ps"}, 2, "zelk: unknown option '-x'\n" + usage},
-        {"unknown long option",
-         {"--fast", root + "a.ps"},
-         2,
-         "zelk: unknown option '--fast'\n" + usage},
-        {"bad -f value",
-         {"-f", "xy", root + "a.ps"},
-         2,
-         "zelk: unknown format 'xy': use xyyy or xyxy\n" + usage},
-        {"bad --format= value",
-         {"--format=XYXY", root + "a.ps"},
-         2,
-         "zelk: unknown format 'XYXY': use xyyy or xyxy\n" + usage},
-        {"-f without its value",
-         {"-f"},
-         2,
-         "zelk: option -f needs a value: xyyy or xyxy\n" + usage},
-        {"every file converted", {"-q", root + "a.ps"}, 0, "*"},
-        {"one file failed", {"-q", root + "a.ps", root + "text.ps"}, 1, "*"},
-        {"a missing file", {"-q", root + "missing.ps"}, 1, "*"},
-        {"a name after --", {"-q", "--", root + "a.ps"}, 0, "*"},
+        {{}, 2, "no file given"},
+        {{"-q", "--beep"}, 2, "no file given"},
+        {{"-x", a}, 2, "unknown option '-x'"},
+        {{"-qxv", a}, 2, "unknown option '-x'"},  // one of combined options
+        {{"--fast", a}, 2, "unknown option '--fast'"},
+        {{"-f", "xy", a}, 2, "unknown format 'xy': use xyyy or xyxy"},
+        {{"--format=XYZ", a}, 2, "unknown format 'XYZ': use xyyy or xyxy"},
+        {{"-qfxy", a}, 2, "unknown format 'xy': use xyyy or xyxy"},
+        {{"-f"}, 2, "option -f needs a value: xyyy or xyxy"},
+        {{"-qf"}, 2, "option -f needs a value: xyyy or xyxy"},
+        {{"--log"}, 2, "option --log needs a file name"},
+        {{"--log=", a}, 2, "option --log needs a file name"},
+        {{"--quiet=yes", a}, 2, "option --quiet takes no value"},
+        {{"-q", a}, 0, nullptr},
+        {{"-q", a, root + "text.ps"}, 1, nullptr},
+        {{"-q", root + "missing.ps"}, 1, nullptr},
+        {{"-q", "--", a}, 0, nullptr},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.situation);
+        SCOPED_TRACE(::testing::PrintToString(c.args));
         const Outcome run = Zelk({c.args});
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.out, "");
-        if (c.err != "*") {
-            EXPECT_EQ(run.err, c.err);
+        if (c.error != nullptr) {
+            EXPECT_EQ(run.err, "zelk: " + std::string(c.error) + "\n" + kUsageEnd);
         }
     }
     EXPECT_FALSE(FileExists(root + "-x.txt"));  // a usage error converts nothing
@@ -235,7 +417,9 @@ TEST_F(ZelkProgram, HelpAndVersionGoToStandardOutput) {
     const Outcome help = Zelk({{"-h"}});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.substr(0, kUsage.size()), kUsage);
-    EXPECT_NE(help.out.find("130"), std::string::npos);
+    for (const char* told : {"--log=FILE", "--verbose", "130", "143", "129"}) {
+        EXPECT_NE(help.out.find(told), std::string::npos) << told;
+    }
     EXPECT_EQ(Zelk({{"--help", "-x"}}).out, help.out);  // help wins over what follows
 }
 
@@ -275,6 +459,14 @@ TEST_F(ZelkProgram, FormatOptionChoosesTheTableLayout) {
         {{"--format=xyxy"}, &xyxy},
         {{"--format", "xyxy"}, &xyxy},
         {{"-f", "xyxy", "-f", "xyyy"}, &xyyy},  // the last one counts
+        // Short options combine, the one that takes a value last.
+        {{"-qf", "xyxy"}, &xyxy},
+        {{"-qvf", "xyxy"}, &xyxy},
+        {{"-qfxyxy"}, &xyxy},
+        // Format names are taken in any case.
+        {{"-fXYXY"}, &xyxy},
+        {{"--format=XyXy"}, &xyxy},
+        {{"--format", "XYYY"}, &xyyy},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.options));
@@ -333,30 +525,20 @@ TEST_F(ZelkProgram, OnATerminalTheBarsAreDrawnAndErased) {
                           {{root + "a.ps", Copy("b.ps"), root + "text.ps"}, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.files.size());
-        const int master = posix_openpt(O_RDWR | O_NOCTTY);
-        ASSERT_GE(master, 0);
-        ASSERT_EQ(grantpt(master), 0);
-        ASSERT_EQ(unlockpt(master), 0);
-        const int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
-        ASSERT_GE(slave, 0);
-        TempDir io;
-        Launch launch{c.files};
-        launch.errFd = slave;
-        const pid_t pid = Start(launch, io);
-        close(slave);
-        std::string drawn;
-        char chunk[4096];
-        for (ssize_t n; (n = read(master, chunk, sizeof chunk)) > 0;) {
-            drawn.append(chunk, static_cast<std::size_t>(n));  // ends with EIO once it exits
-        }
-        close(master);
-        const Outcome run = Finish(pid, io);
+        const TerminalRun terminal = OnPseudoTerminal({c.files}, 0, false);
+        const Outcome& run = terminal.run;
+        const std::string& drawn = terminal.written;
         EXPECT_EQ(run.status, c.files.size() == 1 ? 0 : 1);
 
-        EXPECT_NE(drawn.find("file [####################] 100%  Ctrl-C aborts"), std::string::npos);
         if (c.overall) {
-            EXPECT_NE(drawn.find("\rbatch [#############.......]  66%  file ["), std::string::npos);
+            // The bars make room for the file's place and name on the batch bar.
+            EXPECT_NE(drawn.find("\rbatch 1/3 a.ps [..............]   0%  file ["),
+                      std::string::npos);
+            EXPECT_NE(drawn.find("\rbatch 3/3 text.ps [#######.....]  66%  file ["),
+                      std::string::npos);
         } else {
+            EXPECT_NE(drawn.find("file [####################] 100%  Ctrl-C aborts"),
+                      std::string::npos);
             EXPECT_EQ(drawn.find("batch ["), std::string::npos);
         }
         // The last thing written is the line blanked out, the cursor back at its start.
@@ -389,13 +571,7 @@ TEST_F(ZelkProgram, CtrlCDuringALargeBatchAbortsCleanly) {
     ASSERT_EQ(kill(pid, SIGINT), 0);
     const Outcome run = Finish(pid, io);
 
-    EXPECT_EQ(run.status, 130);
-    const std::string log = ReadFileBytes(root + "log.txt");
-    const std::string tail = kLogRules + kAbortLine;
-    ASSERT_GE(log.size(), tail.size());
-    EXPECT_EQ(log.substr(log.size() - tail.size()), tail);
-    EXPECT_EQ(run.out, log);
-    EXPECT_TRUE(fs::is_empty(temp));  // no curve file outlives the abort
+    const std::string log = ExpectAborted(run, 130);
 
     // The first file converted whole; the second stopped with its INPUT line and no table;
     // the others never started.
@@ -410,31 +586,255 @@ TEST_F(ZelkProgram, CtrlCDuringALargeBatchAbortsCleanly) {
     }
 }
 
-TEST_F(ZelkProgram, ASecondCtrlCEndsTheProgramAtOnce) {
+// ---- the screen of a terminal ----------------------------------------------------------------
+
+TEST_F(ZelkProgram, ABatchLeavesNothingOnTheTerminalButWhatItPrintsAfter) {
+    Copy("b.ps");
+    struct Case {
+        unsigned short terminal;  // the width the terminal tells; 0: it tells none
+        std::string columns;      // COLUMNS; empty: not set
+        std::size_t width;        // the width the program must draw for
+        const char* batchBar;     // how the second file's batch bar begins
+    };
+    const Case cases[] = {
+        {80, "", 80, "\rbatch 2/2 b.ps ["}, {60, "", 60, "\rbatch 2/2 ["},
+        {60, "100", 60, "\rbatch 2/2 ["},  // the terminal's own word wins
+        {0, "50", 50, "\rbatch ["},         {0, "", 80, "\rbatch 2/2 b.ps ["},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.terminal) + " columns, COLUMNS=" + c.columns);
+        Launch launch{{root + "a.ps", root + "b.ps"}};
+        launch.columns = c.columns;
+        const TerminalRun terminal = OnPseudoTerminal(launch, c.terminal, true);
+        EXPECT_EQ(terminal.run.status, 0);
+        const std::string& written = terminal.written;
+
+        const std::string log = ReadFileBytes(root + "log.txt");
+        const std::size_t logStart = written.find("DIRECTORY: ");
+        ASSERT_NE(logStart, std::string::npos);
+        EXPECT_EQ(written.substr(logStart), OnTerminal(log));
+        const std::string drawing = written.substr(0, logStart);
+        EXPECT_NE(drawing.find(c.batchBar), std::string::npos);
+        // Every drawing of the line stops short of the last column, so the terminal never
+        // wraps it onto a line of its own.
+        std::size_t longest = 0;
+        for (std::size_t start = 0; start < drawing.size();) {
+            std::size_t end = drawing.find('\r', start);
+            end = end == std::string::npos ? drawing.size() : end;
+            longest = std::max(longest, end - start);
+            start = end + 1;
+        }
+        EXPECT_LE(longest, c.width - 1);
+        EXPECT_GE(longest, c.width - 12);  // and the bars use the room there is
+        // What stays on the screen is the log alone: no bar above it or within it.
+        EXPECT_EQ(Shown(written, c.width), Shown(OnTerminal(log), c.width));
+    }
+}
+
+// ---- what the program says went wrong ---------------------------------------------------
+
+TEST_F(ZelkProgram, EachFailedFileIsNamedOnStandardErrorAsGiven) {
+    Copy("run#1.ps");
+    fs::create_directory(root + "dir.ps");
+    ASSERT_EQ(mkfifo((root + "fifo.ps").c_str(), 0644), 0);
+    struct Case {
+        const char* kind;
+        std::string file;  // as given, from the root
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"missing", "missing.ps", "No such file or directory"},
+        {"a directory", "dir.ps", "Is a directory"},
+        {"a FIFO", "fifo.ps", "Is not a regular file"},
+        {"a name with a character no file name may hold", "run#1.ps", "Source File Name Error."},
+        {"no plot", "./text.ps",
+         "Either file format is not compatible, or source file has problem."},
+    };
+    for (const Case& c : cases) {
+        for (const bool quiet : {false, true}) {
+            SCOPED_TRACE(std::string(c.kind) + (quiet ? ", quiet" : ""));
+            std::vector<std::string> args{"a.ps", c.file};
+            if (quiet) {
+                args.insert(args.begin(), "-q");
+            }
+            const Outcome run = Zelk({args, root});
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.err, "zelk: " + c.file + ": " + c.reason + "\n");
+            EXPECT_EQ(run.out, quiet ? "" : ReadFileBytes(root + "log.txt"));
+            EXPECT_EQ(ReadFileBytes(root + "a.txt"), TableOf(root + "a.ps", FORMAT_XYYY));
+        }
+    }
+}
+
+TEST_F(ZelkProgram, ALogThatIsADirectoryIsNamedAndTheTablesAreWrittenAllTheSame) {
+    const std::string source = Copy("logdir/c.ps");
+    fs::create_directories(root + "logdir/log.txt");
+    ExpectLogFailure(source, root + "logdir/log.txt", "Is a directory");
+}
+
+TEST_F(ZelkProgram, ALogInAReadOnlyDirectoryIsNamedAndTheTablesAreWrittenAllTheSame) {
+    if (geteuid() == 0) {
+        GTEST_SKIP() << "a read-only directory is still writable to root";
+    }
+    const std::string source = Copy("readonly/c.ps");
+    WriteFileBytes(root + "readonly/c.txt", "");  // a table it may replace
+    ASSERT_EQ(chmod((root + "readonly/c.txt").c_str(), 0666), 0);
+    ASSERT_EQ(chmod((root + "readonly").c_str(), 0555), 0);
+    ExpectLogFailure(source, root + "readonly/log.txt", "Permission denied");
+    chmod((root + "readonly").c_str(), 0755);
+}
+
+TEST_F(ZelkProgram, TheDiagnosticLinesArePrintedOnlyWhenVerbose) {
+    const std::string b = Copy("b.ps");
+    struct Case {
+        std::vector<std::string> options;
+        std::size_t lines;
+    };
+    const Case cases[] = {{{}, 0}, {{"-q"}, 0}, {{"-v"}, 2}, {{"--verbose"}, 2}, {{"-qv"}, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.options));
+        std::vector<std::string> args = c.options;
+        args.push_back(root + "a.ps");
+        args.push_back(b);
+        const Outcome run = Zelk({args});
+        EXPECT_EQ(run.status, 0);
+        std::size_t lines = 0;
+        for (std::size_t at = 0; (at = run.err.find("exp files = ", at)) != std::string::npos;
+             ++at) {
+            ++lines;
+        }
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), static_cast<long>(c.lines));
+        EXPECT_EQ(run.out.find("exp files"), std::string::npos);
+    }
+}
+
+// ---- where the log goes, and two batches at once ----------------------------------------
+
+TEST_F(ZelkProgram, TheLogOptionPutsTheLogWhereTheUserSays) {
+    fs::create_directories(root + "logs");
+    struct Case {
+        std::vector<std::string> options;  // given from root + "logs"
+        std::string log;
+    };
+    const Case cases[] = {
+        {{"--log", "batch.log"}, root + "logs/batch.log"},
+        {{"--log=../logs/./other.log"}, root + "logs/other.log"},
+        {{"--log", root + "abs.log"}, root + "abs.log"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.options));
+        std::vector<std::string> args = c.options;
+        args.push_back("../a.ps");
+        const Outcome run = Zelk({args, root + "logs"});
+        EXPECT_EQ(run.status, 0);
+        const std::string log = ReadFileBytes(c.log);
+        EXPECT_EQ(log.substr(0, log.find("\r\n")), "DIRECTORY: " + root);  // still the file's
+        EXPECT_EQ(run.out, log);
+        EXPECT_FALSE(FileExists(root + "log.txt"));
+        EXPECT_FALSE(FileExists(root + "logs/log.txt"));
+    }
+}
+
+TEST_F(ZelkProgram, ASecondBatchOnTheSameLogConvertsNothingButOneWithItsOwnLogRuns) {
     const std::vector<std::string> files = LargeBatch();
+    const std::string small = Copy("small/c.ps");
+    TempDir io;
+    const pid_t first = Start({files, "", temp}, io);
+    ASSERT_TRUE(WaitFor([&] { return HoldsCurveFiles(); }));  // its batch has begun
+
+    const Outcome refused = Zelk({{"-q", root + "a.ps", small}});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err,
+              "zelk: " + root + "log.txt is in use by another batch; use --log FILE\n");
+    EXPECT_FALSE(FileExists(root + "a.txt"));
+    EXPECT_FALSE(FileExists(root + "small/c.txt"));
+
+    const Outcome own = Zelk({{"--log", root + "second.txt", root + "a.ps", small}});
+    EXPECT_EQ(own.status, 0);
+    EXPECT_EQ(own.err, "");
+    EXPECT_EQ(own.out, ReadFileBytes(root + "second.txt"));
+    EXPECT_NE(own.out.find("2 out of 2 (100%)"), std::string::npos);
+    int raw = 0;
+    EXPECT_EQ(waitpid(first, &raw, WNOHANG), 0) << "the first batch ended too soon to tell";
+
+    const Outcome run = Finish(first, io);
+    EXPECT_EQ(run.status, 0);
+    const std::string log = ReadFileBytes(root + "log.txt");
+    EXPECT_EQ(run.out, log);
+    EXPECT_NE(log.find("4 out of 4 (100%)"), std::string::npos);
+    EXPECT_EQ(log.find("a.ps"), std::string::npos);  // nothing of the other batch in it
+
+    // Once the first has ended, its log is free again.
+    EXPECT_EQ(Zelk({{"-q", root + "a.ps"}}).status, 0);
+}
+
+// ---- endings ----------------------------------------------------------------------------
+
+TEST_F(ZelkProgram, EveryEndingAbortsTheBatchAndLeavesOnlyCompleteTables) {
+    const std::vector<std::string> files = LargeBatch();
+    const std::string clean = TableOf(files[0], FORMAT_XYYY);
+    const std::vector<std::string> sources = NamesIn(root);
+    enum Moment { IN_ITS_PASSES, WHILE_ITS_TABLE_IS_WRITTEN };
+    struct Case {
+        const char* ending;
+        std::vector<int> signals;
+        int status;
+        Moment moment;
+    };
+    const Case cases[] = {
+        {"Ctrl-C", {SIGINT}, 130, IN_ITS_PASSES},
+        {"Ctrl-C twice", {SIGINT, SIGINT}, 130, IN_ITS_PASSES},
+        {"SIGTERM", {SIGTERM}, 143, IN_ITS_PASSES},
+        {"SIGHUP", {SIGHUP}, 129, IN_ITS_PASSES},
+        {"SIGTERM, then Ctrl-C", {SIGTERM, SIGINT}, 143, IN_ITS_PASSES},
+        {"Ctrl-C", {SIGINT}, 130, WHILE_ITS_TABLE_IS_WRITTEN},
+        {"Ctrl-C twice", {SIGINT, SIGINT}, 130, WHILE_ITS_TABLE_IS_WRITTEN},
+        {"SIGTERM", {SIGTERM}, 143, WHILE_ITS_TABLE_IS_WRITTEN},
+        {"SIGHUP", {SIGHUP}, 129, WHILE_ITS_TABLE_IS_WRITTEN},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.ending) +
+                     (c.moment == IN_ITS_PASSES ? " in the passes" : " while a table is written"));
+        for (const std::string& name : MadeBeside(sources)) {
+            fs::remove(root + name);
+        }
+        fs::remove(root + "log.txt");
+        TempDir io;
+        const pid_t pid = Start({files, "", temp}, io);
+        ASSERT_TRUE(WaitFor([&] {
+            return c.moment == IN_ITS_PASSES ? HoldsCurveFiles() : !MadeBeside(sources).empty();
+        }));
+        for (std::size_t i = 0; i < c.signals.size(); ++i) {
+            if (i > 0) {
+                // Two signals that arrive together are one: the next is sent once the last
+                // has been taken.
+                WaitFor([&] { return SignalPending(pid, c.signals[i - 1]) != 1; });
+            }
+            ASSERT_EQ(kill(pid, c.signals[i]), 0);
+        }
+        const Outcome run = Finish(pid, io);
+
+        ExpectAborted(run, c.status);
+        ExpectWholeTablesOnly(MadeBeside(sources), clean);
+    }
+}
+
+TEST_F(ZelkProgram, AKillWhileATableIsWrittenLeavesNoPartialTableUnderItsName) {
+    const std::vector<std::string> files = LargeBatch();
+    const std::string clean = TableOf(files[0], FORMAT_XYYY);
+    const std::vector<std::string> sources = NamesIn(root);
     TempDir io;
     const pid_t pid = Start({files, "", temp}, io);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (!HoldsCurveFiles() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(WaitFor([&] { return !MadeBeside(sources).empty(); }));
+    ASSERT_EQ(kill(pid, SIGKILL), 0);
+    EXPECT_EQ(Finish(pid, io).status, 128 + SIGKILL);
+    // The unfinished table may stay under a temporary name; never under its own.
+    std::vector<std::string> tables;
+    for (const std::string& name : MadeBeside(sources)) {
+        if (name.size() == 8 && name.compare(0, 3, "big") == 0 && name.compare(4, 4, ".txt") == 0) {
+            tables.push_back(name);
+        }
     }
-    ASSERT_TRUE(HoldsCurveFiles());
-    ASSERT_EQ(kill(pid, SIGINT), 0);
-    // Two presses that arrive together are one signal: the second is sent once the first
-    // has been taken, while the first file still runs towards its next abort check.
-    int pending = 1;
-    while ((pending = SignalPending(pid, SIGINT)) == 1) {
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
-    }
-    if (pending < 0) {
-        kill(pid, SIGKILL);
-        Finish(pid, io);
-        GTEST_SKIP() << "no /proc to see when the first Ctrl-C has been taken";
-    }
-    ASSERT_EQ(kill(pid, SIGINT), 0);
-    const Outcome run = Finish(pid, io);
-
-    EXPECT_EQ(run.status, 130);
-    EXPECT_EQ(run.out, "");  // ended before the log was finished and shown
-    EXPECT_EQ(ReadFileBytes(root + "log.txt").find("aborted by the user"), std::string::npos);
+    ExpectWholeTablesOnly(tables, clean);
 }

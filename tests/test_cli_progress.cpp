@@ -30,11 +30,24 @@ private:
     std::size_t taken = 0;
 };
 
+// The width of the terminal the lines below are drawn for; a test may narrow it.
+int columns = 80;
+int Columns() {
+    return columns;
+}
+
+// A line drawn into a captured stream, on a terminal 80 columns wide until a test narrows it.
+class ProgressLineTest : public ::testing::Test {
+protected:
+    void SetUp() override { columns = 80; }
+
+    Captured out;
+    ProgressLine line{out.stream(), Columns};
+};
+
 }  // namespace
 
-TEST(ProgressLine, OneFileDrawsTheFileBarAndErasesItAtTheEnd) {
-    Captured out;
-    ProgressLine line(out.stream());
+TEST_F(ProgressLineTest, OneFileDrawsTheFileBarAndErasesItAtTheEnd) {
     line.Post(PROGRESS_FILE, 30);  // a hidden bar draws nothing
     EXPECT_EQ(out.Take(), "");
 
@@ -60,9 +73,7 @@ TEST(ProgressLine, OneFileDrawsTheFileBarAndErasesItAtTheEnd) {
     EXPECT_EQ(line.Text(), "");
 }
 
-TEST(ProgressLine, BatchBarPrecedesTheFileBarAndShorterTextsBlankTheRest) {
-    Captured out;
-    ProgressLine line(out.stream());
+TEST_F(ProgressLineTest, BatchBarPrecedesTheFileBarAndShorterTextsBlankTheRest) {
     line.Show(PROGRESS_OVERALL, 1);
     line.Post(PROGRESS_OVERALL, 66);
     line.Show(PROGRESS_FILE, 1);
@@ -76,4 +87,106 @@ TEST(ProgressLine, BatchBarPrecedesTheFileBarAndShorterTextsBlankTheRest) {
     line.Show(PROGRESS_OVERALL, 0);
     EXPECT_EQ(out.Take(), "\rfile [####################] 100%" + std::string(35, ' ') +
                               "\rfile [####################] 100%");
+}
+
+namespace {
+
+// A batch of twelve files at its third, its name as long as a real plot's.
+ProgressState ThirdOfTwelve(const std::string& name) {
+    ProgressState state;
+    state.shown[PROGRESS_OVERALL] = state.shown[PROGRESS_FILE] = state.shown[PROGRESS_ABORT] = 1;
+    state.position[PROGRESS_OVERALL] = 16;
+    state.position[PROGRESS_FILE] = 50;
+    state.name = name;
+    state.unit = 3;
+    state.units = 12;
+    return state;
+}
+
+}  // namespace
+
+TEST_F(ProgressLineTest, TheLineFitsTheTerminalGivingWayPartByPart) {
+    struct Case {
+        int columns;
+        const char* name;
+        std::string text;
+    };
+    const Case cases[] = {
+        // Wide: everything, the bars at their full twenty cells.
+        {120, "quartz.ps",
+         "batch 3/12 quartz.ps [###.................]  16%  file [##########..........]  50%"
+         "  Ctrl-C aborts"},
+        // The bars shorten before anything else goes.
+        {80, "quartz.ps",
+         "batch 3/12 quartz.ps [#..........]  16%  file [#####......]  50%  Ctrl-C aborts"},
+        // Then the name loses its middle, its start and its end kept.
+        {80, "quartz-corundum-2024.ps",
+         "batch 3/12 quar...4.ps [#.........]  16%  file [#####.....]  50%  Ctrl-C aborts"},
+        // Then it goes, and with it the abort hint.
+        {60, "quartz.ps", "batch 3/12 [##...........]  16%  file [######.......]  50%"},
+        // Then the file's place in the batch.
+        {40, "quartz.ps", "batch [......]  16%  file [###...]  50%"},
+        // And past bars of one cell the line is cut at the edge.
+        {20, "quartz.ps", "batch []  16%  file"},
+        {1, "quartz.ps", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.columns) + " columns, " + c.name);
+        EXPECT_EQ(ProgressText(ThirdOfTwelve(c.name), c.columns), c.text);
+    }
+}
+
+TEST_F(ProgressLineTest, NoWidthMakesTheLineWrap) {
+    const ProgressState state = ThirdOfTwelve("a-rather-long-name-of-a-plot-file.ps");
+    ProgressState single = state;
+    single.shown[PROGRESS_OVERALL] = 0;
+    for (int width = 0; width <= 130; ++width) {
+        SCOPED_TRACE(width);
+        const std::size_t room = width > 0 ? static_cast<std::size_t>(width - 1) : 0;
+        EXPECT_LE(ProgressText(state, width).size(), room);
+        EXPECT_LE(ProgressText(single, width).size(), room);
+    }
+    // One file names none: the name belongs to the batch bar.
+    EXPECT_EQ(ProgressText(single, 80), "file [##########..........]  50%  Ctrl-C aborts");
+}
+
+TEST_F(ProgressLineTest, EachFileThatBeginsRedrawsTheBatchBarWithItsName) {
+    line.Show(PROGRESS_OVERALL, 1);
+    line.Show(PROGRESS_FILE, 1);
+    out.Take();
+    line.BeginFile("a.ps", 1, 2);
+    EXPECT_EQ(out.Take(),
+              "\rbatch 1/2 a.ps [....................]   0%  file [....................]   0%");
+    line.Post(PROGRESS_OVERALL, 50);
+    line.BeginFile("b.ps", 2, 2);
+    EXPECT_EQ(out.Take(),
+              "\rbatch 1/2 a.ps [##########..........]  50%  file [....................]   0%"
+              "\rbatch 2/2 b.ps [##########..........]  50%  file [....................]   0%");
+}
+
+TEST_F(ProgressLineTest, LinesSaidDuringTheBatchReplaceTheBarWhichFollowsThem) {
+    line.Interject("before any bar\n");  // nothing to erase yet
+    EXPECT_EQ(out.Take(), "before any bar\n");
+
+    line.Show(PROGRESS_FILE, 1);
+    line.Post(PROGRESS_FILE, 40);
+    out.Take();
+    line.Interject("zelk: b.ps: No such file or directory\n");
+    EXPECT_EQ(out.Take(), "\r" + std::string(32, ' ') + "\r" +
+                              "zelk: b.ps: No such file or directory\n"
+                              "\rfile [########............]  40%");
+}
+
+TEST_F(ProgressLineTest, ATerminalThatNarrowsIsBlankedOnlyUpToItsEdge) {
+    line.Show(PROGRESS_FILE, 1);
+    line.Show(PROGRESS_ABORT, 1);
+    out.Take();
+    // The old line reaches past the new edge: the terminal has already cut it there, and
+    // blanks beyond it would wrap onto the next line.
+    columns = 30;
+    line.Post(PROGRESS_FILE, 5);
+    EXPECT_EQ(out.Take(), "\rfile [.................]   5%");
+    columns = 20;
+    line.Show(PROGRESS_FILE, 0);
+    EXPECT_EQ(out.Take(), "\r" + std::string(19, ' ') + "\r");
 }

@@ -1,0 +1,159 @@
+// The terminal's user-interface table: bars on standard error, one line per failed file,
+// the log on standard output, and the exit status the batch came to.
+#include "cli/front_end.h"
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "batch/batch_worker.h"  // SuccessTune, FailureTune, LastBatchOutcome, OverallBar
+#include "cli/terminal.h"        // RaiseBatchEnd
+#include "cli/viewer.h"          // PrintTextFile
+#include "support/abort_flag.h"
+#include "support/ui_seam.h"
+
+namespace {
+
+static_assert(std::atomic<int>::is_always_lock_free, "the ending is set in a signal handler");
+
+// Touched by the worker thread only, once installed.
+struct Terminal {
+    CliOptions options;
+    ProgressLine* progress = nullptr;
+    std::FILE* out = nullptr;
+    std::FILE* err = nullptr;
+    bool fileFailed = false;
+    bool logFailed = false;
+};
+Terminal terminal;
+
+std::atomic<int> ending{0};  // the first ending's exit status; 0 while none
+std::atomic<int> exitStatus{CLI_EXIT_FAILED};
+
+// The batch's control handles are the addresses of these: one per ProgressControl.
+char controls[PROGRESS_CONTROLS];
+
+ProgressControl ControlOf(WindowHandle handle) {
+    return static_cast<ProgressControl>(static_cast<char*>(handle) - controls);
+}
+
+// Whole lines on standard error, clear of the progress line.
+void Say(const std::string& lines) {
+    if (terminal.progress != nullptr) {
+        terminal.progress->Interject(lines);
+    } else {
+        std::fputs(lines.c_str(), terminal.err);
+        std::fflush(terminal.err);
+    }
+}
+
+void TerminalPost(WindowHandle bar, int position) {
+    if (terminal.progress != nullptr && bar != nullptr) {
+        terminal.progress->Post(ControlOf(bar), position);
+    }
+}
+
+void TerminalShow(WindowHandle control, int show) {
+    if (terminal.progress != nullptr && control != nullptr) {
+        terminal.progress->Show(ControlOf(control), show);
+    }
+}
+
+// Silent unless asked, and then one bell per tune, at its first tone; tones take no time.
+void TerminalBeep(unsigned frequency_hz, unsigned duration_ms) {
+    if (!terminal.options.beep) {
+        return;
+    }
+    const bool tuneStarts =
+        (frequency_hz == SuccessTune[0].frequency_hz &&
+         duration_ms == SuccessTune[0].duration_ms) ||
+        (frequency_hz == FailureTune[0].frequency_hz && duration_ms == FailureTune[0].duration_ms);
+    if (tuneStarts) {
+        std::fputs("\a", terminal.err);  // moves no cursor: the progress line stays as it is
+        std::fflush(terminal.err);
+    }
+}
+
+MenuHandle NoMenuBar(WindowHandle) {
+    return nullptr;
+}  // a terminal has no menus to grey
+MenuHandle NoSubMenu(MenuHandle, int) {
+    return nullptr;
+}
+int NoMenuItem(MenuHandle, int, int) {
+    return -1;
+}
+
+// The log is printed unless it could not be written: its failure has been named instead.
+int TerminalShowTextFile(WindowHandle, const char* path) {
+    if (!terminal.options.quiet && !terminal.logFailed) {
+        PrintTextFile(path, terminal.out);
+    }
+    return 0;
+}
+
+void TerminalDiagnostic(const char* line) {
+    if (terminal.options.verbose) {
+        Say(line);
+    }
+}
+
+void TerminalFileBegins(int32_t, const char* name, int32_t unit, int32_t units) {
+    if (terminal.progress != nullptr) {
+        terminal.progress->BeginFile(name, unit, units);
+    }
+}
+
+// Named as the user gave it, even with -q: quiet silences the log, not the errors.
+void TerminalFileFailed(int32_t source, const char* reason) {
+    terminal.fileFailed = true;
+    const std::vector<std::string>& files = terminal.options.files;
+    const bool known = source >= 0 && static_cast<std::size_t>(source) < files.size();
+    Say("zelk: " + (known ? files[static_cast<std::size_t>(source)] + ": " : std::string()) +
+        reason + "\n");
+}
+
+void TerminalLogFailed(const char* path, const char* reason) {
+    terminal.logFailed = true;
+    Say(std::string("zelk: cannot write the batch log ") + path + ": " + reason + "\n");
+}
+
+// The worker's last call: the status is settled and the main thread may end the program.
+void TerminalBatchEnded() {
+    const BatchOutcome& outcome = LastBatchOutcome;  // written by this thread, before the log
+    const int asked = ending.load();
+    const bool failed =
+        outcome.converted != outcome.total || terminal.fileFailed || terminal.logFailed;
+    exitStatus.store(outcome.aborted ? (asked != 0 ? asked : CLI_EXIT_INTERRUPTED)
+                     : failed        ? CLI_EXIT_FAILED
+                                     : CLI_EXIT_CONVERTED,
+                     std::memory_order_release);
+    RaiseBatchEnd();
+}
+
+}  // namespace
+
+void InstallTerminalUi(const CliOptions& options, ProgressLine* progress, std::FILE* out,
+                       std::FILE* err) {
+    terminal = Terminal{options, progress, out, err, false, false};
+    OverallBar = &controls[PROGRESS_OVERALL];
+    FileBar = &controls[PROGRESS_FILE];
+    AbortButton = &controls[PROGRESS_ABORT];
+    SetUiOps({TerminalPost, TerminalShow, TerminalBeep, NoMenuBar, NoSubMenu, NoMenuItem,
+              TerminalShowTextFile, TerminalDiagnostic, TerminalFileBegins, TerminalFileFailed,
+              TerminalLogFailed, TerminalBatchEnded});
+}
+
+void RequestEnding(int status) {
+    int none = 0;
+    ending.compare_exchange_strong(none, status);
+    AbortFlag.store(1, std::memory_order_relaxed);
+}
+
+int EndingRequested() {
+    return ending.load() != 0 ? 1 : 0;
+}
+
+int BatchExitStatus() {
+    return exitStatus.load(std::memory_order_acquire);
+}

@@ -1,0 +1,29 @@
+// The terminal program's side of the batch: the user-interface table through which the
+// batch draws its progress, names the files that fail, prints the log and ends the program.
+#pragma once
+
+#include <cstdio>  // FILE
+
+#include "cli/options.h"
+#include "cli/progress.h"
+
+enum CliExit {
+    CLI_EXIT_CONVERTED = 0,     // every file converted and the log written
+    CLI_EXIT_FAILED = 1,        // a file failed, or the log could not be written
+    CLI_EXIT_USAGE = 2,         // a bad command line
+    CLI_EXIT_INTERRUPTED = 130  // aborted, where no ending said otherwise (128 + SIGINT)
+};
+
+// Installs the table and the batch controls for one batch run with `options`. `progress`
+// draws the controls on a terminal, or is null; failure and diagnostic lines go to `err`
+// (through `progress` when there is one), the log to `out`.
+void InstallTerminalUi(const CliOptions& options, ProgressLine* progress, std::FILE* out,
+                       std::FILE* err);
+
+// Asks the batch to abort; the first ending's status becomes the program's. Safe in a
+// signal handler: it touches lock-free atomics only.
+void RequestEnding(int status);
+int EndingRequested();  // 1 once an ending has been asked for
+
+// The program's exit status, once the batch's last call has been made.
+int BatchExitStatus();
