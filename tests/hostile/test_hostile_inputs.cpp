@@ -1,0 +1,534 @@
+// Hostile inputs through the terminal program: whatever a user hands zelk, it ends with the
+// right exit status and log line, leaves the source as it was, no temporary file behind and no
+// partial table. One table of cases; the big inputs are made once per run, in TMPDIR.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>      // open, O_*
+#include <sched.h>      // unshare, CLONE_NEWNS
+#include <spawn.h>      // posix_spawn
+#include <sys/mount.h>  // mount, umount2
+#include <sys/stat.h>   // mkfifo, chmod
+#include <sys/wait.h>   // waitpid
+#include <unistd.h>     // geteuid
+
+#include <cerrno>
+#include <chrono>
+#include <cstdint>  // uint64_t
+#include <cstdio>
+#include <cstring>  // strerror
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/testing.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kZelk = std::string(ZELK_BINARY_DIR) + "/zelk";
+
+// Long enough for every row under the slowest sanitizer; a program that blocks (on a FIFO,
+// say) is killed then and the row fails, instead of the whole test hanging.
+constexpr auto kWatchdog = std::chrono::seconds(120);
+
+// ---- the program ----------------------------------------------------------------------------
+
+struct Outcome {
+    int status;  // the exit status, or 128 + the signal that ended it
+    std::string err;
+};
+
+// Runs zelk -q ARGS with TMPDIR set to `tmpdir`; standard error is kept in `errPath`.
+Outcome RunZelk(const std::vector<std::string>& args, const std::string& tmpdir,
+                const std::string& errPath) {
+    std::vector<std::string> env = {"TMPDIR=" + tmpdir};
+    for (char** e = environ; *e != nullptr; ++e) {
+        if (std::strncmp(*e, "TMPDIR=", 7) != 0) {
+            env.push_back(*e);
+        }
+    }
+    std::vector<char*> envp, argv = {const_cast<char*>(kZelk.c_str()), const_cast<char*>("-q")};
+    for (std::string& e : env) {
+        envp.push_back(&e[0]);
+    }
+    envp.push_back(nullptr);
+    for (const std::string& a : args) {
+        argv.push_back(const_cast<char*>(a.c_str()));
+    }
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&files, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, kZelk.c_str(), &files, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&files);
+    if (spawned != 0) {
+        ADD_FAILURE() << "cannot start " << kZelk << ": " << std::strerror(spawned);
+        return {-1, ""};
+    }
+    int raw = 0;
+    const auto deadline = std::chrono::steady_clock::now() + kWatchdog;
+    while (waitpid(pid, &raw, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &raw, 0);
+            ADD_FAILURE() << "zelk did not end; killed";
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+    return {status, ReadFileBytes(errPath)};
+}
+
+// ---- what a run must leave ------------------------------------------------------------------
+
+// FNV-1a over the file's bytes, so that a 200 MB source is compared without being held.
+// Anything but a regular file (a FIFO would block the open) counts by its type alone.
+uint64_t Fingerprint(const std::string& path) {
+    std::error_code error;
+    const fs::file_type type = fs::symlink_status(path, error).type();
+    if (type != fs::file_type::regular) {
+        return static_cast<uint64_t>(type);
+    }
+    uint64_t h = 0xCBF29CE484222325ull;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) {
+        return 0;
+    }
+    static char chunk[1 << 20];
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) {
+        for (std::size_t i = 0; i < n; ++i) {
+            h = (h ^ static_cast<unsigned char>(chunk[i])) * 0x100000001B3ull;
+        }
+    }
+    std::fclose(f);
+    return h;
+}
+
+std::set<std::string> NamesIn(const std::string& dir) {
+    std::set<std::string> names;
+    std::error_code error;
+    for (fs::directory_iterator it(dir, error), end; !error && it != end; it.increment(error)) {
+        names.insert(it->path().filename().string());
+    }
+    return names;
+}
+
+// The lines of one source's block in the log, blank ones left out: from its INPUT line to the
+// next rule. None when the log has no block of that name.
+std::vector<std::string> BlockLines(const std::string& log, const std::string& name) {
+    std::vector<std::string> lines;
+    const std::string input = "INPUT : " + name + "\r\n";
+    std::size_t at = log.find(input);
+    if (at == std::string::npos) {
+        return lines;
+    }
+    at += input.size();
+    for (std::size_t end; (end = log.find("\r\n", at)) != std::string::npos; at = end + 2) {
+        const std::string line = log.substr(at, end - at);
+        if (line.compare(0, 10, "==========") == 0) {
+            break;
+        }
+        if (!line.empty()) {
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
+// ---- the inputs -----------------------------------------------------------------------------
+
+// A small plot of the plot writer's with every element (the fuzz targets' first seed), whose
+// table every row that converts is held against.
+std::string PlainPlot() {
+    const std::string plot = ReadFileBytes(std::string(ZELK_SOURCE_DIR) + "/fuzz/corpus/zelk.ps");
+    EXPECT_NE(plot.find("(X10E3) s"), std::string::npos) << "not the plot the rows expect";
+    return plot;
+}
+
+// The plot with every device coordinate moved by (dx, dy): "n X Y m" and "X Y l" lines.
+std::string Shifted(const std::string& plot, long long dx, long long dy) {
+    std::string out;
+    std::size_t from = 0;
+    for (std::size_t end; (end = plot.find('\n', from)) != std::string::npos; from = end + 1) {
+        const std::string line = plot.substr(from, end - from);
+        long long x, y;
+        char tail[8];
+        int used = 0;
+        if (std::sscanf(line.c_str(), "n %lld %lld m%n", &x, &y, &used) == 2 &&
+            used == static_cast<int>(line.size())) {
+            out += "n " + std::to_string(x + dx) + " " + std::to_string(y + dy) + " m\n";
+        } else if (std::sscanf(line.c_str(), "%lld %lld %1s%n", &x, &y, tail, &used) == 3 &&
+                   std::string(tail) == "l" && used == static_cast<int>(line.size())) {
+            out += std::to_string(x + dx) + " " + std::to_string(y + dy) + " l\n";
+        } else {
+            out += line + "\n";
+        }
+    }
+    return out + plot.substr(from);
+}
+
+std::string Replaced(std::string text, const std::string& what, const std::string& by) {
+    for (std::size_t at = text.find(what); at != std::string::npos;
+         at = text.find(what, at + by.size())) {
+        text.replace(at, what.size(), by);
+    }
+    return text;
+}
+
+// Writes `count` copies of `piece` without holding them all.
+void WriteRepeated(const std::string& path, const std::string& piece, std::size_t count,
+                   const std::string& tail) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr) << path;
+    std::string block;
+    while (block.size() < (1u << 20)) {
+        block += piece;
+    }
+    const std::size_t perBlock = block.size() / piece.size();
+    for (std::size_t left = count; left > 0;) {
+        const std::size_t n = left < perBlock ? left : perBlock;
+        std::fwrite(block.data(), piece.size(), n, f);
+        left -= n;
+    }
+    std::fputs(tail.c_str(), f);
+    std::fclose(f);
+}
+
+// Random bytes from a fixed seed, the same in every run (xorshift64*).
+std::string RandomBytes(std::size_t size) {
+    std::string bytes(size, '\0');
+    uint64_t s = 0x9E3779B97F4A7C15ull;
+    for (char& c : bytes) {
+        s ^= s >> 12;
+        s ^= s << 25;
+        s ^= s >> 27;
+        c = static_cast<char>((s * 0x2545F4914F6CDD1Dull) >> 56);
+    }
+    return bytes;
+}
+
+// A file system of its own at `dir`, `bytes` large, visible to this process and its children
+// only, so that it is gone when the process ends however it ends; `fill` then puts its files in.
+// Empty when it is mounted; otherwise why not.
+std::string PrivateMount(const std::string& dir, std::size_t bytes,
+                         const std::function<void()>& fill) {
+    if (geteuid() != 0) {
+        return "mounting a file system needs root";
+    }
+    static const bool isolated = unshare(CLONE_NEWNS) == 0 &&
+                                 mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    if (!isolated) {
+        return std::string("no mount namespace of its own: ") + std::strerror(errno);
+    }
+    const std::string size = "size=" + std::to_string(bytes);
+    if (mount("tmpfs", dir.c_str(), "tmpfs", 0, size.c_str()) != 0) {
+        return std::string("tmpfs cannot be mounted: ") + std::strerror(errno);
+    }
+    fill();
+    return "";
+}
+
+// Makes `dir` read-only after `fill` has put its files in: by its mode, or for root, whom the
+// mode does not stop, as a private file system mounted read-only.
+std::string ReadOnlyDirectory(const std::string& dir, const std::function<void()>& fill) {
+    if (geteuid() != 0) {
+        fill();
+        return chmod(dir.c_str(), 0555) == 0 ? "" : std::strerror(errno);
+    }
+    const std::string why = PrivateMount(dir, 1 << 20, fill);
+    if (why.empty() && mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr)) {
+        return std::string("tmpfs cannot be made read-only: ") + std::strerror(errno);
+    }
+    return why;
+}
+
+// Undoes PrivateMount and ReadOnlyDirectory, so that the row's directory can be removed.
+void Release(const std::string& dir) {
+    umount2(dir.c_str(), MNT_DETACH);
+    chmod(dir.c_str(), 0755);
+}
+
+// Fills the file system of `dir` to its last byte.
+void FillUp(const std::string& dir) {
+    std::FILE* f = std::fopen((dir + "/filler").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    const std::string block(4096, 'f');
+    while (std::fwrite(block.data(), 1, block.size(), f) == block.size()) {
+    }
+    std::fclose(f);
+}
+
+// ---- the table ------------------------------------------------------------------------------
+
+// Where one row's source lies and how zelk is called on it.
+struct Scene {
+    std::string dir;                // the row's own directory, where its log goes
+    std::string source;             // the hostile source
+    std::string name;               // its name as its log block names it
+    std::vector<std::string> args;  // empty: the source alone
+    std::string tmpdir;             // zelk's TMPDIR; the row's own empty one unless changed
+    std::string skipped;            // why the row could not be set up here; empty: it can
+};
+
+struct Row {
+    const char* what;
+    // Makes the source; `plain` is the plain plot's bytes, `big` a directory of inputs made
+    // once for every row.
+    std::function<void(Scene&, const std::string& plain, const std::string& big)> make;
+    int status;
+    // The block's last line; "" for a block with no line (a source that cannot be opened),
+    // nullptr for a source refused before its block (no INPUT line).
+    const char* line;
+    bool sameTable;  // it converts, and its table is the plain plot's
+};
+
+const char kSuccess[] = ">>>> Conversion Success <<<<";
+const char kNameError[] = "Source File Name Error.";
+const char kOutputError[] = "Error with output file.";
+const char kNotAPlot[] = "Either file format is not compatible, or source file has problem.";
+
+void Write(Scene& s, const std::string& name, const std::string& bytes) {
+    s.name = name;
+    s.source = s.dir + "/" + name;
+    WriteFileBytes(s.source, bytes);
+}
+
+// One of the inputs made once, under the row's directory by a second name of the same file.
+void Link(Scene& s, const std::string& big, const std::string& name) {
+    s.name = name;
+    s.source = s.dir + "/" + name;
+    fs::create_hard_link(big + "/" + name, s.source);
+}
+
+// A plot in a batch after the plain one, so that the log is written beside the plain one
+// while the plot's own directory (`sub`) is made hostile.
+void AfterPlain(Scene& s, const std::string& plain, const std::string& sub) {
+    WriteFileBytes(s.dir + "/first.ps", plain);
+    fs::create_directory(s.dir + "/" + sub);
+    s.name = "run.ps";
+    s.source = s.dir + "/" + sub + "/run.ps";
+    s.args = {s.dir + "/first.ps", s.source};
+}
+
+const Row kRows[] = {
+    {"the plain plot",
+     [](Scene& s, const std::string& plain, const std::string&) { Write(s, "plain.ps", plain); }, 0,
+     kSuccess, true},
+    {"an empty file",
+     [](Scene& s, const std::string&, const std::string&) { Write(s, "e.ps", ""); }, 1, kNotAPlot,
+     false},
+    {"a mebibyte of random bytes",
+     [](Scene& s, const std::string&, const std::string&) {
+         Write(s, "random.ps", RandomBytes(1 << 20));
+     },
+     1, kNotAPlot, false},
+    {"one line of 200 MB",
+     [](Scene& s, const std::string&, const std::string& big) { Link(s, big, "line.ps"); }, 1,
+     kNotAPlot, false},
+    {"three million blank lines before the plot",
+     [](Scene& s, const std::string&, const std::string& big) { Link(s, big, "blank.ps"); }, 0,
+     kSuccess, true},
+    {"a million tokens on one line",
+     [](Scene& s, const std::string&, const std::string& big) { Link(s, big, "tokens.ps"); }, 1,
+     kNotAPlot, false},
+    {"NUL bytes only",
+     [](Scene& s, const std::string&, const std::string&) {
+         Write(s, "nul.ps", std::string(65536, '\0'));
+     },
+     1, kNotAPlot, false},
+    {"the plot with a NUL byte and junk at the end of every line",
+     [](Scene& s, const std::string& plain, const std::string&) {
+         Write(s, "nul-ends.ps", Replaced(plain, "\n", std::string("\0 9 9 l\n", 8)));
+     },
+     0, kSuccess, true},
+    {"a directory",
+     [](Scene& s, const std::string&, const std::string&) {
+         s.name = "dir.ps";
+         s.source = s.dir + "/dir.ps";
+         fs::create_directory(s.source);
+     },
+     1, "", false},
+    {"a FIFO",
+     [](Scene& s, const std::string&, const std::string&) {
+         s.name = "fifo.ps";
+         s.source = s.dir + "/fifo.ps";
+         ASSERT_EQ(mkfifo(s.source.c_str(), 0644), 0);
+     },
+     1, "", false},
+    {"a missing file",
+     [](Scene& s, const std::string&, const std::string&) {
+         s.name = "missing.ps";
+         s.source = s.dir + "/missing.ps";
+     },
+     1, "", false},
+    {"a path of 4000 characters",
+     [](Scene& s, const std::string& plain, const std::string&) {
+         std::string deep = s.dir;
+         while (deep.size() < 3990) {
+             deep += "/" + std::string(200, 'd');
+         }
+         fs::create_directories(deep);
+         s.dir = deep;  // the log goes beside the source
+         Write(s, "run.ps", plain);
+     },
+     1, nullptr, false},
+    {"a name with spaces",
+     [](Scene& s, const std::string& plain, const std::string&) {
+         Write(s, "run 1 of May.ps", plain);
+     },
+     0, kSuccess, true},
+    // The name's characters are those of the file systems the program was written for.
+    {"a UTF-8 name",
+     [](Scene& s, const std::string& plain, const std::string&) {
+         Write(s, "quartz-\xCE\xB1.ps", plain);
+     },
+     1, nullptr, false},
+    {"a name with a leading dash, after --",
+     [](Scene& s, const std::string& plain, const std::string&) {
+         Write(s, "-run.ps", plain);
+         s.args = {"--", s.source};
+     },
+     0, kSuccess, true},
+    {"coordinates up to the 32-bit limit",
+     [](Scene& s, const std::string& plain, const std::string&) {
+         Write(s, "high.ps", Shifted(plain, 2147483646LL - 11000, 2147483646LL - 9000));
+     },
+     0, kSuccess, true},
+    {"coordinates down to the 32-bit limit",
+     [](Scene& s, const std::string& plain, const std::string&) {
+         Write(s, "low.ps", Shifted(plain, -2147483647LL + 100, -2147483647LL + 100));
+     },
+     0, kSuccess, true},
+    {"a power of ten of X10E400",
+     [](Scene& s, const std::string& plain, const std::string&) {
+         Write(s, "e400.ps", Replaced(plain, "(X10E3) s", "(X10E400) s"));
+     },
+     1, "File format is not compatible. - Ng", false},
+    {"a power of ten of X10E-400",
+     [](Scene& s, const std::string& plain, const std::string&) {
+         Write(s, "e-400.ps", Replaced(plain, "(X10E3) s", "(X10E-400) s"));
+     },
+     1, "File format is not compatible. - Ng", false},
+    {"a full disk where the table goes",
+     [](Scene& s, const std::string& plain, const std::string&) {
+         AfterPlain(s, plain, "full");
+         s.skipped = PrivateMount(s.dir + "/full", 64 * 1024, [&] {
+             WriteFileBytes(s.source, plain);
+             FillUp(s.dir + "/full");
+         });
+     },
+     1, kOutputError, false},
+    {"a full disk where the temporary files go",
+     [](Scene& s, const std::string& plain, const std::string&) {
+         Write(s, "run.ps", plain);
+         fs::create_directory(s.tmpdir);
+         s.skipped = PrivateMount(s.tmpdir, 64 * 1024, [&] { FillUp(s.tmpdir); });
+     },
+     1, "Error with Source file.", false},
+    {"a read-only directory where the table goes",
+     [](Scene& s, const std::string& plain, const std::string&) {
+         AfterPlain(s, plain, "ro");
+         s.skipped = ReadOnlyDirectory(s.dir + "/ro", [&] { WriteFileBytes(s.source, plain); });
+     },
+     1, kOutputError, false},
+};
+
+// The inputs too big to make per row, made once in TMPDIR.
+class BigInputs {
+public:
+    explicit BigInputs(const std::string& plain) {
+        WriteRepeated(dir.file("line.ps"), "x", 200u * 1000 * 1000, "\n");
+        WriteRepeated(dir.file("blank.ps"), "\n", 3u * 1000 * 1000, plain);
+        WriteRepeated(dir.file("tokens.ps"), "1 ", 1000u * 1000, "l\n");
+    }
+    const std::string& path() const { return dir.path(); }
+
+private:
+    TempDir dir;
+};
+
+std::string TableName(const std::string& source) {
+    const std::size_t dot = source.rfind('.');
+    return source.substr(0, dot) + ".txt";
+}
+
+TEST(HostileInputs, EachEndsAsItShouldAndLeavesNothingBehind) {
+    const std::string plain = PlainPlot();
+    const BigInputs big(plain);
+    std::string plainTable;
+    int n = 0;
+    for (const Row& row : kRows) {
+        SCOPED_TRACE(row.what);
+        TempDir io;
+        Scene s;
+        s.dir = io.file("row" + std::to_string(n++));
+        s.tmpdir = io.file("tmp");
+        fs::create_directory(s.dir);
+        fs::create_directory(s.tmpdir);
+        row.make(s, plain, big.path());
+        if (!s.skipped.empty()) {
+            std::cout << "row skipped, " << row.what << ": " << s.skipped << std::endl;
+            Release(s.dir + "/full");
+            Release(s.dir + "/ro");
+            Release(s.tmpdir);
+            continue;
+        }
+        const std::string sourceDir = fs::path(s.source).parent_path().string();
+        const std::set<std::string> before = NamesIn(sourceDir);
+        const uint64_t fingerprint = Fingerprint(s.source);
+        const std::set<std::string> tmpBefore = NamesIn(s.tmpdir);
+
+        const Outcome run = RunZelk(s.args.empty() ? std::vector<std::string>{s.source} : s.args,
+                                    s.tmpdir, io.file("stderr"));
+
+        EXPECT_EQ(run.status, row.status) << run.err;
+        const std::string log = ReadFileBytes(s.dir + "/log.txt");
+        const std::vector<std::string> block = BlockLines(log, s.name);
+        if (row.line == nullptr) {
+            EXPECT_EQ(log.find("INPUT : "), std::string::npos) << log;
+            EXPECT_NE(log.find(std::string(kNameError) + "\r\n"), std::string::npos) << log;
+        } else if (*row.line == '\0') {
+            EXPECT_NE(log.find("INPUT : " + s.name + "\r\n"), std::string::npos) << log;
+            EXPECT_TRUE(block.empty()) << log;
+        } else if (block.empty()) {
+            ADD_FAILURE() << "no block of " << s.name << " in the log:\n" << log;
+        } else {
+            EXPECT_EQ(block.back(), row.line) << log;
+        }
+
+        EXPECT_EQ(Fingerprint(s.source), fingerprint) << "the source changed";
+        EXPECT_EQ(NamesIn(s.tmpdir), tmpBefore) << "files were left in TMPDIR";
+        std::set<std::string> expected = before;
+        const std::string table = TableName(s.source);
+        if (row.sameTable) {
+            expected.insert(fs::path(table).filename().string());
+            const std::string got = ReadFileBytes(table);
+            if (plainTable.empty()) {
+                plainTable = got;
+                EXPECT_FALSE(got.empty());
+            }
+            EXPECT_EQ(got, plainTable);
+        }
+        if (sourceDir == s.dir) {
+            expected.insert("log.txt");
+        }
+        EXPECT_EQ(NamesIn(sourceDir), expected) << "no partial table, nothing else left";
+        Release(sourceDir);
+        Release(s.tmpdir);
+    }
+}
+
+}  // namespace
