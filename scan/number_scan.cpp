@@ -1,8 +1,10 @@
 // The decimal real scanner shared by the line classifier and the curve-file reader.
 #include "scan/number_scan.h"
 
+#include <cfloat>        // FLT_EVAL_METHOD
 #include <charconv>      // from_chars: the correctly rounded double of a decimal text, no locale
 #include <cmath>         // HUGE_VAL
+#include <cstdint>       // uint64_t
 #include <system_error>  // errc
 
 namespace {
@@ -33,6 +35,32 @@ long Magnitude(const char* p, const char* end, long exponent) {
     return exponent - zeros;
 }
 
+// Every integer up to 2^53 and every power of ten up to 10^22 is exact in a double, so one
+// multiplication or division of the two is the correctly rounded value of the text, as
+// from_chars would give it. Where the compiler evaluates doubles in a wider type (the x87
+// unit), that one operation would round twice, so the shortcut is left out there.
+#if defined(FLT_EVAL_METHOD) && FLT_EVAL_METHOD == 0
+constexpr bool kExactShortcut = true;
+#else
+constexpr bool kExactShortcut = false;
+#endif
+constexpr uint64_t kExactIntegerLimit = uint64_t{1} << 53;
+constexpr int kExactPowerLimit = 22;
+constexpr double kPowersOfTen[kExactPowerLimit + 1] = {
+    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The value of digits x 10^power when the shortcut is exact: 1 then.
+int ExactValue(uint64_t digits, long power, double& out) {
+    if (!kExactShortcut || digits > kExactIntegerLimit || power > kExactPowerLimit ||
+        power < -kExactPowerLimit) {
+        return 0;
+    }
+    const double d = static_cast<double>(digits);
+    out = power >= 0 ? d * kPowersOfTen[power] : d / kPowersOfTen[-power];
+    return 1;
+}
+
 }  // namespace
 
 int ScanReal(const char* text, const char* end, bool exponent, double& out) {
@@ -44,9 +72,20 @@ int ScanReal(const char* text, const char* end, bool exponent, double& out) {
     const char* mantissa = p;
     int digits = 0;
     bool point = false;
+    // The digits as an integer while it stays below the exact limit, and how many of them
+    // stand after the point.
+    uint64_t value = 0;
+    long fraction = 0;
+    bool exact = true;
     for (; p < end; ++p) {
         if (IsDigit(*p)) {
             ++digits;
+            if (value < kExactIntegerLimit) {
+                value = value * 10 + static_cast<uint64_t>(*p - '0');
+                fraction += point ? 1 : 0;
+            } else {
+                exact = false;
+            }
         } else if (*p == '.' && !point) {
             point = true;
         } else {
@@ -76,7 +115,8 @@ int ScanReal(const char* text, const char* end, bool exponent, double& out) {
     }
     // The sign is left out: from_chars takes a "-" but no "+".
     double magnitude = 0.0;
-    if (std::from_chars(mantissa, p, magnitude).ec == std::errc::result_out_of_range) {
+    const bool shortcut = exact && ExactValue(value, power - fraction, magnitude);
+    if (!shortcut && std::from_chars(mantissa, p, magnitude).ec == std::errc::result_out_of_range) {
         magnitude = Magnitude(mantissa, mantissaEnd, power) > 0 ? HUGE_VAL : 0.0;
     }
     out = negative ? -magnitude : magnitude;

@@ -86,7 +86,8 @@ void RoundUp(Decimal& d) {
     ++d.exponent;
 }
 
-Decimal SixDigits(double value) {
+// The six digits by way of to_chars' text: any positive finite value.
+Decimal SixDigitsFromText(double value) {
     // Seven correctly rounded digits decide the sixth unless the seventh is 5: then the value
     // may lie below, on or above the halfway point, which only the exact value tells.
     char text[40];
@@ -112,6 +113,119 @@ Decimal SixDigits(double value) {
         }
     }
     return d;
+}
+
+// 5^k for k = 0 to 27, the largest power of five below 2^64 / 2^2.
+constexpr int kMaxFivePower = 27;
+constexpr uint64_t FivePower(int k) {
+    return k == 0 ? 1 : 5 * FivePower(k - 1);
+}
+
+// The 128-bit product of two 64-bit integers, from 32-bit halves so that every target has it.
+struct Wide {
+    uint64_t high, low;
+};
+Wide Multiply(uint64_t a, uint64_t b) {
+    const uint64_t aLow = a & 0xffffffffu, aHigh = a >> 32;
+    const uint64_t bLow = b & 0xffffffffu, bHigh = b >> 32;
+    const uint64_t ll = aLow * bLow, lh = aLow * bHigh, hl = aHigh * bLow, hh = aHigh * bHigh;
+    const uint64_t middle = (ll >> 32) + (lh & 0xffffffffu) + (hl & 0xffffffffu);
+    return {hh + (lh >> 32) + (hl >> 32) + (middle >> 32), (middle << 32) | (ll & 0xffffffffu)};
+}
+
+// The value significand x 2^power scaled by 10^scale, cut to an integer: `whole` is the
+// integer part and `roundUp` says whether the part cut off is one half or more, both exact.
+// 0 when the scale lies outside what 64-bit integers hold exactly here.
+int ScaledWhole(uint64_t significand, int power, int scale, uint64_t& whole, bool& roundUp) {
+    if (scale >= 0) {
+        // significand x 5^scale x 2^(power + scale): the product is exact in 128 bits, and
+        // the shift leaves the integer part, the first bit shifted out being the half.
+        const int shift = -(power + scale);
+        if (scale > kMaxFivePower || shift <= 0 || shift > 127) {
+            return 0;
+        }
+        const Wide p = Multiply(significand, FivePower(scale));
+        if (shift >= 64) {
+            whole = shift == 64 ? p.high : p.high >> (shift - 64);
+            roundUp = shift == 64 ? (p.low >> 63) != 0 : ((p.high >> (shift - 65)) & 1) != 0;
+        } else {
+            whole = (p.low >> shift) | (p.high << (64 - shift));
+            roundUp = ((p.low >> (shift - 1)) & 1) != 0;
+            if ((p.high >> shift) != 0) {
+                return 0;  // no six-digit integer part
+            }
+        }
+        return 1;
+    }
+    // significand / (10^-scale x 2^-power): an integer division with its remainder.
+    const int tens = -scale;
+    if (power >= 0 || -power > 63 || tens > kMaxFivePower) {
+        return 0;
+    }
+    const uint64_t fives = FivePower(tens);
+    const int twos = tens - power;  // the denominator is 5^tens x 2^twos
+    if (twos > 63 || fives > (~uint64_t{0} >> twos)) {
+        return 0;
+    }
+    const uint64_t denominator = fives << twos;
+    whole = significand / denominator;
+    const uint64_t rest = significand % denominator;
+    roundUp = rest >= denominator - rest;  // rest >= denominator / 2, without overflow
+    return 1;
+}
+
+// The six digits by integer arithmetic alone, for normal values from about 10^-22 to 2^53,
+// which holds the numbers of any plot; 0 outside that range.
+int SixDigitsByIntegers(double value, Decimal& d) {
+    uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    const int biased = static_cast<int>(bits >> 52) & 0x7ff;
+    if (biased == 0) {
+        return 0;  // subnormal: left to the general path
+    }
+    const uint64_t significand = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
+    const int power = biased - 1075;   // value = significand x 2^power
+    const int binary = biased - 1023;  // value lies in [2^binary, 2^(binary + 1))
+    // floor(binary x log10 2), or one less: 78913 / 2^18 is log10 2 to better than 10^-6.
+    int exponent = binary >= 0 ? (binary * 78913) >> 18 : -((-binary * 78913 + 262143) >> 18);
+    constexpr uint64_t kLow = 100000, kHigh = 1000000;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        uint64_t whole = 0;
+        bool roundUp = false;
+        if (!ScaledWhole(significand, power, kDigits - 1 - exponent, whole, roundUp)) {
+            return 0;
+        }
+        if (whole < kLow) {
+            --exponent;
+            continue;
+        }
+        if (whole >= kHigh) {
+            ++exponent;
+            continue;
+        }
+        if (roundUp) {
+            ++whole;  // an exact half rounds away from zero too
+            if (whole == kHigh) {
+                whole = kLow;
+                ++exponent;
+            }
+        }
+        for (int i = kDigits - 1; i >= 0; --i) {
+            d.digits[i] = static_cast<char>('0' + whole % 10);
+            whole /= 10;
+        }
+        d.exponent = exponent;
+        return 1;
+    }
+    return 0;
+}
+
+Decimal SixDigits(double value) {
+    Decimal d;
+    if (SixDigitsByIntegers(value, d)) {
+        return d;
+    }
+    return SixDigitsFromText(value);
 }
 
 char* Put(char* out, const char* text) {
