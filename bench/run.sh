@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# One run of the speed figures of the terminal program on a large plot: the plot writer makes a
+# plot of 300,000 observed points (about 2.7 million lines), and the script prints, as ratios,
+# one conversion against Ghostscript reading the file with no output at all, against ten cats
+# of it and against one `wc -l`; then the peak resident memory of a conversion of that plot and
+# of one ten times its size. Every time is the best of a few runs with the file warm in the page
+# cache: the best run is the one least disturbed by whatever else the machine runs, and the
+# machine's core count and load are printed beside the figures.
+#
+#   bench/run.sh [BUILD_DIR]     (default: build; needs BUILD_DIR/zelk and tools/zelk-plot)
+#
+# Environment: POINTS (default 300000) the observed points of the plot; RUNS (default 3) the
+# timed runs of each command; SKIP_LARGE=1 leaves out the plot ten times the size.
+set -euo pipefail
+
+build=${1:-build}
+points=${POINTS:-300000}
+runs=${RUNS:-3}
+for program in "$build/zelk" "$build/tools/zelk-plot"; do
+  if [[ ! -x $program ]]; then
+    echo "run.sh: $program not found; build it first (cmake --build $build)" >&2
+    exit 2
+  fi
+done
+zelk=$(realpath "$build/zelk")
+plot=$(realpath "$build/tools/zelk-plot")
+if ! command -v gs >/dev/null; then
+  echo "run.sh: Ghostscript (gs) is not installed" >&2
+  exit 2
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+source=$work/large.ps
+
+# The best wall time of a command in seconds, from bash's microsecond clock; the command's
+# output is thrown away.
+best_seconds() {
+  local best="" i start end t
+  for ((i = 0; i < runs; i++)); do
+    start=$EPOCHREALTIME
+    "$@" >/dev/null 2>&1
+    end=$EPOCHREALTIME
+    t=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }')
+    if [[ -z $best ]] || awk -v t="$t" -v b="$best" 'BEGIN { exit !(t < b) }'; then
+      best=$t
+    fi
+  done
+  echo "$best"
+}
+
+# The table and the log go beside the source, into the temporary directory.
+convert() { (cd "$work" && "$zelk" -q "$(basename "$1")"); }
+ghostscript() { gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=nullpage "$1"; }
+ten_cats() {
+  local i
+  for ((i = 0; i < 10; i++)); do
+    cat "$1" >/dev/null
+  done
+}
+lines() { wc -l "$1"; }
+
+# The peak resident set of one conversion, from /usr/bin/time -v, in KiB.
+peak_kib() {
+  (cd "$work" && /usr/bin/time -v "$zelk" -q "$(basename "$1")" 2>&1 >/dev/null) |
+    awk -F: '/Maximum resident set size/ { gsub(/ /, "", $2); print $2 }'
+}
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+
+load() { cut -d' ' -f1-3 /proc/loadavg; }
+
+"$plot" --large "$points" "$source"
+bytes=$(wc -c <"$source")
+line_count=$(wc -l <"$source")
+cat "$source" >/dev/null  # into the page cache
+convert "$source" >/dev/null || {
+  echo "run.sh: the plot did not convert" >&2
+  exit 1
+}
+
+echo "machine: $(nproc) cores, load average $(load) before the runs"
+printf 'plot: %d observed points, %d lines, %.1f MB\n' "$points" "$line_count" \
+  "$(awk -v b="$bytes" 'BEGIN { print b / 1e6 }')"
+t_zelk=$(best_seconds convert "$source")
+t_gs=$(best_seconds ghostscript "$source")
+t_cats=$(best_seconds ten_cats "$source")
+t_wc=$(best_seconds lines "$source")
+printf 'best of %d runs, seconds: zelk %s, gs nullpage %s, ten cats %s, wc -l %s\n' \
+  "$runs" "$t_zelk" "$t_gs" "$t_cats" "$t_wc"
+echo "zelk / gs nullpage:  $(ratio "$t_zelk" "$t_gs")    (target at most 1.0)"
+echo "zelk / ten cats:     $(ratio "$t_zelk" "$t_cats")    (target at most 12)"
+echo "zelk / wc -l:        $(ratio "$t_zelk" "$t_wc")"
+
+echo "peak RSS, 1x:        $(peak_kib "$source") KiB    (target under 10240)"
+if [[ ${SKIP_LARGE:-0} != 1 ]]; then
+  large10=$work/large10.ps
+  "$plot" --large $((points * 10)) "$large10"
+  rm -f "$source" "${source%.ps}.txt"  # room on a small temporary disk
+  echo "peak RSS, 10x:       $(peak_kib "$large10") KiB    (target under 10240)"
+  rm -f "$large10" "${large10%.ps}.txt"
+fi
+
+# ---- Batch figures: files per second at -j 1, -j 4 and -j (all cores) -----------------------
+# Printed only by a program that can convert several files at once. The batch's own work
+# fills in the measurement here.
+if "$zelk" --help 2>&1 | grep -q -- '--jobs'; then
+  echo "batch: (the batch figures go here)"
+fi
+# ---- end of the batch figures -----------------------------------------------------------------
+
+echo "load average after the runs: $(load)"
