@@ -289,16 +289,22 @@ struct Row {
     // once for every row.
     std::function<void(Scene&, const std::string& plain, const std::string& big)> make;
     int status;
-    // The block's last line; "" for a block with no line (a source that cannot be opened),
-    // nullptr for a source refused before its block (no INPUT line).
+    // The last line of the source's block in the log, or one of the three below.
     const char* line;
+    // The first line on standard error, PATH standing for the source as given; "" for none.
+    const char* err;
     bool sameTable;  // it converts, and its table is the plain plot's
 };
 
+const char kInputOnly[] = "(the INPUT line alone)";              // the source cannot be opened
+const char kRefused[] = "(no INPUT line: the name is refused)";  // the log names the error
+const char kNoLog[] = "(no log: a usage error)";
+
 const char kSuccess[] = ">>>> Conversion Success <<<<";
-const char kNameError[] = "Source File Name Error.";
 const char kOutputError[] = "Error with output file.";
 const char kNotAPlot[] = "Either file format is not compatible, or source file has problem.";
+const char kNameError[] = "Source File Name Error.";
+const char kNoCalibration[] = "File format is not compatible. - Ng";
 
 void Write(Scene& s, const std::string& name, const std::string& bytes) {
     s.name = name;
@@ -323,59 +329,55 @@ void AfterPlain(Scene& s, const std::string& plain, const std::string& sub) {
     s.args = {s.dir + "/first.ps", s.source};
 }
 
+using Big = const std::string&;
+using Plain = const std::string&;
+
 const Row kRows[] = {
-    {"the plain plot",
-     [](Scene& s, const std::string& plain, const std::string&) { Write(s, "plain.ps", plain); }, 0,
-     kSuccess, true},
-    {"an empty file",
-     [](Scene& s, const std::string&, const std::string&) { Write(s, "e.ps", ""); }, 1, kNotAPlot,
-     false},
+    {"the plain plot", [](Scene& s, Plain plain, Big) { Write(s, "plain.ps", plain); }, 0, kSuccess,
+     "", true},
+    {"an empty file", [](Scene& s, Plain, Big) { Write(s, "e.ps", ""); }, 1, kNotAPlot,
+     "zelk: PATH: Either file format is not compatible, or source file has problem.", false},
     {"a mebibyte of random bytes",
-     [](Scene& s, const std::string&, const std::string&) {
-         Write(s, "random.ps", RandomBytes(1 << 20));
-     },
-     1, kNotAPlot, false},
-    {"one line of 200 MB",
-     [](Scene& s, const std::string&, const std::string& big) { Link(s, big, "line.ps"); }, 1,
-     kNotAPlot, false},
+     [](Scene& s, Plain, Big) { Write(s, "random.ps", RandomBytes(1 << 20)); }, 1, kNotAPlot,
+     "zelk: PATH: Either file format is not compatible, or source file has problem.", false},
+    {"one line of 200 MB", [](Scene& s, Plain, Big big) { Link(s, big, "line.ps"); }, 1, kNotAPlot,
+     "zelk: PATH: Either file format is not compatible, or source file has problem.", false},
     {"three million blank lines before the plot",
-     [](Scene& s, const std::string&, const std::string& big) { Link(s, big, "blank.ps"); }, 0,
-     kSuccess, true},
-    {"a million tokens on one line",
-     [](Scene& s, const std::string&, const std::string& big) { Link(s, big, "tokens.ps"); }, 1,
-     kNotAPlot, false},
-    {"NUL bytes only",
-     [](Scene& s, const std::string&, const std::string&) {
-         Write(s, "nul.ps", std::string(65536, '\0'));
-     },
-     1, kNotAPlot, false},
+     [](Scene& s, Plain, Big big) { Link(s, big, "blank.ps"); }, 0, kSuccess, "", true},
+    {"a million tokens on one line", [](Scene& s, Plain, Big big) { Link(s, big, "tokens.ps"); }, 1,
+     kNotAPlot, "zelk: PATH: Either file format is not compatible, or source file has problem.",
+     false},
+    {"NUL bytes only", [](Scene& s, Plain, Big) { Write(s, "nul.ps", std::string(65536, '\0')); },
+     1, kNotAPlot, "zelk: PATH: Either file format is not compatible, or source file has problem.",
+     false},
     {"the plot with a NUL byte and junk at the end of every line",
-     [](Scene& s, const std::string& plain, const std::string&) {
+     [](Scene& s, Plain plain, Big) {
          Write(s, "nul-ends.ps", Replaced(plain, "\n", std::string("\0 9 9 l\n", 8)));
      },
-     0, kSuccess, true},
+     0, kSuccess, "", true},
     {"a directory",
-     [](Scene& s, const std::string&, const std::string&) {
+     [](Scene& s, Plain, Big) {
          s.name = "dir.ps";
          s.source = s.dir + "/dir.ps";
          fs::create_directory(s.source);
      },
-     1, "", false},
+     1, kInputOnly, "zelk: PATH: Is a directory", false},
+    // Refused without being opened: an open would wait for a writer.
     {"a FIFO",
-     [](Scene& s, const std::string&, const std::string&) {
+     [](Scene& s, Plain, Big) {
          s.name = "fifo.ps";
          s.source = s.dir + "/fifo.ps";
          ASSERT_EQ(mkfifo(s.source.c_str(), 0644), 0);
      },
-     1, "", false},
+     1, kInputOnly, "zelk: PATH: Is not a regular file", false},
     {"a missing file",
-     [](Scene& s, const std::string&, const std::string&) {
+     [](Scene& s, Plain, Big) {
          s.name = "missing.ps";
          s.source = s.dir + "/missing.ps";
      },
-     1, "", false},
+     1, kInputOnly, "zelk: PATH: No such file or directory", false},
     {"a path of 4000 characters",
-     [](Scene& s, const std::string& plain, const std::string&) {
+     [](Scene& s, Plain plain, Big) {
          std::string deep = s.dir;
          while (deep.size() < 3990) {
              deep += "/" + std::string(200, 'd');
@@ -384,66 +386,65 @@ const Row kRows[] = {
          s.dir = deep;  // the log goes beside the source
          Write(s, "run.ps", plain);
      },
-     1, nullptr, false},
-    {"a name with spaces",
-     [](Scene& s, const std::string& plain, const std::string&) {
-         Write(s, "run 1 of May.ps", plain);
-     },
-     0, kSuccess, true},
+     1, kRefused, "zelk: PATH: Source File Name Error.", false},
+    {"a name with spaces", [](Scene& s, Plain plain, Big) { Write(s, "run 1 of May.ps", plain); },
+     0, kSuccess, "", true},
     // The name's characters are those of the file systems the program was written for.
-    {"a UTF-8 name",
-     [](Scene& s, const std::string& plain, const std::string&) {
-         Write(s, "quartz-\xCE\xB1.ps", plain);
-     },
-     1, nullptr, false},
+    {"a UTF-8 name", [](Scene& s, Plain plain, Big) { Write(s, "quartz-\xCE\xB1.ps", plain); }, 1,
+     kRefused, "zelk: PATH: Source File Name Error.", false},
     {"a name with a leading dash, after --",
-     [](Scene& s, const std::string& plain, const std::string&) {
+     [](Scene& s, Plain plain, Big) {
          Write(s, "-run.ps", plain);
          s.args = {"--", s.source};
      },
-     0, kSuccess, true},
+     0, kSuccess, "", true},
+    {"a name with a leading dash, alone: options",
+     [](Scene& s, Plain plain, Big) {
+         Write(s, "-run.ps", plain);
+         s.args = {"-run.ps"};
+     },
+     2, kNoLog, "zelk: unknown option '-r'", false},
     {"coordinates up to the 32-bit limit",
-     [](Scene& s, const std::string& plain, const std::string&) {
+     [](Scene& s, Plain plain, Big) {
          Write(s, "high.ps", Shifted(plain, 2147483646LL - 11000, 2147483646LL - 9000));
      },
-     0, kSuccess, true},
+     0, kSuccess, "", true},
     {"coordinates down to the 32-bit limit",
-     [](Scene& s, const std::string& plain, const std::string&) {
+     [](Scene& s, Plain plain, Big) {
          Write(s, "low.ps", Shifted(plain, -2147483647LL + 100, -2147483647LL + 100));
      },
-     0, kSuccess, true},
+     0, kSuccess, "", true},
     {"a power of ten of X10E400",
-     [](Scene& s, const std::string& plain, const std::string&) {
+     [](Scene& s, Plain plain, Big) {
          Write(s, "e400.ps", Replaced(plain, "(X10E3) s", "(X10E400) s"));
      },
-     1, "File format is not compatible. - Ng", false},
+     1, kNoCalibration, "zelk: PATH: File format is not compatible. - Ng", false},
     {"a power of ten of X10E-400",
-     [](Scene& s, const std::string& plain, const std::string&) {
+     [](Scene& s, Plain plain, Big) {
          Write(s, "e-400.ps", Replaced(plain, "(X10E3) s", "(X10E-400) s"));
      },
-     1, "File format is not compatible. - Ng", false},
+     1, kNoCalibration, "zelk: PATH: File format is not compatible. - Ng", false},
     {"a full disk where the table goes",
-     [](Scene& s, const std::string& plain, const std::string&) {
+     [](Scene& s, Plain plain, Big) {
          AfterPlain(s, plain, "full");
          s.skipped = PrivateMount(s.dir + "/full", 64 * 1024, [&] {
              WriteFileBytes(s.source, plain);
              FillUp(s.dir + "/full");
          });
      },
-     1, kOutputError, false},
+     1, kOutputError, "zelk: PATH: Error with output file.", false},
     {"a full disk where the temporary files go",
-     [](Scene& s, const std::string& plain, const std::string&) {
+     [](Scene& s, Plain plain, Big) {
          Write(s, "run.ps", plain);
-         fs::create_directory(s.tmpdir);
          s.skipped = PrivateMount(s.tmpdir, 64 * 1024, [&] { FillUp(s.tmpdir); });
      },
-     1, "Error with Source file.", false},
+     1, "Error with Source file.", "zelk: PATH: Error with Source file.", false},
     {"a read-only directory where the table goes",
-     [](Scene& s, const std::string& plain, const std::string&) {
+     [](Scene& s, Plain plain, Big) {
          AfterPlain(s, plain, "ro");
          s.skipped = ReadOnlyDirectory(s.dir + "/ro", [&] { WriteFileBytes(s.source, plain); });
      },
-     1, kOutputError, false},
+     1, kOutputError, "zelk: PATH: Error with output file.", false},
 };
 
 // The inputs too big to make per row, made once in TMPDIR.
@@ -495,12 +496,15 @@ TEST(HostileInputs, EachEndsAsItShouldAndLeavesNothingBehind) {
                                     s.tmpdir, io.file("stderr"));
 
         EXPECT_EQ(run.status, row.status) << run.err;
+        EXPECT_EQ(run.err.substr(0, run.err.find('\n')), Replaced(row.err, "PATH", s.source));
         const std::string log = ReadFileBytes(s.dir + "/log.txt");
         const std::vector<std::string> block = BlockLines(log, s.name);
-        if (row.line == nullptr) {
+        if (row.line == kNoLog) {
+            EXPECT_FALSE(FileExists(s.dir + "/log.txt"));
+        } else if (row.line == kRefused) {
             EXPECT_EQ(log.find("INPUT : "), std::string::npos) << log;
             EXPECT_NE(log.find(std::string(kNameError) + "\r\n"), std::string::npos) << log;
-        } else if (*row.line == '\0') {
+        } else if (row.line == kInputOnly) {
             EXPECT_NE(log.find("INPUT : " + s.name + "\r\n"), std::string::npos) << log;
             EXPECT_TRUE(block.empty()) << log;
         } else if (block.empty()) {
@@ -522,7 +526,7 @@ TEST(HostileInputs, EachEndsAsItShouldAndLeavesNothingBehind) {
             }
             EXPECT_EQ(got, plainTable);
         }
-        if (sourceDir == s.dir) {
+        if (sourceDir == s.dir && row.line != kNoLog) {
             expected.insert("log.txt");
         }
         EXPECT_EQ(NamesIn(sourceDir), expected) << "no partial table, nothing else left";
