@@ -66,11 +66,23 @@ void ShowFileText(HWND dialog, const char* path) {
     SetWindowTextA(text, bytes.c_str());
 }
 
+// The viewer of a batch's log is made by the worker thread, whose input state is not the one
+// the user types into: shown the ordinary way, the dialog would come up behind that state's
+// active window, and Enter and Esc would reach it only after a click. The system lets any
+// thread of the foreground process bring a window to the front, and this process is the
+// foreground one while the user waits for the batch.
+void TakeKeyboard(HWND dialog) {
+    ShowWindow(dialog, SW_SHOW);
+    SetForegroundWindow(dialog);
+    SendMessageA(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dialog, IDOK)), TRUE);
+}
+
 INT_PTR OnViewerInit(HWND dialog, const char* path) {
     ViewerWindow.store(dialog);
     SetWindowTextA(dialog, "ZELK");
     ShowFileText(dialog, path);
-    return 1;
+    TakeKeyboard(dialog);
+    return 0;  // the focus is set: the Close button
 }
 
 INT_PTR OnViewerCommand(HWND dialog, WORD command) {

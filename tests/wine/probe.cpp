@@ -11,6 +11,9 @@
 //   zelk_probe text CLASS CAPTION CONTROL   the control's text (CONTROL 0: the caption)
 //   zelk_probe rect CLASS CAPTION CONTROL   "left top width height", screen pixels
 //   zelk_probe checked CLASS CAPTION CONTROL   1 when the button is checked, else 0
+//   zelk_probe keyboard CLASS CAPTION CONTROL   where the keys go: "foreground" or
+//       "background" (whether the window, the one that holds CONTROL, receives the keyboard),
+//       then the control number of the focus in its thread (0: none, -1: outside the window)
 //   zelk_probe dump                        every visible top-level window and its controls
 #include <windows.h>
 
@@ -142,8 +145,26 @@ BOOL CALLBACK DumpTopLevel(HWND window, LPARAM) {
     return TRUE;
 }
 
+// The focus as the window's own thread holds it, which another process can read only
+// through the thread's input state.
+int Keyboard(HWND control) {
+    HWND window = GetAncestor(control, GA_ROOT);
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof info;
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info)) {
+        std::fprintf(stderr, "zelk_probe: GetGUIThreadInfo failed (%lu)\n", GetLastError());
+        return 1;
+    }
+    int focus = 0;
+    if (info.hwndFocus != nullptr) {
+        focus = IsChild(window, info.hwndFocus) ? GetDlgCtrlID(info.hwndFocus) : -1;
+    }
+    std::printf("%s %d\n", GetForegroundWindow() == window ? "foreground" : "background", focus);
+    return 0;
+}
+
 int Usage() {
-    std::fprintf(stderr, "usage: zelk_probe wait|waittext|text|rect|checked|dump ...\n");
+    std::fprintf(stderr, "usage: zelk_probe wait|waittext|text|rect|checked|keyboard|dump ...\n");
     return 2;
 }
 
@@ -189,6 +210,9 @@ int main(int argc, char** argv) {
     if (command == "checked") {
         std::printf("%d\n", SendMessageA(window, BM_GETCHECK, 0, 0) == BST_CHECKED ? 1 : 0);
         return 0;
+    }
+    if (command == "keyboard") {
+        return Keyboard(window);
     }
     return Usage();
 }

@@ -301,6 +301,31 @@ else
   fail "File, Open of run1.ps shows the batch log"
 fi
 
+echo "== the batch's log viewer takes the keyboard"
+# The viewer of a batch's log is made by the worker thread. Started from the keyboard alone, the
+# batch's viewer must come up in front with its Close button focused, so that a key closes it
+# without a click on it first.
+keys_close_viewer() { # keys_close_viewer KEY
+  local keyboard
+  open_files "$(winpath "$data/run1.ps")" && wait_log "$work/keys.log" || return 1
+  for _ in $(seq 20); do # the dialog is shown a moment before it is brought to the front
+    keyboard=$(probe keyboard "#32770" ZELK 1138)
+    [ "$keyboard" = "foreground 1" ] && break
+    sleep 0.1
+  done
+  [ "$keyboard" = "foreground 1" ] || echo "  the viewer opened with the keyboard at: $keyboard"
+  xdotool key "$1"
+  if ! probe wait '#32770' ZELK 1138 3000 gone 2>/dev/null; then
+    echo "  $1 left the viewer open"
+    click_control '#32770' ZELK 1 && probe wait '#32770' ZELK 1138 5000 gone
+    return 1
+  fi
+  [ "$keyboard" = "foreground 1" ]
+}
+for key in Return Escape; do
+  check "$key closes the batch's log viewer as it opens" keys_close_viewer "$key"
+done
+
 echo "== Options, Format"
 format_dialog() {
   menu o f && probe wait '#32770' 'ZELK - Output Format' 1020 5000
