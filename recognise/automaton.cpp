@@ -6,41 +6,22 @@
 #include "support/messages.h"  // my_ConsistencyFailure
 
 Node::Node(int32_t transitionCount)
-    : accept(0),
-      count(transitionCount > 0 ? transitionCount : 0),
-      kinds(nullptr),
-      nextNodes(nullptr),
-      masks(nullptr) {
+    : accept(0), count(transitionCount > 0 ? transitionCount : 0), slots(nullptr) {
     if (count > 0) {
-        kinds = new int32_t[count];
-        nextNodes = new int32_t[count];
-        masks = new int32_t[count];
+        slots = new Slot[count]();
     }
 }
 
 Node::~Node() {
-    delete[] kinds;
-    delete[] nextNodes;
-    delete[] masks;
+    delete[] slots;
 }
 
 int Node::SetDest(int32_t slot, int32_t kind, int32_t next, int32_t mask) {
     if (slot < 0 || slot >= count) {
         my_ConsistencyFailure("Error in Node::SetDest()\n");
     }
-    kinds[slot] = kind;
-    nextNodes[slot] = next;
-    masks[slot] = mask;
+    slots[slot] = {kind, next, mask};
     return 1;
-}
-
-int32_t Node::NextNode(int32_t mask, int32_t kind) const {
-    for (int32_t i = 0; i < count; ++i) {
-        if (kinds[i] == kind && (masks[i] & mask) != 0) {
-            return nextNodes[i];
-        }
-    }
-    return 0;
 }
 
 namespace {

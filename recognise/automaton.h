@@ -103,13 +103,26 @@ public:
     int SetDest(int32_t slot, int32_t kind, int32_t next, int32_t mask);
     void SetAccept(int32_t bit) { accept = bit; }
     int32_t GetAccept() const { return accept; }
-    int32_t NextNode(int32_t mask, int32_t kind) const;
+    // The first transition on `kind` open to a pattern of `mask`; 0 when there is none. Inline:
+    // the matcher asks once per record of every walk.
+    int32_t NextNode(int32_t mask, int32_t kind) const {
+        for (int32_t i = 0; i < count; ++i) {
+            if (slots[i].kind == kind && (slots[i].mask & mask) != 0) {
+                return slots[i].next;
+            }
+        }
+        return 0;
+    }
     int32_t TransitionCount() const { return count; }
 
 private:
+    struct Slot {
+        int32_t kind;
+        int32_t next;
+        int32_t mask;
+    };
+
     int32_t accept;
     int32_t count;
-    int32_t* kinds;
-    int32_t* nextNodes;
-    int32_t* masks;
+    Slot* slots;  // the transitions in the order they are tried
 };

@@ -120,6 +120,28 @@ DrawRecord ExponentMove(const BUffer* buffer, int needed, const char* failure) {
     return move;
 }
 
+// Record kinds are small numbers; a set of them fits in one word.
+constexpr int32_t kKindBits = 32;
+
+// The kinds on which a walk leaves the start node (node 1) for a pattern of `mask`, as bits.
+// Every kind is in the set when the start node accepts by itself, so that no walk is skipped.
+uint32_t StartKinds(Node* const* nodes, int32_t mask) {
+    if (nodes == nullptr || nodes[1] == nullptr) {
+        return 0;  // no walk finds anything
+    }
+    const Node& start = *nodes[1];
+    if ((start.GetAccept() & mask) != 0) {
+        return ~uint32_t{0};
+    }
+    uint32_t kinds = 0;
+    for (int32_t kind = 0; kind < kKindBits; ++kind) {
+        if (start.NextNode(mask, kind) != 0) {
+            kinds |= uint32_t{1} << kind;
+        }
+    }
+    return kinds;
+}
+
 }  // namespace
 
 int oExtractor::MatchAt(int32_t mask) {
@@ -162,16 +184,17 @@ int oExtractor::MatchAt(int32_t mask) {
     };
     int32_t node = 1;
     for (int32_t i = 0;; ++i) {
-        DrawRecord record;
-        if (buffer->Peek(i, record) == 0) {
+        if (i >= buffer->Held()) {
             return 0;
         }
+        // Taken before a shape test runs: a test that looks further ahead moves the ring.
+        const int32_t kind = buffer->At(i).kind;
         // An accepting node is tested once the record after its pattern has been read.
         const int32_t accepted = nodes[node]->GetAccept();
         if ((accepted & mask) != 0 && confirm(accepted)) {
             return accepted;
         }
-        node = nodes[node]->NextNode(mask, record.kind);
+        node = nodes[node]->NextNode(mask, kind);
         if (node <= 0 || node >= nodeCount || nodes[node] == nullptr) {
             return 0;
         }
@@ -182,7 +205,20 @@ int oExtractor::FindPattern(int32_t mask) {
     if (buffer == nullptr) {
         return 0;
     }
+    // A walk from a record whose kind leaves the start node for none of the patterns ends at
+    // its first step, finding nothing; such records (the line-tos and strokes of a curve, most
+    // of a plot) are dropped without one.
+    const uint32_t starts = StartKinds(nodes, mask);
     while (!buffer->IsExhausted()) {
+        if (buffer->Held() > 0) {
+            const int32_t kind = buffer->At(0).kind;
+            if (kind >= 0 && kind < kKindBits && (starts >> kind & 1) == 0) {
+                if (buffer->Consume(1) == 0) {
+                    return 0;
+                }
+                continue;
+            }
+        }
         const int found = MatchAt(mask);
         if ((found & mask) != 0) {
             return found;

@@ -9,12 +9,6 @@
 
 namespace {
 
-// The slot n places after `slot` in a ring of `capacity` slots, for 0 <= slot, n < capacity;
-// written so that no sum can pass the 32-bit range.
-inline int32_t RingAdvance(int32_t slot, int32_t n, int32_t capacity) {
-    return n < capacity - slot ? slot + n : n - (capacity - slot);
-}
-
 // Drops the head of a full ring before the end and reads the next record into the slot it
 // leaves, which is the slot the refill would write (fillIndex == head); the count stays. The
 // searches and PopRecord drop one record this way for nearly every record of a scan.
@@ -136,7 +130,7 @@ int BUffer::Peek(int32_t distance, int32_t& kind, int32_t& x, int32_t& y, double
         kind = RK_NONE;
         return 0;
     }
-    const DrawRecord& record = ring[RingAdvance(head, distance, capacity)];
+    const DrawRecord& record = At(distance);
     kind = record.kind;
     x = record.x;
     y = record.y;
@@ -150,7 +144,7 @@ int BUffer::Peek(int32_t distance, DrawRecord& record) const {
         record.kind = RK_NONE;
         return 0;
     }
-    record = ring[RingAdvance(head, distance, capacity)];  // the matcher's look-ahead: one copy
+    record = At(distance);
     return count;
 }
 
@@ -173,14 +167,14 @@ int BUffer::PopRecord(int32_t& kind, int32_t& x, int32_t& y, double& value, int3
     return PeekAndConsume(*this, kind, x, y, value, offset);
 }
 
-int BUffer::Consume(int32_t n) {
-    if (n == 1 && count == capacity && !atEnd && stream->HoldsFile()) {
-        RefillHeadSlot(ring, capacity, head, fillIndex, atEnd, *stream);
-        return 1;
-    }
+void BUffer::RefillHead() {
+    RefillHeadSlot(ring, capacity, head, fillIndex, atEnd, *stream);
+}
+
+int BUffer::ConsumeAny(int32_t n) {
     if (n >= 0 && n < count) {
         count -= n;
-        head = RingAdvance(head, n, capacity);
+        head = Advance(head, n);
         Fill();
         return n;
     }
@@ -191,10 +185,6 @@ int BUffer::Consume(int32_t n) {
     count = 0;
     Fill();
     return dropped;
-}
-
-int BUffer::IsExhausted() const {
-    return count <= 0 && atEnd ? 1 : 0;
 }
 
 int BUffer::SeekTo(int32_t offset) {

@@ -4,6 +4,7 @@
 #include <cstdint>  // int32_t
 
 #include "scan/record.h"
+#include "support/byte_reader.h"  // HoldsFile, asked by the inline Consume
 
 // What PopRecord writes to standard error if dropping a record it has just delivered fails.
 constexpr char kPopRecordFailure[] = "Error in BUffer::PopRecord\n";
@@ -26,15 +27,35 @@ public:
     int Peek(int32_t distance, int32_t& kind, int32_t& x, int32_t& y, double& value,
              int32_t& offset) const;
     int Peek(int32_t distance, DrawRecord& record) const;
+    // The records held from the head, and the one at a distance below that count, in place:
+    // the matcher's walk reads them without a copy or a call.
+    int32_t Held() const { return ring != nullptr ? count : 0; }
+    const DrawRecord& At(int32_t distance) const { return ring[Advance(head, distance)]; }
     int PopRecord(int32_t& kind, int32_t& x, int32_t& y, double& value, int32_t& offset);
-    int Consume(int32_t n);
-    int IsExhausted() const;
+    // Drops n records from the head. Dropping one from a full ring, what a search does for
+    // nearly every record, reads the next record into the slot it leaves.
+    int Consume(int32_t n) {
+        if (n == 1 && count == capacity && !atEnd && stream->HoldsFile()) {
+            RefillHead();
+            return 1;
+        }
+        return ConsumeAny(n);
+    }
+    int IsExhausted() const { return count <= 0 && atEnd ? 1 : 0; }
     int SeekTo(int32_t offset);
     int32_t HeadOffset() const;
     void SavePosition();
     int RestorePosition();
 
 private:
+    // The slot n places after `slot`, for 0 <= slot, n < capacity; written so that no sum can
+    // pass the 32-bit range.
+    int32_t Advance(int32_t slot, int32_t n) const {
+        return n < capacity - slot ? slot + n : n - (capacity - slot);
+    }
+    void RefillHead();
+    int ConsumeAny(int32_t n);
+
     int32_t capacity;
     int32_t count;
     char* fileName;
