@@ -1,13 +1,16 @@
 // The conversion of one source file: calibration, the five passes, the table, the log block.
 #include <cerrno>
-#include <cstring>  // strerror
+#include <cstring>  // strerror, strlen, memcpy
+#include <string>
 
 #include "output/file_camp.h"
+#include "output/output_format.h"  // FORMAT_SVG
+#include "output/svg_writer.h"     // WriteSvg
 #include "extract/extractor.h"
 #include "support/abort_flag.h"  // AbortRequested
-#include "support/files.h"       // my_CheckSource
+#include "support/files.h"       // my_CheckSource, my_DeleteFile
 #include "support/messages.h"    // my_ConsistencyFailure
-#include "support/paths.h"       // GetFileNamePart
+#include "support/paths.h"       // GetFileNamePart, ChangeExtension, SamePath
 #include "support/text_stream.h"
 #include "support/ui_seam.h"  // post_position
 
@@ -86,8 +89,31 @@ int oExtractor::Fail(TextStream& log, const char* line) {
     return 0;
 }
 
+void oExtractor::DrawPicture(const char* sourceName) {
+    // The picture's path is the table's with the extension "svg"; at worst that adds ".svg".
+    char svgPath[kPathBytes + 8];
+    std::memcpy(svgPath, outputPath, std::strlen(outputPath) + 1);
+    if (ChangeExtension(svgPath, "svg") != 0 || std::strlen(svgPath) > kPathBytes) {
+        svgProblem = "the picture has no path: the table's path gives none";
+        return;
+    }
+    if (SamePath(svgPath, sourcePath)) {
+        svgProblem = "the picture was not drawn: it would replace its source";
+        return;
+    }
+    std::string title = sourceName;
+    if (pageCount > 0) {
+        title += " (page " + std::to_string(pageNumber) + " of " + std::to_string(pageCount) + ")";
+    }
+    if (WriteSvg(outputPath, svgPath, title.c_str(), svgProblem) != 1) {
+        // An earlier picture of this name would show what the table no longer holds.
+        my_DeleteFile(svgPath);
+    }
+}
+
 int oExtractor::Convert(WindowHandle bar, TextStream& log) {
     failure.clear();
+    svgProblem.clear();
     const char* name = GetFileNamePart(sourcePath);
     if (name == nullptr) {
         return Fail(log, kNameError);
@@ -170,6 +196,9 @@ int oExtractor::Convert(WindowHandle bar, TextStream& log) {
             return 0;  // aborted while the table was written: nothing of it stays
         default:
             my_ConsistencyFailure("Error in oExtractor::Convert: unknown result of WriteTable\n");
+    }
+    if (result == 1 && (outputFormat & FORMAT_SVG) != 0) {
+        DrawPicture(name);
     }
     GetUiOps().post_position(bar, 100);
     // A table that was not written is a failed file for the batch, not a success.

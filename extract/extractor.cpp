@@ -3,6 +3,7 @@
 #include <string>
 
 #include "output/file_camp.h"
+#include "output/output_format.h"  // FORMAT_CSV
 #include "recognise/automaton.h"
 #include "extract/extractor.h"
 #include "scan/buffer.h"
@@ -45,12 +46,14 @@ oExtractor::oExtractor(const char* source, const char* output, int32_t format)
     if (output != nullptr) {
         std::memcpy(outputPath, output, std::strlen(output) + 1);
     } else {
-        // The table goes beside its source: run1.ps gives run1.txt. The field has room for
-        // the longer result, which at worst adds ".txt" to 260 characters; what does not fit
-        // is refused by leaving the output path empty.
+        // The table goes beside its source: run1.ps gives run1.txt (run1.csv when the table
+        // is comma-separated). The field has room for the longer result, which at worst adds
+        // ".txt" to 260 characters; what does not fit is refused by leaving the output path
+        // empty.
         char scratch[kMaxPath + 8];
         std::memcpy(scratch, source, std::strlen(source) + 1);
-        if (ChangeExtension(scratch, "txt") == 0 && std::strlen(scratch) <= kMaxPath) {
+        const char* extension = (format & FORMAT_CSV) != 0 ? "csv" : "txt";
+        if (ChangeExtension(scratch, extension) == 0 && std::strlen(scratch) <= kMaxPath) {
             std::memcpy(outputPath, scratch, std::strlen(scratch) + 1);
         }
     }

@@ -30,6 +30,10 @@ public:
     // Why the last Convert failed, without a line end: its log line, or the system's words when
     // the source could not be opened; empty after a success or an abort.
     const std::string& Failure() const { return failure; }
+    // Why the picture that FORMAT_SVG asks for was not drawn beside the table, without a line
+    // end; empty when it was drawn or not asked for. A picture that fails never fails its file:
+    // the log's block is that of the table alone.
+    const std::string& SvgProblem() const { return svgProblem; }
     // Makes Convert refuse the table ("Error with output file.") before the source is read:
     // its path is taken already, by the batch log or another file's table.
     void RefuseOutput() { outputRefused = 1; }
@@ -96,6 +100,9 @@ public:
 
 private:
     int Fail(TextStream& log, const char* line);
+    // Draws the written table as NAME.svg beside it, titled with the source's name; a failure
+    // is kept in svgProblem.
+    void DrawPicture(const char* sourceName);
     // Deletes every node and the node table; the table is none afterwards.
     void FreeAutomaton();
 
@@ -119,4 +126,5 @@ private:
     int32_t pageCount;
     int32_t outputRefused;
     std::string failure;
+    std::string svgProblem;
 };

@@ -37,6 +37,8 @@ public:
     // The same, refusing with -2 an output path that names the source itself, so that a source
     // already called "*.txt" is never opened for writing.
     int WriteTable(const char* outputPath, int32_t outputFormat, const char* sourcePath);
+    // The header row of the format's layout; with FORMAT_CSV the clean names ("X", "EXP_X"),
+    // separated by tabs that a CSV stream writes as commas. Returns the number of curves named.
     int WriteHeader(TextStream& stream, int32_t outputFormat);
     int32_t GetFileOrientation(OUTPort* cursors);
     double NextRowX(int32_t orientation, OUTPort* cursors);

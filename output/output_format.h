@@ -1,6 +1,20 @@
-// The two layouts of the output table: one X column for all curves, or an X column per curve.
+// The two layouts of the output table, and the choices that a batch may add to its layout.
 #pragma once
 
 #include <cstdint>  // int32_t
 
 enum OutputFormat : int32_t { FORMAT_XYYY = 0, FORMAT_XYXY = 1 };
+
+// Bits added to a layout for one batch: they travel with the FileSet's format to the converter,
+// which alone reads them. The layout stays the value the format dialog and its menu show, so
+// whatever keeps or shows a layout takes it through LayoutOf.
+enum OutputFormatBit : int32_t {
+    FORMAT_LAYOUT = 1,   // the bit that holds the layout
+    FORMAT_CSV = 0x100,  // the table as NAME.csv: comma-separated, LF line ends, clean names
+    FORMAT_SVG = 0x200,  // a picture of the table, NAME.svg, beside it
+};
+
+// FORMAT_XYYY or FORMAT_XYXY, whatever else the format asks for.
+inline int32_t LayoutOf(int32_t format) {
+    return format & FORMAT_LAYOUT;
+}

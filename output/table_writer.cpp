@@ -12,30 +12,44 @@
 
 namespace {
 
+// A curve's label: its category's, numbered from 1 when the category holds more than one.
+void WriteLabel(TextStream& stream, const char* label, int32_t count, int32_t index) {
+    stream << label;
+    if (count > 1) {
+        stream << static_cast<int32_t>(index + 1);
+    }
+}
+
 // How often a long table looks whether the user has asked to abort.
 constexpr int32_t kRowsPerAbortCheck = 4096;
 
 }  // namespace
 
 int IFileCamp::WriteHeader(TextStream& stream, int32_t outputFormat) {
+    const bool xyxy = LayoutOf(outputFormat) == FORMAT_XYXY;
+    const bool csv = (outputFormat & FORMAT_CSV) != 0;
     int named = 0;
     for (const CurveCategoryEntry* e = table; e->id != CAT_END; ++e) {
         const int32_t n = counts[e->id];
         for (int32_t i = 0; i < n; ++i) {
-            if (outputFormat == FORMAT_XYXY) {
-                stream << (named == 0 ? "" : " \t") << "(X) ";
-            } else if (named == 0) {
-                stream << "(X)";
+            if (csv) {
+                // Clean names, "EXP_X\tEXP" or "X\tEXP": no blank, nothing after the last.
+                stream << (named == 0 ? (xyxy ? "" : "X\t") : "\t");
+                if (xyxy) {
+                    WriteLabel(stream, e->label, n, i);
+                    stream << "_X\t";
+                }
+            } else if (xyxy) {
+                stream << (named == 0 ? "" : " \t") << "(X)  \t";
+            } else {
+                stream << (named == 0 ? "(X) \t" : " \t");
             }
-            stream << " \t" << e->label;
-            if (n > 1) {
-                stream << static_cast<int32_t>(i + 1);
-            }
+            WriteLabel(stream, e->label, n, i);
             ++named;
         }
     }
-    if (named == 0 && outputFormat != FORMAT_XYXY) {
-        stream << "(X)";
+    if (named == 0 && !xyxy) {
+        stream << (csv ? "X" : "(X)");
     }
     stream << "\n";
     return named;
@@ -53,7 +67,9 @@ int IFileCamp::WriteTable(const char* outputPath, int32_t outputFormat, const ch
     // ending leaves a partial table that could pass for the result, and an earlier table of
     // the same name stays until the new one replaces it.
     TextStream out;
-    if (!out.OpenReplacing(outputPath, TextStream::TEXT)) {
+    const TextStream::Translation translation =
+        (outputFormat & FORMAT_CSV) != 0 ? TextStream::CSV : TextStream::TEXT;
+    if (!out.OpenReplacing(outputPath, translation)) {
         return -2;
     }
     int result = WriteBody(out, outputFormat);
@@ -86,6 +102,7 @@ int IFileCamp::WriteBody(TextStream& out, int32_t outputFormat) {
     if (orientation == DIR_MIXED) {
         return -1;
     }
+    const bool csv = (outputFormat & FORMAT_CSV) != 0;
     for (int32_t row = 1;; ++row) {
         if (row % kRowsPerAbortCheck == 0 && AbortRequested()) {
             return -4;
@@ -98,10 +115,14 @@ int IFileCamp::WriteBody(TextStream& out, int32_t outputFormat) {
         if (pendingCount == 0) {
             return 1;
         }
-        if (outputFormat == FORMAT_XYXY) {
+        if (LayoutOf(outputFormat) == FORMAT_XYXY) {
+            // A tab-separated row ends in an empty cell; a comma-separated one does not.
+            const OUTPort* last = csv ? &cursors.back() : nullptr;
             for (OUTPort& cursor : cursors) {
                 cursor.WritePair();
-                out << "\t";
+                if (&cursor != last) {
+                    out << "\t";
+                }
             }
         } else {
             const double x = NextRowX(orientation, cursors.data());

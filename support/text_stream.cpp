@@ -1,4 +1,4 @@
-// TextStream: buffered binary writes, the "\r\n" translation and the program's number text.
+// TextStream: buffered binary writes, the "\r\n" and CSV translations and the number text.
 #include "support/text_stream.h"
 
 #include <cerrno>
@@ -134,13 +134,22 @@ void TextStream::Put(const char* bytes, std::size_t n) {
         return;
     }
     if (translation == TEXT) {
-        while (const void* found = std::memchr(bytes, '\n', n)) {
-            const std::size_t line = static_cast<const char*>(found) - bytes;
-            Write(bytes, line);
-            Write("\r\n", 2);
-            bytes += line + 1;
-            n -= line + 1;
-        }
+        Replace(bytes, n, '\n', "\r\n", 2);
+    } else if (translation == CSV) {
+        Replace(bytes, n, '\t', ",", 1);
+    } else {
+        Write(bytes, n);
+    }
+}
+
+void TextStream::Replace(const char* bytes, std::size_t n, char from, const char* to,
+                         std::size_t toBytes) {
+    while (const void* found = std::memchr(bytes, from, n)) {
+        const std::size_t run = static_cast<std::size_t>(static_cast<const char*>(found) - bytes);
+        Write(bytes, run);
+        Write(to, toBytes);
+        bytes += run + 1;
+        n -= run + 1;
     }
     Write(bytes, n);
 }

@@ -12,7 +12,9 @@ class ByteReader;
 
 class TextStream {
 public:
-    enum Translation { TEXT, BINARY };  // TEXT writes every "\n" as "\r\n", on every platform
+    // TEXT writes every "\n" as "\r\n", on every platform. CSV writes every "\t" as "," and
+    // leaves "\n" alone: a table's rows, written with tabs, become comma-separated.
+    enum Translation { TEXT, BINARY, CSV };
 
     TextStream();
     ~TextStream();
@@ -52,6 +54,8 @@ public:
 private:
     int Adopt(std::FILE* opened, Translation mode);
     void Put(const char* bytes, std::size_t n);
+    // Writes the bytes with every `from` written as the toBytes bytes at `to`.
+    void Replace(const char* bytes, std::size_t n, char from, const char* to, std::size_t toBytes);
     void Write(const char* bytes, std::size_t n);
     void Fail();
     void CloseFile();  // the stream alone, whatever it was opened for

@@ -1,0 +1,681 @@
+// The SVG picture of an output table, drawn from the table's own text.
+#include "output/svg_writer.h"
+
+#include <cerrno>
+#include <cmath>    // floor, ceil, log10, pow, llround, isfinite
+#include <cstdlib>  // atoi
+#include <cstring>  // strerror, strlen
+#include <vector>
+
+#include "output/file_camp.h"  // CurveCategory, the CAT_ ids
+#include "scan/number_scan.h"  // ScanReal
+#include "support/byte_reader.h"
+#include "support/paths.h"  // GetFileNamePart
+#include "support/text_stream.h"
+
+namespace {
+
+// How a category is drawn: GSAS's crosses, lines and tick rows, and the numbered marks.
+enum Form { FORM_CROSSES, FORM_LINE, FORM_TICKS, FORM_MARKS };
+
+struct Style {
+    Form form;
+    const char* colour;
+    const char* dash;  // a stroke-dasharray, or null
+};
+
+Style StyleOf(int32_t category, int32_t index) {
+    // The tick rows of the phases are told apart by their colours alone.
+    static const char* const kPhaseColours[] = {"#9467bd", "#8c564b", "#e377c2", "#bcbd22"};
+    switch (category) {
+        case CAT_EXP:
+            return {FORM_CROSSES, "#d62728", nullptr};
+        case CAT_THE:
+            return {FORM_LINE, "#2ca02c", nullptr};
+        case CAT_DIF:
+            return {FORM_LINE, "#1f77b4", nullptr};
+        case CAT_REF:
+            return {FORM_TICKS, kPhaseColours[(index < 0 ? 0 : index) % 4], nullptr};
+        case CAT_AUX:
+            return {FORM_MARKS, "#ff7f0e", nullptr};
+        case CAT_PLOT:
+            return {FORM_CROSSES, "#7f7f7f", nullptr};
+        case CAT_ZLINE:
+            return {FORM_LINE, "#17becf", "8 4"};  // dashed, as GSAS draws it
+        default:
+            return {FORM_LINE, "#000000", nullptr};  // a column of no category of this program
+    }
+}
+
+// Sizes in pixels, as tenths: a cross's arm from its centre, half a reflection tick, a numbered
+// mark down from the top of the frame.
+constexpr int64_t kCrossArm = 30;
+constexpr int64_t kTickHalf = 60;
+constexpr int64_t kMarkLength = 80;
+constexpr char kStrokeWidth[] = "1.2";
+
+// Curves of at most this many points are kept in memory from the first reading; each longer
+// one is read from the table again when it is drawn.
+constexpr int32_t kHeldPoints = 64;
+// A category of more columns than this is one entry of the legend.
+constexpr std::size_t kLegendColumns = 4;
+constexpr double kLegendLeft = kSvgPlotRight + 20.0;
+constexpr double kLegendStep = 20.0;  // between entries
+
+struct Point {
+    double x;
+    double y;
+    std::string yText;  // the Y as the table writes it
+};
+
+// One curve of the table: where its X and Y stand in a row, and what it holds.
+struct Column {
+    std::string name;  // as the header names it, without blanks
+    int32_t category = CAT_END;
+    int32_t index = 0;  // the curve's number within its category, from 0
+    std::size_t xField = 0;
+    std::size_t yField = 0;
+    int32_t points = 0;
+    std::vector<Point> held;  // its points, when it has no more than kHeldPoints
+};
+
+// The table's lines, one at a time, each cut into fields at the separator.
+class TableRows {
+public:
+    explicit TableRows(const char* path) { reader.Open(path); }
+    int IsOpen() const { return reader.IsOpen(); }
+
+    // Reads the next line whole, without its line end; 0 at the end of the table.
+    int Next() {
+        line.clear();
+        char piece[4096];
+        for (;;) {
+            const int32_t before = reader.Tell();
+            const int n = reader.ReadLine(piece, static_cast<int>(sizeof piece));
+            line.append(piece, static_cast<std::size_t>(n));
+            if (reader.Tell() - before > n) {
+                break;  // the "\n" was met
+            }
+            if (reader.AtEnd()) {
+                if (line.empty()) {
+                    return 0;
+                }
+                break;
+            }
+        }
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        Cut();
+        return 1;
+    }
+    // Cuts the line read last at the separator from now on.
+    void SetSeparator(char s) {
+        separator = s;
+        Cut();
+    }
+    const std::string& Line() const { return line; }
+    std::size_t Fields() const { return starts.size(); }
+
+    // The field without the blanks around it; empty beyond the last one.
+    std::string Field(std::size_t k) const {
+        std::size_t begin = 0, end = 0;
+        Bounds(k, begin, end);
+        return line.substr(begin, end - begin);
+    }
+    // The point of a column in this line; 0 when the line has none for it.
+    int PointOf(const Column& c, Point& p) const {
+        std::size_t begin = 0, end = 0;
+        if (!Number(c.xField, p.x, begin, end) || !Number(c.yField, p.y, begin, end)) {
+            return 0;
+        }
+        p.yText.assign(line, begin, end - begin);
+        return 1;
+    }
+
+private:
+    void Cut() {
+        starts.assign(1, 0);
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            if (line[i] == separator) {
+                starts.push_back(i + 1);
+            }
+        }
+    }
+    void Bounds(std::size_t k, std::size_t& begin, std::size_t& end) const {
+        if (k >= starts.size()) {
+            begin = end = 0;
+            return;
+        }
+        begin = starts[k];
+        end = k + 1 < starts.size() ? starts[k + 1] - 1 : line.size();
+        while (begin < end && line[begin] == ' ') {
+            ++begin;
+        }
+        while (end > begin && line[end - 1] == ' ') {
+            --end;
+        }
+    }
+    // 1 when the field is one finite number and nothing else.
+    int Number(std::size_t k, double& value, std::size_t& begin, std::size_t& end) const {
+        Bounds(k, begin, end);
+        const char* text = line.data() + begin;
+        const int used = ScanReal(text, text + (end - begin), true, value);
+        return used != 0 && static_cast<std::size_t>(used) == end - begin && std::isfinite(value);
+    }
+
+    ByteReader reader;
+    char separator = '\t';
+    std::string line;
+    std::vector<std::size_t> starts;  // where each field begins
+};
+
+// The columns the header names, in order. A tab-separated header is "(X) \tEXP \t..." or, in
+// X-Y-X-Y, "(X)  \tEXP \t(X)  \t..."; a comma-separated one "X,EXP,..." or "EXP_X,EXP,...".
+std::vector<Column> ReadHeader(const TableRows& rows, char separator) {
+    const std::string& header = rows.Line();
+    const bool xyxy = separator == '\t' ? header.compare(0, 5, "(X)  ") == 0
+                                        : !header.empty() && rows.Field(0) != "X";
+    std::vector<Column> columns;
+    for (std::size_t k = 1; k < rows.Fields(); k += xyxy ? 2 : 1) {
+        Column c;
+        c.name = rows.Field(k);
+        c.xField = xyxy ? k - 1 : 0;
+        c.yField = k;
+        std::size_t digits = c.name.size();
+        while (digits > 0 && c.name[digits - 1] >= '0' && c.name[digits - 1] <= '9') {
+            --digits;
+        }
+        for (const CurveCategoryEntry* e = CurveCategory; e->id != CAT_END; ++e) {
+            if (c.name.compare(0, digits, e->label) == 0 && std::strlen(e->label) == digits) {
+                c.category = e->id;
+            }
+        }
+        if (digits < c.name.size()) {
+            c.index = std::atoi(c.name.c_str() + digits) - 1;
+        }
+        columns.push_back(std::move(c));
+    }
+    return columns;
+}
+
+// The extent of the values that set an axis; low > high while there is none.
+struct Extent {
+    double low = 1.0;
+    double high = 0.0;
+    void Take(double v) {
+        if (low > high) {
+            low = high = v;
+        } else if (v < low) {
+            low = v;
+        } else if (v > high) {
+            high = v;
+        }
+    }
+};
+
+// What the first reading of the table finds.
+struct Survey {
+    char separator = '\t';
+    std::vector<Column> columns;
+    Extent x, y;
+};
+
+// Opens the table and reads its header: 0 when it cannot be opened. A table with no line at
+// all has no columns.
+int OpenTable(TableRows& rows, Survey& s) {
+    if (!rows.IsOpen()) {
+        return 0;
+    }
+    if (!rows.Next()) {
+        return 1;
+    }
+    // A header without a tab is a comma-separated one, or names no curve.
+    s.separator = rows.Line().find('\t') == std::string::npos ? ',' : '\t';
+    rows.SetSeparator(s.separator);
+    s.columns = ReadHeader(rows, s.separator);
+    return 1;
+}
+
+int SurveyTable(const char* tablePath, Survey& s) {
+    TableRows rows(tablePath);
+    if (!OpenTable(rows, s)) {
+        return 0;
+    }
+    while (rows.Next()) {
+        for (Column& c : s.columns) {
+            Point p;
+            if (!rows.PointOf(c, p)) {
+                continue;
+            }
+            ++c.points;
+            if (c.points <= kHeldPoints) {
+                c.held.push_back(p);
+            } else {
+                c.held.clear();
+            }
+            s.x.Take(p.x);
+            if (c.category != CAT_AUX) {
+                s.y.Take(p.y);  // a numbered mark's Y is its number
+            }
+        }
+    }
+    return 1;
+}
+
+// Text for XML: markup characters as references, controls as "?", and a byte that is no part
+// of a UTF-8 character read as Latin-1, the code page most GSAS file names come from.
+std::string EscapeXml(const std::string& text) {
+    std::string out;
+    const auto* b = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    for (std::size_t i = 0; i < n;) {
+        const unsigned char c = b[i];
+        if (c < 0x80) {
+            if (c == '&') {
+                out += "&amp;";
+            } else if (c == '<') {
+                out += "&lt;";
+            } else if (c == '>') {
+                out += "&gt;";
+            } else if (c == '"') {
+                out += "&quot;";
+            } else {
+                out += c < 0x20 || c == 0x7f ? '?' : static_cast<char>(c);
+            }
+            ++i;
+            continue;
+        }
+        // The continuation bytes a lead byte needs, and the range of the first of them (which
+        // keeps out overlong forms, surrogates and values past U+10FFFF).
+        std::size_t more = 0;
+        unsigned char lowest = 0x80, highest = 0xbf;
+        if (c >= 0xc2 && c <= 0xdf) {
+            more = 1;
+        } else if (c >= 0xe0 && c <= 0xef) {
+            more = 2;
+            lowest = c == 0xe0 ? 0xa0 : 0x80;
+            highest = c == 0xed ? 0x9f : 0xbf;
+        } else if (c >= 0xf0 && c <= 0xf4) {
+            more = 3;
+            lowest = c == 0xf0 ? 0x90 : 0x80;
+            highest = c == 0xf4 ? 0x8f : 0xbf;
+        }
+        bool whole = more > 0 && i + more < n && b[i + 1] >= lowest && b[i + 1] <= highest;
+        for (std::size_t k = 2; whole && k <= more; ++k) {
+            whole = b[i + k] >= 0x80 && b[i + k] <= 0xbf;
+        }
+        if (whole) {
+            out.append(text, i, more + 1);
+            i += more + 1;
+        } else {
+            out += "&#" + std::to_string(c) + ";";
+            ++i;
+        }
+    }
+    return out;
+}
+
+// Data to pixels, in tenths of a pixel: the precision every coordinate is written with.
+struct Scale {
+    SvgAxis x, y;
+    int64_t X(double v) const {
+        const double share = (v - x.Low()) / (x.High() - x.Low());
+        return std::llround((kSvgPlotLeft + share * (kSvgPlotRight - kSvgPlotLeft)) * 10.0);
+    }
+    int64_t Y(double v) const {
+        const double share = (v - y.Low()) / (y.High() - y.Low());
+        return std::llround((kSvgPlotBottom - share * (kSvgPlotBottom - kSvgPlotTop)) * 10.0);
+    }
+};
+
+// A coordinate in tenths of a pixel, as its pixels.
+void Put(TextStream& out, int64_t tenths) {
+    out << static_cast<double>(tenths) / 10.0;
+}
+
+void PutPair(TextStream& out, int64_t x, int64_t y) {
+    Put(out, x);
+    out << " ";
+    Put(out, y);
+}
+
+void OpenPath(TextStream& out, const Style& style, double width) {
+    out << "<path fill=\"none\" stroke=\"" << style.colour << "\" stroke-width=\"";
+    if (width > 0) {
+        out << width;
+    } else {
+        out << kStrokeWidth;
+    }
+    out << "\"";
+    if (style.dash != nullptr) {
+        out << " stroke-dasharray=\"" << style.dash << "\"";
+    }
+    out << " d=\"";
+}
+
+// The path of one curve, written as its points come. A line keeps, within each column of a
+// tenth of a pixel, its first and last points and the lowest and highest between them, which
+// draw that column as all its points would; a mark is drawn only where no mark of the curve
+// already covers the pixel.
+class CurvePath {
+public:
+    CurvePath(TextStream& out, const Scale& scale, const Style& style)
+        : out(out),
+          scale(scale),
+          style(style),
+          covered(static_cast<std::size_t>(kSvgWidth) * kSvgHeight, false) {}
+
+    void Add(const Point& p) {
+        const int64_t x = scale.X(p.x);
+        const int64_t y = scale.Y(p.y);
+        if (style.form == FORM_LINE) {
+            AddToLine(x, y);
+        } else if (Uncovered(x, style.form == FORM_MARKS ? 0 : y)) {  // marks: one per column
+            Mark(x, y);
+        }
+    }
+
+    void Finish() {
+        FlushColumn();
+        if (written) {
+            out << "\"/>\n";
+        }
+    }
+
+private:
+    void AddToLine(int64_t x, int64_t y) {
+        if (!inColumn || x != column) {
+            FlushColumn();
+            inColumn = true;
+            column = x;
+            first = last = low = high = y;
+            lowAt = highAt = seen = 0;
+            return;
+        }
+        ++seen;
+        last = y;
+        if (y < low) {
+            low = y;
+            lowAt = seen;
+        }
+        if (y > high) {
+            high = y;
+            highAt = seen;
+        }
+    }
+
+    void FlushColumn() {
+        if (!inColumn) {
+            return;
+        }
+        inColumn = false;
+        Vertex(column, first);
+        Vertex(column, lowAt < highAt ? low : high);
+        Vertex(column, lowAt < highAt ? high : low);
+        Vertex(column, last);
+    }
+
+    void Vertex(int64_t x, int64_t y) {
+        if (written && x == lastX && y == lastY) {
+            return;
+        }
+        Begin();
+        out << (vertices == 0 ? "M" : " ");
+        PutPair(out, x, y);
+        ++vertices;
+        lastX = x;
+        lastY = y;
+    }
+
+    int Uncovered(int64_t x, int64_t y) {
+        const int64_t px = x / 10, py = y / 10;
+        if (px < 0 || py < 0 || px >= kSvgWidth || py >= kSvgHeight) {
+            return 1;
+        }
+        const std::size_t cell = static_cast<std::size_t>(py * kSvgWidth + px);
+        if (covered[cell]) {
+            return 0;
+        }
+        covered[cell] = true;
+        return 1;
+    }
+
+    void Mark(int64_t x, int64_t y) {
+        Begin();
+        out << "M";
+        switch (style.form) {
+            case FORM_CROSSES:
+                PutPair(out, x - kCrossArm, y);
+                out << "h6m-3-3v6";
+                break;
+            case FORM_TICKS:
+                PutPair(out, x, y - kTickHalf);
+                out << "v12";
+                break;
+            default:  // a numbered mark hangs from the frame: its Y is its number
+                PutPair(out, x, static_cast<int64_t>(10 * kSvgPlotTop));
+                out << "v8";
+                break;
+        }
+    }
+
+    void Begin() {
+        if (!written) {
+            OpenPath(out, style, 0);
+            written = true;
+        }
+    }
+
+    TextStream& out;
+    const Scale& scale;
+    Style style;
+    std::vector<bool> covered;  // a bit per pixel of the picture
+    bool written = false;
+    int64_t vertices = 0;
+    int64_t lastX = 0, lastY = 0;
+    bool inColumn = false;
+    int64_t column = 0, first = 0, last = 0, low = 0, high = 0;
+    int64_t lowAt = 0, highAt = 0, seen = 0;
+};
+
+// Calls visit(point) for every point of a column: from memory when it is held, else from the
+// table read again. 0 when the table cannot be read again.
+template <typename Visit>
+int ForEachPoint(const char* tablePath, const Survey& s, const Column& c, Visit visit) {
+    if (c.points <= kHeldPoints) {
+        for (const Point& p : c.held) {
+            visit(p);
+        }
+        return 1;
+    }
+    TableRows rows(tablePath);
+    Survey again;
+    if (!OpenTable(rows, again) || again.separator != s.separator) {
+        return 0;
+    }
+    Point p;
+    while (rows.Next()) {
+        if (rows.PointOf(c, p)) {
+            visit(p);
+        }
+    }
+    return 1;
+}
+
+// The frame, the numbered ticks of both axes, and the title.
+void DrawAxes(TextStream& out, const Scale& scale, const std::string& title) {
+    out << "<path fill=\"none\" stroke=\"#000000\" stroke-width=\"1\" d=\"M" << kSvgPlotLeft << " "
+        << kSvgPlotTop << "H" << kSvgPlotRight << "V" << kSvgPlotBottom << "H" << kSvgPlotLeft
+        << "Z";
+    for (int64_t k = scale.x.first; k <= scale.x.last; ++k) {
+        out << "M";
+        PutPair(out, scale.X(static_cast<double>(k) * scale.x.step),
+                static_cast<int64_t>(10 * kSvgPlotBottom));
+        out << "v5";
+    }
+    for (int64_t k = scale.y.first; k <= scale.y.last; ++k) {
+        out << "M";
+        PutPair(out, static_cast<int64_t>(10 * kSvgPlotLeft),
+                scale.Y(static_cast<double>(k) * scale.y.step));
+        out << "h-5";
+    }
+    out << "\"/>\n<g font-family=\"sans-serif\" font-size=\"12\" fill=\"#000000\">\n";
+    for (int64_t k = scale.x.first; k <= scale.x.last; ++k) {
+        const double v = static_cast<double>(k) * scale.x.step;
+        out << "<text text-anchor=\"middle\" x=\"";
+        Put(out, scale.X(v));
+        out << "\" y=\"" << kSvgPlotBottom + 19.0 << "\">" << v << "</text>\n";
+    }
+    for (int64_t k = scale.y.first; k <= scale.y.last; ++k) {
+        const double v = static_cast<double>(k) * scale.y.step;
+        out << "<text text-anchor=\"end\" x=\"" << kSvgPlotLeft - 8.0 << "\" y=\"";
+        Put(out, scale.Y(v) + 40);
+        out << "\">" << v << "</text>\n";
+    }
+    out << "<text text-anchor=\"middle\" font-size=\"16\" x=\""
+        << (kSvgPlotLeft + kSvgPlotRight) / 2.0 << "\" y=\"" << kSvgPlotTop - 16.0 << "\">"
+        << title.c_str() << "</text>\n</g>\n";
+}
+
+// The numbers of a curve of numbered marks, under the marks.
+int DrawMarkNumbers(TextStream& out, const char* tablePath, const Survey& s, const Column& c,
+                    const Scale& scale) {
+    out << "<g font-family=\"sans-serif\" font-size=\"10\" text-anchor=\"middle\" fill=\""
+        << StyleOf(c.category, c.index).colour << "\">\n";
+    const int read = ForEachPoint(tablePath, s, c, [&](const Point& p) {
+        out << "<text x=\"";
+        Put(out, scale.X(p.x));
+        out << "\" y=\"" << kSvgPlotTop + 19.0 << "\">" << EscapeXml(p.yText).c_str()
+            << "</text>\n";
+    });
+    out << "</g>\n";
+    return read;
+}
+
+// One entry of the legend: a sample of the curve's drawing and its name.
+void DrawLegendEntry(TextStream& out, const Style& style, const std::string& name, double y) {
+    const int64_t x = static_cast<int64_t>(10 * kLegendLeft), yTenths = std::llround(10 * y);
+    OpenPath(out, style, 0);
+    switch (style.form) {
+        case FORM_LINE:
+            out << "M";
+            PutPair(out, x, yTenths);
+            out << "h20";
+            break;
+        case FORM_CROSSES:
+            out << "M";
+            PutPair(out, x + 100 - kCrossArm, yTenths);
+            out << "h6m-3-3v6";
+            break;
+        default:
+            out << "M";
+            PutPair(out, x + 100, yTenths - kTickHalf);
+            out << "v12";
+            break;
+    }
+    out << "\"/>\n<text font-family=\"sans-serif\" font-size=\"12\" x=\"" << kLegendLeft + 28.0
+        << "\" y=\"" << y + 4.0 << "\">" << EscapeXml(name).c_str() << "</text>\n";
+}
+
+// The legend: every column by its name, a category of many columns as one entry.
+void DrawLegend(TextStream& out, const std::vector<Column>& columns) {
+    double y = kSvgPlotTop + 10.0;
+    for (std::size_t k = 0; k < columns.size();) {
+        std::size_t end = k + 1;
+        while (end < columns.size() && columns[end].category == columns[k].category &&
+               columns[k].category != CAT_END) {
+            ++end;
+        }
+        const Column& c = columns[k];
+        const Style style = StyleOf(c.category, c.index);
+        if (end - k > kLegendColumns) {
+            DrawLegendEntry(out, style, c.name + " - " + columns[end - 1].name, y);
+            y += kLegendStep;
+        } else {
+            for (std::size_t i = k; i < end; ++i) {
+                DrawLegendEntry(out, StyleOf(columns[i].category, columns[i].index),
+                                columns[i].name, y);
+                y += kLegendStep;
+            }
+        }
+        k = end;
+    }
+}
+
+// The whole picture into an open stream; 0 when the table could not be read again.
+int DrawPicture(TextStream& out, const char* tablePath, const Survey& s, const std::string& title) {
+    const Scale scale{ChooseSvgAxis(s.x.low, s.x.high), ChooseSvgAxis(s.y.low, s.y.high)};
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << kSvgWidth << "\" height=\""
+        << kSvgHeight << "\" viewBox=\"0 0 " << kSvgWidth << " " << kSvgHeight << "\">\n"
+        << "<title>" << title.c_str() << "</title>\n"
+        << "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
+    DrawAxes(out, scale, title);
+    int read = 1;
+    for (const Column& c : s.columns) {
+        const Style style = StyleOf(c.category, c.index);
+        CurvePath path(out, scale, style);
+        read &= ForEachPoint(tablePath, s, c, [&](const Point& p) { path.Add(p); });
+        path.Finish();
+        if (style.form == FORM_MARKS) {
+            read &= DrawMarkNumbers(out, tablePath, s, c, scale);
+        }
+    }
+    DrawLegend(out, s.columns);
+    out << "</svg>\n";
+    return read;
+}
+
+}  // namespace
+
+SvgAxis ChooseSvgAxis(double low, double high) {
+    if (low > high) {
+        low = 0.0;
+        high = 1.0;
+    } else if (low == high) {
+        const double around = low == 0.0 ? 1.0 : std::fabs(low) * 0.05;
+        low -= around;
+        high += around;
+    }
+    const double raw = (high - low) / 8.0;
+    const double power = std::pow(10.0, std::floor(std::log10(raw)));
+    const double ratio = raw / power;
+    const double step = (ratio <= 1.0   ? 1.0
+                         : ratio <= 2.0 ? 2.0
+                         : ratio <= 5.0 ? 5.0
+                                        : 10.0) *
+                        power;
+    SvgAxis axis{step, static_cast<int64_t>(std::floor(low / step)),
+                 static_cast<int64_t>(std::ceil(high / step))};
+    if (axis.last == axis.first) {
+        ++axis.last;
+    }
+    return axis;
+}
+
+int WriteSvg(const char* tablePath, const char* svgPath, const char* title, std::string& problem) {
+    const char* name = GetFileNamePart(svgPath);
+    const std::string picture = name != nullptr ? name : svgPath;
+    Survey survey;
+    if (!SurveyTable(tablePath, survey)) {
+        problem = "the picture " + picture + " was not drawn: its table could not be read";
+        return 0;
+    }
+    TextStream out;
+    if (!out.OpenReplacing(svgPath, TextStream::BINARY)) {
+        problem = "the picture " + picture + " could not be created: " + std::strerror(errno);
+        return 0;
+    }
+    if (!DrawPicture(out, tablePath, survey, EscapeXml(title))) {
+        problem = "the picture " + picture + " was not drawn: its table could not be read again";
+        return 0;  // the stream goes, and what it wrote with it
+    }
+    if (out.Commit() != 1) {
+        const int error = out.FailureErrno();
+        problem = "the picture " + picture + " could not be written" +
+                  (error != 0 ? std::string(": ") + std::strerror(error) : std::string());
+        return 0;
+    }
+    return 1;
+}

@@ -1,0 +1,37 @@
+// The picture of an output table: its curves drawn as GSAS draws them, as an SVG file.
+#pragma once
+
+#include <cstdint>  // int64_t
+#include <string>
+
+// The picture's size and its plot area, in pixels (y grows downwards, as in every SVG).
+constexpr int kSvgWidth = 1120;
+constexpr int kSvgHeight = 620;
+constexpr double kSvgPlotLeft = 80.0;
+constexpr double kSvgPlotTop = 44.0;
+constexpr double kSvgPlotRight = 940.0;
+constexpr double kSvgPlotBottom = 570.0;
+
+// An axis from low to high in whole steps: low = first x step, high = last x step.
+struct SvgAxis {
+    double step;
+    int64_t first;
+    int64_t last;
+    double Low() const { return static_cast<double>(first) * step; }
+    double High() const { return static_cast<double>(last) * step; }
+};
+// The axis that shows the data from low to high: about eight steps of 1, 2 or 5 times a power
+// of ten, rounded outwards. A single value gets a range around it; no value (low > high) the
+// range 0 to 1.
+SvgAxis ChooseSvgAxis(double low, double high);
+
+// Draws the table at tablePath into svgPath, titled `title`: observed points as crosses, the
+// calculated and difference curves and the zero line as lines, a row of ticks per phase, the
+// numbered marks along the top, numbered axes in data units and a legend of the table's
+// columns. The table may be in either layout, tab- or comma-separated, as this program writes
+// it; it is read twice and never held, so a table of any length takes the same memory. A
+// polyline keeps, per tenth of a pixel, only the points that change what is drawn, and a mark
+// no pixel already holds, so that the file stays small for hundreds of thousands of points.
+// The picture takes its name only when whole. 1 when written; 0 otherwise, with the reason
+// (no line end) in `problem`.
+int WriteSvg(const char* tablePath, const char* svgPath, const char* title, std::string& problem);

@@ -1,0 +1,607 @@
+// The SVG picture of a table: its axes, one path per curve whatever the table's form, the
+// legend and the title, its size for a long table, its failures, the conversion that draws it
+// beside the table, and a real renderer's pixels of each curve where the data put them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>   // snprintf
+#include <cstdlib>  // getenv, system
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/gsas_files.h"  // ReadXyyyTable
+#include "common/testing.h"
+#include "extract/curve_file.h"
+#include "extract/extractor.h"
+#include "output/file_camp.h"
+#include "output/output_format.h"
+#include "output/svg_writer.h"
+#include "support/text_stream.h"
+
+namespace {
+
+using Points = std::vector<std::pair<double, double>>;
+
+void Add(IFileCamp& camp, int32_t category, const Points& points) {
+    CurveFile* curve = new CurveFile(category);
+    ASSERT_EQ(curve->OpenFile(CurveFile::WRITE), 1);
+    for (const auto& p : points) {
+        curve->AppendPoint(p.first, p.second);
+    }
+    curve->Close();
+    ASSERT_EQ(camp.AddCurve(curve), 1);
+}
+
+// Every kind of element, apart from each other in the picture: crosses high, a line and a
+// zigzag below them, two tick rows, a numbered mark and a zero line.
+void FillPlot(IFileCamp& camp) {
+    Points exp, the, dif;
+    for (int i = 1; i <= 9; ++i) {
+        exp.push_back({10.0 * i, 80.0 + i % 3});
+    }
+    for (int i = 1; i <= 19; ++i) {
+        the.push_back({5.0 * i, 50.0 + 5.0 * std::sin(i)});
+        dif.push_back({5.0 * i, 20.0 + 4.0 * (i % 2)});
+    }
+    Add(camp, CAT_EXP, exp);
+    Add(camp, CAT_THE, the);
+    Add(camp, CAT_DIF, dif);
+    Add(camp, CAT_REF, {{15, -10}, {35, -10}, {55, -10}, {75, -10}});
+    Add(camp, CAT_REF, {{25, -20}, {45, -20}, {65, -20}});
+    Add(camp, CAT_AUX, {{50, 3}});
+    Add(camp, CAT_ZLINE, {{5, 0}, {95, 0}});
+}
+
+struct Drawn {
+    int result = -1;
+    std::string svg;
+    std::string problem;
+};
+
+Drawn Draw(const std::string& table, const std::string& title, const TempDir& dir) {
+    WriteFileBytes(dir.file("run1.table"), table);
+    Drawn d;
+    d.result = WriteSvg(dir.file("run1.table").c_str(), dir.file("run1.svg").c_str(), title.c_str(),
+                        d.problem);
+    d.svg = ReadFileBytes(dir.file("run1.svg"));
+    return d;
+}
+
+std::string TableOf(IFileCamp& camp, int32_t format) {
+    TempDir dir;
+    EXPECT_EQ(camp.WriteTable(dir.file("t").c_str(), format), 1);
+    return ReadFileBytes(dir.file("t"));
+}
+
+std::size_t Count(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+        ++n;
+    }
+    return n;
+}
+
+// The texts of the picture's <text> elements, in order.
+std::vector<std::string> Texts(const std::string& svg) {
+    std::vector<std::string> texts;
+    for (std::size_t at = svg.find("<text"); at != std::string::npos;
+         at = svg.find("<text", at + 1)) {
+        const std::size_t from = svg.find('>', at) + 1;
+        texts.push_back(svg.substr(from, svg.find("</text>", from) - from));
+    }
+    return texts;
+}
+
+bool Has(const std::vector<std::string>& texts, const std::string& text) {
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+}  // namespace
+
+TEST(SvgAxis, TakesWholeStepsOfOneTwoOrFiveAroundTheData) {
+    struct Case {
+        double low, high;
+        double step, first, last;  // the axis from first * step to last * step
+    };
+    const Case cases[] = {
+        {24.0, 158.0, 20.0, 1, 8},         // 20 to 160, as a 2-theta scan
+        {-1101.08, 2663.0, 500.0, -3, 6},  // a difference curve below the pattern
+        {0.0, 1.0, 0.2, 0, 5},
+        {5000.0, 25000.0, 5000.0, 1, 5},  // bounds on whole steps stay
+        {-0.1, 0.36, 0.1, -1, 4},
+        {7.0, 7.0, 0.1, 66, 74},  // one value: a range around it
+        {0.0, 0.0, 0.5, -2, 2},
+        {1.0, 0.0, 0.2, 0, 5},  // no value: 0 to 1
+        {1.2e6, 3.4e6, 500000.0, 2, 7},
+    };
+    for (const Case& c : cases) {
+        const SvgAxis axis = ChooseSvgAxis(c.low, c.high);
+        EXPECT_DOUBLE_EQ(axis.step, c.step) << c.low << " " << c.high;
+        EXPECT_EQ(axis.first, c.first) << c.low << " " << c.high;
+        EXPECT_EQ(axis.last, c.last) << c.low << " " << c.high;
+        if (c.low <= c.high) {
+            EXPECT_LE(axis.Low(), c.low);
+            EXPECT_GE(axis.High(), c.high);
+        }
+    }
+}
+
+TEST(SvgPicture, IsTheSameForEveryFormOfItsTable) {
+    IFileCamp camp(CurveCategory);
+    FillPlot(camp);
+    TempDir dir;
+    const Drawn reference = Draw(TableOf(camp, FORMAT_XYYY), "run1.ps", dir);
+    ASSERT_EQ(reference.result, 1) << reference.problem;
+    for (int32_t format :
+         {int32_t{FORMAT_XYXY}, FORMAT_XYYY | FORMAT_CSV, FORMAT_XYXY | FORMAT_CSV}) {
+        const Drawn d = Draw(TableOf(camp, format), "run1.ps", dir);
+        EXPECT_EQ(d.result, 1) << d.problem;
+        EXPECT_EQ(d.svg, reference.svg) << "format " << format;
+    }
+}
+
+TEST(SvgPicture, DrawsEachCurveAsOnePathAndNamesEachColumnInTheLegend) {
+    IFileCamp camp(CurveCategory);
+    FillPlot(camp);
+    TempDir dir;
+    const Drawn d = Draw(TableOf(camp, FORMAT_XYYY), "run1.ps", dir);
+    ASSERT_EQ(d.result, 1) << d.problem;
+    EXPECT_EQ(d.svg.compare(0, 38, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"), 0);
+    EXPECT_EQ(d.svg.substr(d.svg.size() - 7), "</svg>\n");
+    // The frame with its ticks, a path per curve, and a sample per entry of the legend.
+    EXPECT_EQ(Count(d.svg, "<path"), 1u + 7u + 7u);
+    EXPECT_EQ(Count(d.svg, "<title>run1.ps</title>"), 1u);
+    const std::vector<std::string> texts = Texts(d.svg);
+    for (const char* name : {"EXP", "THE", "DIF", "REF1", "REF2", "AUX", "Z-LINE", "run1.ps"}) {
+        EXPECT_TRUE(Has(texts, name)) << name;
+    }
+    for (const char* number : {"0", "20", "40", "60", "80", "100", "-20"}) {
+        EXPECT_TRUE(Has(texts, number)) << "axis number " << number;
+    }
+    EXPECT_TRUE(Has(texts, "3"));  // the numbered mark's number
+    // Nine crosses in the one path of the observed points.
+    EXPECT_EQ(Count(d.svg, "h6m-3-3v6"), 9u + 1u);  // and the legend's sample
+}
+
+TEST(SvgPicture, NamesACategoryOfManyColumnsOnceInTheLegend) {
+    IFileCamp camp(CurveCategory);
+    for (int i = 1; i <= 6; ++i) {
+        Add(camp, CAT_AUX, {{10.0 * i, static_cast<double>(i)}});
+    }
+    TempDir dir;
+    const Drawn d = Draw(TableOf(camp, FORMAT_XYYY | FORMAT_CSV), "run1.ps", dir);
+    ASSERT_EQ(d.result, 1) << d.problem;
+    const std::vector<std::string> texts = Texts(d.svg);
+    EXPECT_TRUE(Has(texts, "AUX1 - AUX6"));
+    EXPECT_FALSE(Has(texts, "AUX2"));
+    for (const char* number : {"1", "2", "3", "4", "5", "6"}) {
+        EXPECT_TRUE(Has(texts, number)) << number;
+    }
+}
+
+TEST(SvgPicture, WritesItsTitleAsXmlWhateverTheNameHolds) {
+    struct Case {
+        std::string title;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"run1.ps", "run1.ps"},
+        {"a&b<c>\"d\".ps", "a&amp;b&lt;c&gt;&quot;d&quot;.ps"},
+        {"M\xc3\xbcller.ps", "M\xc3\xbcller.ps"},      // UTF-8 as it is
+        {"M\xfcller.ps", "M&#252;ller.ps"},            // a Latin-1 byte
+        {"\xe0\x80\x80.ps", "&#224;&#128;&#128;.ps"},  // an overlong form is no UTF-8
+        {"tab\x01.ps", "tab?.ps"},
+        {"run1.ps (page 2 of 4)", "run1.ps (page 2 of 4)"},
+    };
+    IFileCamp camp(CurveCategory);
+    TempDir dir;
+    const std::string table = TableOf(camp, FORMAT_XYYY);
+    for (const Case& c : cases) {
+        const Drawn d = Draw(table, c.title, dir);
+        EXPECT_EQ(Count(d.svg, "<title>" + c.text + "</title>"), 1u) << c.text;
+    }
+}
+
+TEST(SvgPicture, StaysSmallForAPlotOfThreeHundredThousandPoints) {
+    // Observed counts with noise, a calculated curve with six peaks, its difference below.
+    std::string table = "(X) \tEXP \tTHE \tDIF\r\n";
+    constexpr int kPoints = 300000;
+    char row[128];
+    for (int i = 0; i < kPoints; ++i) {
+        const double x = 10.0 + 140.0 * i / kPoints;
+        const double the = 200.0 + 1000.0 * std::exp(-std::pow(std::fmod(x, 20.0) - 10.0, 2));
+        const double noise = 30.0 * std::sin(i * 12.9898);
+        std::snprintf(row, sizeof row, "%.6g\t%.6g\t%.6g\t%.6g\r\n", x, the + noise, the,
+                      noise - 500.0);
+        table += row;
+    }
+    TempDir dir;
+    const Drawn d = Draw(table, "big.ps", dir);
+    ASSERT_EQ(d.result, 1) << d.problem;
+    EXPECT_EQ(Count(d.svg, "<path"), 1u + 3u + 3u);
+    EXPECT_LT(d.svg.size(), 2u << 20) << "of a table of " << table.size() << " bytes";
+}
+
+TEST(SvgPicture, SaysWhyItWasNotWrittenAndLeavesNoFile) {
+    TempDir dir;
+    std::string problem;
+    EXPECT_EQ(
+        WriteSvg(dir.file("missing.txt").c_str(), dir.file("run1.svg").c_str(), "run1.ps", problem),
+        0);
+    EXPECT_EQ(problem, "the picture run1.svg was not drawn: its table could not be read");
+    WriteFileBytes(dir.file("run1.txt"), "(X)\r\n");
+    EXPECT_EQ(
+        WriteSvg(dir.file("run1.txt").c_str(), dir.file("no/run1.svg").c_str(), "run1.ps", problem),
+        0);
+    EXPECT_EQ(problem, "the picture run1.svg could not be created: No such file or directory");
+    EXPECT_FALSE(FileExists(dir.file("run1.svg")));
+}
+
+namespace {
+
+struct Converted {
+    int result = -99;
+    std::string log;
+    std::string failure;
+    std::string svgProblem;
+};
+
+// Converts a copy of the example with two phases, named `name`, with its own log.
+Converted ConvertExample(const TempDir& dir, const std::string& name, int32_t format) {
+    const std::string source = dir.file(name);
+    WriteFileBytes(source, ReadFileBytes(ZELK_SOURCE_DIR "/examples/quartz-corundum.ps"));
+    Converted c;
+    TextStream log;
+    log.OpenInMemory(TextStream::TEXT);
+    oExtractor converter(source.c_str(), nullptr, format);
+    c.result = converter.Convert(nullptr, log);
+    c.log = log.TakeText();
+    c.failure = converter.Failure();
+    c.svgProblem = converter.SvgProblem();
+    return c;
+}
+
+}  // namespace
+
+TEST(SvgConversion, DrawsThePictureBesideTheTableAndLogsTheTableAlone) {
+    TempDir plain, drawn;
+    const Converted without = ConvertExample(plain, "run1.ps", FORMAT_XYXY);
+    const Converted with = ConvertExample(drawn, "run1.ps", FORMAT_XYXY | FORMAT_SVG);
+    ASSERT_EQ(with.result, 1) << with.log;
+    EXPECT_EQ(with.log, without.log);
+    EXPECT_EQ(with.svgProblem, "");
+    EXPECT_EQ(ReadFileBytes(drawn.file("run1.txt")), ReadFileBytes(plain.file("run1.txt")));
+    EXPECT_FALSE(FileExists(plain.file("run1.svg")));
+    const std::string svg = ReadFileBytes(drawn.file("run1.svg"));
+    EXPECT_EQ(Count(svg, "<title>run1.ps</title>"), 1u);
+    // The same picture as that of the comma-separated table.
+    TempDir csv;
+    ConvertExample(csv, "run1.ps", FORMAT_XYYY | FORMAT_CSV | FORMAT_SVG);
+    EXPECT_EQ(ReadFileBytes(csv.file("run1.svg")), svg);
+}
+
+TEST(SvgConversion, APictureThatCannotBeWrittenLeavesTheFileConverted) {
+    struct Case {
+        const char* source;
+        const char* blocker;  // a directory made where the picture would go, or null
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"run1.svg", nullptr, "the picture was not drawn: it would replace its source"},
+        {"run1.ps", "run1.svg", "the picture run1.svg could not be created: Is a directory"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        if (c.blocker != nullptr) {
+            std::filesystem::create_directory(dir.file(c.blocker));
+        }
+        const Converted plain = ConvertExample(dir, c.source, FORMAT_XYYY);
+        const Converted drawn = ConvertExample(dir, c.source, FORMAT_XYYY | FORMAT_SVG);
+        EXPECT_EQ(drawn.result, 1) << c.source;
+        EXPECT_EQ(drawn.log, plain.log) << c.source;
+        EXPECT_EQ(drawn.failure, "");
+        EXPECT_EQ(drawn.svgProblem, c.problem);
+        EXPECT_TRUE(FileExists(dir.file("run1.txt")));
+        if (c.blocker == nullptr) {
+            EXPECT_EQ(ReadFileBytes(dir.file("run1.svg")),
+                      ReadFileBytes(ZELK_SOURCE_DIR "/examples/quartz-corundum.ps"));
+        } else {
+            EXPECT_TRUE(std::filesystem::is_directory(dir.file("run1.svg")));
+        }
+    }
+}
+
+namespace {
+
+// A picture as a real renderer draws it: rsvg-convert makes the PNG, ImageMagick the PPM.
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> rgb;
+    const unsigned char* At(int x, int y) const {
+        return &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
+    }
+};
+
+constexpr int kZoom = 2;  // strokes of 1.2 pixels then cover whole pixels of their colour
+
+bool HaveTool(const char* tool) {
+    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Reads a binary PPM (P6) of 8-bit channels; false when it is none.
+bool ReadPpm(const std::string& bytes, Image& image) {
+    std::size_t at = 0;
+    auto token = [&]() {
+        while (at < bytes.size() &&
+               (std::isspace(static_cast<unsigned char>(bytes[at])) || bytes[at] == '#')) {
+            if (bytes[at] == '#') {
+                at = bytes.find('\n', at);
+            } else {
+                ++at;
+            }
+        }
+        const std::size_t from = at;
+        while (at < bytes.size() && !std::isspace(static_cast<unsigned char>(bytes[at]))) {
+            ++at;
+        }
+        return bytes.substr(from, at - from);
+    };
+    if (token() != "P6") {
+        return false;
+    }
+    image.width = std::atoi(token().c_str());
+    image.height = std::atoi(token().c_str());
+    const int maximum = std::atoi(token().c_str());
+    ++at;  // the one blank before the pixels
+    const std::size_t size = static_cast<std::size_t>(image.width) * image.height * 3;
+    if (maximum != 255 || bytes.size() < at + size) {
+        return false;
+    }
+    image.rgb.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                     bytes.begin() + static_cast<std::ptrdiff_t>(at + size));
+    return true;
+}
+
+bool Render(const std::string& svgPath, const TempDir& dir, Image& image) {
+    const std::string png = dir.file("picture.png"), ppm = dir.file("picture.ppm");
+    const std::string command = "rsvg-convert -z " + std::to_string(kZoom) + " -o '" + png + "' '" +
+                                svgPath + "' && convert '" + png + "' '" + ppm + "'";
+    return std::system(command.c_str()) == 0 && ReadPpm(ReadFileBytes(ppm), image);
+}
+
+struct Rgb {
+    int r, g, b;
+};
+
+Rgb ParseColour(const std::string& hex) {
+    const long v = std::strtol(hex.c_str() + 1, nullptr, 16);
+    return {static_cast<int>(v >> 16), static_cast<int>((v >> 8) & 0xff),
+            static_cast<int>(v & 0xff)};
+}
+
+bool Near(const unsigned char* p, const Rgb& c) {
+    constexpr int kTolerance = 8;
+    return std::abs(p[0] - c.r) <= kTolerance && std::abs(p[1] - c.g) <= kTolerance &&
+           std::abs(p[2] - c.b) <= kTolerance;
+}
+
+// The stroke colours of the curves' paths, in the order of the table's columns: the paths
+// between the frame's and the legend's first.
+std::vector<std::string> CurveColours(const std::string& svg, std::size_t curves) {
+    std::vector<std::string> colours;
+    std::size_t at = svg.find("<path");  // the frame
+    for (std::size_t k = 0; k < curves; ++k) {
+        at = svg.find("<path", at + 1);
+        const std::size_t from = svg.find("stroke=\"", at) + 8;
+        colours.push_back(svg.substr(from, 7));
+    }
+    return colours;
+}
+
+enum Shape { CROSSES, LINE, TICKS, MARKS };
+
+struct Expected {
+    std::string name;
+    Shape shape;
+    std::vector<TablePoint> points;  // in pixels of the unzoomed picture
+};
+
+// Data to pixels as the picture must have them: the plot area spans the axes' whole steps.
+struct Mapping {
+    SvgAxis x, y;
+    double X(double v) const {
+        return kSvgPlotLeft + (v - x.Low()) / (x.High() - x.Low()) * (kSvgPlotRight - kSvgPlotLeft);
+    }
+    double Y(double v) const {
+        return kSvgPlotBottom -
+               (v - y.Low()) / (y.High() - y.Low()) * (kSvgPlotBottom - kSvgPlotTop);
+    }
+};
+
+Shape ShapeOf(const std::string& name) {
+    if (name.rfind("EXP", 0) == 0 || name.rfind("PLOT", 0) == 0) {
+        return CROSSES;
+    }
+    if (name.rfind("REF", 0) == 0) {
+        return TICKS;
+    }
+    return name.rfind("AUX", 0) == 0 ? MARKS : LINE;
+}
+
+std::vector<Expected> ExpectedCurves(const Table& table) {
+    double xLow = 1.0, xHigh = 0.0, yLow = 1.0, yHigh = 0.0;
+    auto take = [](double v, double& low, double& high) {
+        low = low > high ? v : std::min(low, v);
+        high = low > high ? v : std::max(high, v);
+    };
+    for (const TableColumn& c : table.columns) {
+        for (const TablePoint& p : c.points) {
+            take(p.x, xLow, xHigh);
+            if (ShapeOf(c.label) != MARKS) {
+                take(p.y, yLow, yHigh);
+            }
+        }
+    }
+    const Mapping map{ChooseSvgAxis(xLow, xHigh), ChooseSvgAxis(yLow, yHigh)};
+    std::vector<Expected> curves;
+    for (const TableColumn& c : table.columns) {
+        Expected e{c.label, ShapeOf(c.label), {}};
+        for (const TablePoint& p : c.points) {
+            e.points.push_back({map.X(p.x), e.shape == MARKS ? kSvgPlotTop : map.Y(p.y)});
+        }
+        curves.push_back(e);
+    }
+    return curves;
+}
+
+double SegmentDistance(double x, double y, const TablePoint& a, const TablePoint& b) {
+    const double dx = b.x - a.x, dy = b.y - a.y, length = dx * dx + dy * dy;
+    const double t =
+        length == 0 ? 0 : std::clamp(((x - a.x) * dx + (y - a.y) * dy) / length, 0.0, 1.0);
+    return std::hypot(x - a.x - t * dx, y - a.y - t * dy);
+}
+
+// Whether a pixel centre (in unzoomed pixels) lies on the drawing of the curve; a pixel is
+// allowed a pixel and a half beyond each stroke for its width and its edge.
+bool OnCurve(const Expected& e, double x, double y) {
+    constexpr double kSlack = 1.5;
+    if (e.shape == LINE) {
+        for (std::size_t k = 0; k + 1 < e.points.size(); ++k) {
+            if (SegmentDistance(x, y, e.points[k], e.points[k + 1]) <= kSlack) {
+                return true;
+            }
+        }
+        return e.points.size() == 1 && std::hypot(x - e.points[0].x, y - e.points[0].y) <= kSlack;
+    }
+    for (const TablePoint& p : e.points) {
+        const double dx = std::fabs(x - p.x), dy = y - p.y;
+        switch (e.shape) {
+            case CROSSES:
+                if (std::min(dx, std::fabs(dy)) <= kSlack &&
+                    std::max(dx, std::fabs(dy)) <= 3 + kSlack) {
+                    return true;
+                }
+                break;
+            case TICKS:
+                if (dx <= kSlack && std::fabs(dy) <= 6 + kSlack) {
+                    return true;
+                }
+                break;
+            default:  // the mark down from the frame and its number under it
+                if (dx <= 12 && dy >= -kSlack && dy <= 22) {
+                    return true;
+                }
+                break;
+        }
+    }
+    return false;
+}
+
+// Within the frame, every pixel of a curve's colour lies on that curve, and every point of the
+// curve shows its colour close by: at least `share` of them (the later curves paint over the
+// earlier ones where they cross).
+void ExpectCurvesWhereTheDataPutThem(const Image& image, const std::string& svg,
+                                     const std::vector<Expected>& curves, double share) {
+    const std::vector<std::string> colours = CurveColours(svg, curves.size());
+    for (std::size_t k = 0; k < curves.size(); ++k) {
+        const Expected& e = curves[k];
+        const Rgb colour = ParseColour(colours[k]);
+        std::vector<TablePoint> pixels;
+        int stray = 0;
+        for (int y = static_cast<int>(kSvgPlotTop * kZoom) + 2;
+             y < static_cast<int>(kSvgPlotBottom * kZoom) - 1; ++y) {
+            for (int x = static_cast<int>(kSvgPlotLeft * kZoom) + 2;
+                 x < static_cast<int>(kSvgPlotRight * kZoom) - 1; ++x) {
+                if (!Near(image.At(x, y), colour)) {
+                    continue;
+                }
+                const double px = (x + 0.5) / kZoom, py = (y + 0.5) / kZoom;
+                pixels.push_back({px, py});
+                if (!OnCurve(e, px, py)) {
+                    ++stray;
+                    if (stray <= 3) {
+                        ADD_FAILURE() << e.name << " (" << colours[k] << ") at pixel " << px << ", "
+                                      << py << ", on none of its points";
+                    }
+                }
+            }
+        }
+        EXPECT_EQ(stray, 0) << e.name << ": stray pixels of its colour";
+        std::size_t shown = 0;
+        for (const TablePoint& p : e.points) {
+            const double reach = e.shape == MARKS ? 8.0 : 1.5;
+            shown += std::any_of(pixels.begin(), pixels.end(), [&](const TablePoint& q) {
+                return std::fabs(q.x - p.x) <= 1.5 && q.y - p.y >= -1.5 && q.y - p.y <= reach;
+            });
+        }
+        EXPECT_GE(static_cast<double>(shown), share * static_cast<double>(e.points.size()))
+            << e.name << ": " << shown << " of " << e.points.size() << " points shown";
+    }
+}
+
+// Renders a picture, or says why it cannot be rendered here: a skip, or in CI a failure.
+bool RenderOrSkip(const std::string& svgPath, const TempDir& dir, Image& image) {
+    for (const char* tool : {"rsvg-convert", "convert"}) {
+        if (!HaveTool(tool)) {
+            if (std::getenv("CI") != nullptr) {
+                ADD_FAILURE() << tool << " is missing (Debian: librsvg2-bin, imagemagick)";
+            } else {
+                std::printf("skipped: %s is missing (Debian: librsvg2-bin, imagemagick)\n", tool);
+            }
+            return false;
+        }
+    }
+    EXPECT_TRUE(Render(svgPath, dir, image)) << "rendering " << svgPath;
+    return !image.rgb.empty();
+}
+
+}  // namespace
+
+TEST(SvgRendered, ShowsEachCurveInItsColourWhereTheDataPutIt) {
+    IFileCamp camp(CurveCategory);
+    FillPlot(camp);
+    TempDir dir;
+    const std::string table = TableOf(camp, FORMAT_XYYY);
+    const Drawn d = Draw(table, "run1.ps", dir);
+    ASSERT_EQ(d.result, 1) << d.problem;
+    Image image;
+    if (!RenderOrSkip(dir.file("run1.svg"), dir, image)) {
+        GTEST_SKIP() << "no renderer";
+    }
+    ASSERT_EQ(image.width, kSvgWidth * kZoom);
+    ASSERT_EQ(image.height, kSvgHeight * kZoom);
+    // The frame where the plot area says, black on white.
+    EXPECT_TRUE(Near(image.At(kSvgWidth, static_cast<int>(kSvgPlotTop * kZoom)), {0, 0, 0}));
+    EXPECT_TRUE(Near(image.At(static_cast<int>(kSvgPlotLeft * kZoom), kSvgHeight), {0, 0, 0}));
+    EXPECT_TRUE(Near(image.At(kSvgWidth, kSvgHeight / 2), {255, 255, 255}));
+    const std::vector<Expected> curves = ExpectedCurves(ReadXyyyTable(table, "run1.table"));
+    ASSERT_EQ(curves.size(), 7u);
+    ExpectCurvesWhereTheDataPutThem(image, d.svg, curves, 1.0);
+    // The curves' colours are told apart.
+    const std::vector<std::string> colours = CurveColours(d.svg, curves.size());
+    for (std::size_t k = 0; k < colours.size(); ++k) {
+        for (std::size_t j = 0; j < k; ++j) {
+            if (curves[k].shape != CROSSES || curves[j].shape != CROSSES) {
+                EXPECT_NE(colours[k], colours[j]) << curves[k].name << " " << curves[j].name;
+            }
+        }
+    }
+}
+
+TEST(SvgRendered, ShowsAConvertedPlotWhereItsTableSays) {
+    TempDir dir;
+    const Converted c = ConvertExample(dir, "run1.ps", FORMAT_XYYY | FORMAT_SVG);
+    ASSERT_EQ(c.result, 1) << c.log;
+    ASSERT_EQ(c.svgProblem, "");
+    Image image;
+    if (!RenderOrSkip(dir.file("run1.svg"), dir, image)) {
+        GTEST_SKIP() << "no renderer";
+    }
+    const std::vector<Expected> curves =
+        ExpectedCurves(ReadXyyyTable(ReadFileBytes(dir.file("run1.txt")), "run1.txt"));
+    // The calculated curve runs through the observed crosses and hides some of their centres.
+    ExpectCurvesWhereTheDataPutThem(image, ReadFileBytes(dir.file("run1.svg")), curves, 0.9);
+}
