@@ -1,8 +1,15 @@
-# Builds and runs the whole test suite twice: a normal Release build in build/ and an
-# AddressSanitizer + UndefinedBehaviorSanitizer build in build-asan/. Then cross-builds the
-# Windows program in build-win32/ and runs its end-to-end tests under Wine (required when the
-# environment variable CI is set; skipped with a message elsewhere when the tools are missing).
+# The test command:
 #   cmake -P cmake/check.cmake
+# 1. The layout of every C++ source of the project (clang-format, .clang-format at the root).
+# 2. The whole test suite in three builds: Release with g++ in build/, AddressSanitizer +
+#    UndefinedBehaviorSanitizer with g++ in build-asan/, and ThreadSanitizer with clang in
+#    build-tsan/ (which is also the check that clang builds the project under -Werror).
+# 3. The two libFuzzer targets, built with clang in build-fuzz/ and run for 60 seconds each
+#    (fuzz/run.sh; ZELK_FUZZ_SECONDS in the environment changes the time).
+# 4. The Windows program cross-built with mingw-w64 in build-win32/ and its end-to-end tests
+#    under Wine.
+# Stages 3 and 4 need tools a developer's machine may lack (clang, Wine): then they are skipped
+# with a message, except when the environment variable CI is set, where they are required.
 cmake_minimum_required(VERSION 3.16)
 get_filename_component(top ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
 
@@ -19,26 +26,82 @@ function(run)
   endif()
 endfunction()
 
-foreach(variant build build-asan)
-  set(extra)
+function(unavailable stage why)
+  if(DEFINED ENV{CI})
+    message(FATAL_ERROR "${stage}: ${why}")
+  endif()
+  message(STATUS "${stage} skipped: ${why}")
+endfunction()
+
+# --- 1. source layout ---------------------------------------------------------------------
+# The project's own sources are the files git tracks, so that no build directory is read.
+find_program(clang_format clang-format)
+find_program(git_program git)
+if(NOT clang_format)
+  unavailable("Source layout" "clang-format is not installed")
+elseif(NOT git_program OR NOT EXISTS ${top}/.git)
+  unavailable("Source layout" "not a git checkout, so the project's own files are not known")
+else()
+  execute_process(COMMAND ${git_program} ls-files -- *.cpp *.h WORKING_DIRECTORY ${top}
+                  OUTPUT_VARIABLE sources OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "git ls-files failed (${rc})")
+  endif()
+  string(REPLACE "\n" ";" sources "${sources}")
+  message(STATUS "=== source layout (clang-format) ===")
+  run(${clang_format} --dry-run -Werror ${sources})
+endif()
+
+# --- 2. the test suite in three builds ----------------------------------------------------
+find_program(clang_cxx clang++)
+set(variants build build-asan)
+if(clang_cxx)
+  list(APPEND variants build-tsan)
+else()
+  unavailable("ThreadSanitizer build" "clang++ is not installed")
+endif()
+
+# Left out of the ThreadSanitizer run: the tests that interrupt the terminal program with a
+# signal and hold it to what the interrupt does (ZelkProgram's Ctrl-C tests: the abort, the
+# second Ctrl-C that ends it at once, and every ending by a signal). ThreadSanitizer takes every
+# signal itself and hands it on to the program's handler only at a point it deems safe, later
+# than the kernel would and possibly never while the threads compute, so these tests would time
+# ThreadSanitizer rather than the program. The builds without it run them.
+set(tsan_excluded "ZelkProgram\\..*(CtrlC|EveryEndingAborts)")
+
+foreach(variant ${variants})
+  set(extra -DCMAKE_CXX_COMPILER=g++)
+  set(ctest_extra)
   if(variant STREQUAL "build-asan")
-    set(extra -DZELK_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo)
+    set(extra -DCMAKE_CXX_COMPILER=g++ -DZELK_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo)
+  elseif(variant STREQUAL "build-tsan")
+    set(extra -DCMAKE_CXX_COMPILER=${clang_cxx} -DZELK_TSAN=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo)
+    set(ctest_extra -E ${tsan_excluded})
   endif()
   message(STATUS "=== ${variant} ===")
   run(${CMAKE_COMMAND} -S . -B ${variant} -DZELK_REQUIRE_TESTS=ON ${extra})
   run(${CMAKE_COMMAND} --build ${variant} -j ${jobs})
-  run(${CMAKE_CTEST_COMMAND} --test-dir ${variant} --output-on-failure --no-tests=error -j ${jobs})
+  run(${CMAKE_CTEST_COMMAND} --test-dir ${variant} --output-on-failure --no-tests=error -j ${jobs}
+      ${ctest_extra})
 endforeach()
-message(STATUS "All tests passed in both builds.")
+message(STATUS "All tests passed in: ${variants}.")
 
-# --- Windows: zelk.exe cross-built with mingw-w64, driven under Wine in a virtual display ---
-function(windows_unavailable why)
-  if(DEFINED ENV{CI})
-    message(FATAL_ERROR "Windows stage: ${why}")
+# --- 3. fuzz targets ----------------------------------------------------------------------
+if(NOT clang_cxx)
+  unavailable("Fuzz stage" "clang++ is not installed")
+else()
+  set(fuzz_seconds 60)
+  if(DEFINED ENV{ZELK_FUZZ_SECONDS})
+    set(fuzz_seconds $ENV{ZELK_FUZZ_SECONDS})
   endif()
-  message(STATUS "Windows stage skipped: ${why}")
-endfunction()
+  message(STATUS "=== build-fuzz (each target ${fuzz_seconds} s) ===")
+  run(${CMAKE_COMMAND} -S . -B build-fuzz -DCMAKE_CXX_COMPILER=${clang_cxx} -DZELK_FUZZ=ON
+      -DZELK_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo)
+  run(${CMAKE_COMMAND} --build build-fuzz -j ${jobs} --target fuzz_scan fuzz_convert)
+  run(bash fuzz/run.sh build-fuzz ${fuzz_seconds})
+endif()
 
+# --- 4. Windows: zelk.exe cross-built with mingw-w64, driven under Wine in a virtual display -
 set(missing)
 foreach(tool i686-w64-mingw32-g++ i686-w64-mingw32-windres wine wineboot Xvfb xdotool import)
   find_program(found_${tool} ${tool})
@@ -47,7 +110,7 @@ foreach(tool i686-w64-mingw32-g++ i686-w64-mingw32-windres wine wineboot Xvfb xd
   endif()
 endforeach()
 if(missing)
-  windows_unavailable("not installed: ${missing}")
+  unavailable("Windows stage" "not installed: ${missing}")
   return()
 endif()
 message(STATUS "=== build-win32 (zelk.exe under Wine) ===")
@@ -56,7 +119,7 @@ run(${CMAKE_COMMAND} --build build-win32 -j ${jobs})
 execute_process(COMMAND bash tests/wine/run.sh build-win32 build build-win32/screenshots
                 WORKING_DIRECTORY ${top} RESULT_VARIABLE rc)
 if(rc EQUAL 77)
-  windows_unavailable("the Wine tests could not run (see above)")
+  unavailable("Windows stage" "the Wine tests could not run (see above)")
 elseif(NOT rc EQUAL 0)
   message(FATAL_ERROR "failed (${rc}): the Wine tests of zelk.exe")
 else()
