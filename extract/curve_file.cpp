@@ -3,11 +3,12 @@
 
 #include <cmath>  // isfinite
 
-#include "recognise/geometry.h"  // Sign
-#include "scan/number_scan.h"    // ScanReal
-#include "support/text.h"        // TrimBlanks
-#include "support/files.h"       // my_MakeTempFile, my_DeleteFile
-#include "support/messages.h"    // my_ConsistencyFailure
+#include "recognise/geometry.h"   // Sign
+#include "scan/number_scan.h"     // ScanReal
+#include "support/text.h"         // TrimBlanks
+#include "support/files.h"        // my_MakeTempFile, my_DeleteFile
+#include "support/messages.h"     // my_ConsistencyFailure
+#include "support/number_text.h"  // FormatReal, as the write stream writes a double
 
 namespace {
 
@@ -115,7 +116,14 @@ int CurveFile::AppendPoint(double x, double y) {
                    y < bounds.b ? y : bounds.b, y > bounds.t ? y : bounds.t);
     }
     ++pointCount;
-    writer << x << "\t" << y << "\n";
+    // The line is put together here and written at once: one write per point instead of four.
+    char line[2 * kNumberTextSize + 2];
+    int n = FormatReal(x, line);
+    line[n++] = '\t';
+    n += FormatReal(y, line + n);
+    line[n++] = '\n';
+    line[n] = '\0';
+    writer << line;
     return 1;
 }
 

@@ -114,6 +114,17 @@ public:
         return 0;
     }
     int32_t TransitionCount() const { return count; }
+    // The kinds below 32 on which a transition open to a pattern of `mask` leaves this node, as
+    // bits (bit k for kind k).
+    uint32_t KindsOpenTo(int32_t mask) const {
+        uint32_t kinds = 0;
+        for (int32_t i = 0; i < count; ++i) {
+            if ((slots[i].mask & mask) != 0 && slots[i].kind >= 0 && slots[i].kind < 32) {
+                kinds |= uint32_t{1} << slots[i].kind;
+            }
+        }
+        return kinds;
+    }
 
 private:
     struct Slot {

@@ -120,7 +120,7 @@ DrawRecord ExponentMove(const BUffer* buffer, int needed, const char* failure) {
     return move;
 }
 
-// Record kinds are small numbers; a set of them fits in one word.
+// Record kinds are small numbers; a set of them fits in one word (as BUffer::DropUnless takes it).
 constexpr int32_t kKindBits = 32;
 
 // The kinds on which a walk leaves the start node (node 1) for a pattern of `mask`, as bits.
@@ -133,13 +133,7 @@ uint32_t StartKinds(Node* const* nodes, int32_t mask) {
     if ((start.GetAccept() & mask) != 0) {
         return ~uint32_t{0};
     }
-    uint32_t kinds = 0;
-    for (int32_t kind = 0; kind < kKindBits; ++kind) {
-        if (start.NextNode(mask, kind) != 0) {
-            kinds |= uint32_t{1} << kind;
-        }
-    }
-    return kinds;
+    return start.KindsOpenTo(mask);
 }
 
 }  // namespace
@@ -210,6 +204,7 @@ int oExtractor::FindPattern(int32_t mask) {
     // of a plot) are dropped without one.
     const uint32_t starts = StartKinds(nodes, mask);
     while (!buffer->IsExhausted()) {
+        buffer->DropUnless(starts);
         if (buffer->Held() > 0) {
             const int32_t kind = buffer->At(0).kind;
             if (kind >= 0 && kind < kKindBits && (starts >> kind & 1) == 0) {

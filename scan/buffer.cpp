@@ -171,6 +171,36 @@ void BUffer::RefillHead() {
     RefillHeadSlot(ring, capacity, head, fillIndex, atEnd, *stream);
 }
 
+int32_t BUffer::DropUnless(uint32_t kinds) {
+    if (count != capacity || atEnd || !stream->HoldsFile()) {
+        return 0;
+    }
+    // The ring's fields stay in locals across the reads, which cannot change them; a full
+    // ring's next free slot is always its head.
+    DrawRecord* const slots = ring;
+    ByteReader& reader = *stream;
+    const int32_t size = capacity;
+    int32_t slot = head;
+    int32_t dropped = 0;
+    for (;;) {
+        DrawRecord& record = slots[slot];
+        const int32_t kind = record.kind;
+        if (kind < 0 || kind >= 32 || (kinds >> kind & 1) != 0) {
+            break;
+        }
+        slot = slot + 1 == size ? 0 : slot + 1;
+        record.kind = ReadRecord(reader, record.x, record.y, record.value, record.offset);
+        ++dropped;
+        if (record.kind == RK_EOF) {
+            atEnd = 1;
+            break;
+        }
+    }
+    head = slot;
+    fillIndex = slot;
+    return dropped;
+}
+
 int BUffer::ConsumeAny(int32_t n) {
     if (n >= 0 && n < count) {
         count -= n;

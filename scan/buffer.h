@@ -31,6 +31,11 @@ public:
     // the matcher's walk reads them without a copy or a call.
     int32_t Held() const { return ring != nullptr ? count : 0; }
     const DrawRecord& At(int32_t distance) const { return ring[Advance(head, distance)]; }
+    // Drops records from the head of a full ring while the head's kind is not among `kinds`
+    // (bit k for kind k; a kind of 32 or more always stops), each as Consume (1) drops it.
+    // Stops at the first record of such a kind, at the end of the source, or at once when the
+    // ring is not full. Returns the number dropped.
+    int32_t DropUnless(uint32_t kinds);
     int PopRecord(int32_t& kind, int32_t& x, int32_t& y, double& value, int32_t& offset);
     // Drops n records from the head. Dropping one from a full ring, what a search does for
     // nearly every record, reads the next record into the slot it leaves.

@@ -186,38 +186,40 @@ int SixDigitsByIntegers(double value, Decimal& d) {
     const uint64_t significand = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
     const int power = biased - 1075;   // value = significand x 2^power
     const int binary = biased - 1023;  // value lies in [2^binary, 2^(binary + 1))
-    // floor(binary x log10 2), or one less: 78913 / 2^18 is log10 2 to better than 10^-6.
+    // floor(binary x log10 2) (78913 / 2^18 is log10 2 to better than 10^-6): the decimal
+    // exponent of the value or one less, so that the value scaled to six digits before the
+    // point at this exponent has six or seven.
     int exponent = binary >= 0 ? (binary * 78913) >> 18 : -((-binary * 78913 + 262143) >> 18);
-    constexpr uint64_t kLow = 100000, kHigh = 1000000;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        uint64_t whole = 0;
-        bool roundUp = false;
-        if (!ScaledWhole(significand, power, kDigits - 1 - exponent, whole, roundUp)) {
-            return 0;
-        }
-        if (whole < kLow) {
-            --exponent;
-            continue;
-        }
-        if (whole >= kHigh) {
-            ++exponent;
-            continue;
-        }
-        if (roundUp) {
-            ++whole;  // an exact half rounds away from zero too
-            if (whole == kHigh) {
-                whole = kLow;
-                ++exponent;
-            }
-        }
-        for (int i = kDigits - 1; i >= 0; --i) {
-            d.digits[i] = static_cast<char>('0' + whole % 10);
-            whole /= 10;
-        }
-        d.exponent = exponent;
-        return 1;
+    uint64_t whole = 0;
+    bool roundUp = false;
+    if (!ScaledWhole(significand, power, kDigits - 1 - exponent, whole, roundUp)) {
+        return 0;
     }
-    return 0;
+    constexpr uint64_t kLow = 100000, kHigh = 1000000;
+    if (whole >= kHigh) {
+        // Seven digits: the exponent is one more, and the seventh digit alone decides the
+        // rounding, since the part already cut off is less than one unit of it.
+        roundUp = whole % 10 >= 5;
+        whole /= 10;
+        ++exponent;
+    }
+    if (whole < kLow || whole >= kHigh) {
+        return 0;  // not reached: the estimate is never off by more
+    }
+    if (roundUp) {
+        ++whole;  // an exact half rounds away from zero too
+        if (whole == kHigh) {
+            whole = kLow;
+            ++exponent;
+        }
+    }
+    uint32_t rest = static_cast<uint32_t>(whole);
+    for (int i = kDigits - 1; i >= 0; --i) {
+        d.digits[i] = static_cast<char>('0' + rest % 10);
+        rest /= 10;
+    }
+    d.exponent = exponent;
+    return 1;
 }
 
 Decimal SixDigits(double value) {
