@@ -11,8 +11,9 @@ void SetBinaryStdout();  // the log's own CR LF line ends reach standard output 
 
 // Calls `onEnding` with the exit status each ending asks for: on POSIX 128 + the signal for
 // SIGINT (every Ctrl-C), SIGTERM and SIGHUP; on Windows 130 for Ctrl-C and Ctrl-Break and 129
-// for the console's close, log-off and shut-down. It runs inside a signal handler or on a
-// thread of the system's, so it may only touch lock-free atomics.
+// for the console's close, log-off and shut-down. It runs on a thread of its own (POSIX: a
+// signal handler where no thread can be made; Windows: a thread of the system's), so it may
+// only touch lock-free atomics. On POSIX it must be installed before any other thread starts.
 void InstallEndingHandler(void (*onEnding)(int status));
 
 // The advisory lock that keeps two batches from writing one log, held until the process

@@ -1,6 +1,7 @@
 // The terminal program's platform calls on POSIX systems.
 #include <fcntl.h>      // open, fcntl, O_*, FD_CLOEXEC
-#include <signal.h>     // sigaction, SIGINT, SIGTERM, SIGHUP
+#include <pthread.h>    // pthread_create, pthread_sigmask
+#include <signal.h>     // sigwait, sigaction, SIGINT, SIGTERM, SIGHUP
 #include <sys/file.h>   // flock
 #include <sys/ioctl.h>  // ioctl, TIOCGWINSZ, winsize
 #include <unistd.h>     // isatty, pipe, read, write, close
@@ -18,8 +19,20 @@ constexpr int kSignalStatusBase = 128;  // the shells' status for an end by sign
 void (*endingRoutine)(int) = nullptr;
 int batchEndPipe[2] = {-1, -1};
 
+sigset_t endingSignals;
+
 extern "C" void OnEndingSignal(int signal) {
     endingRoutine(kSignalStatusBase + signal);
+}
+
+// Takes the endings one by one as they come, outside any signal handler.
+void* WatchEndings(void*) {
+    for (;;) {
+        int signal = 0;
+        if (sigwait(&endingSignals, &signal) == 0) {
+            endingRoutine(kSignalStatusBase + signal);
+        }
+    }
 }
 
 }  // namespace
@@ -40,6 +53,21 @@ void SetBinaryStdout() {}  // POSIX streams never translate line ends
 
 void InstallEndingHandler(void (*onEnding)(int status)) {
     endingRoutine = onEnding;
+    sigemptyset(&endingSignals);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        sigaddset(&endingSignals, signal);
+    }
+    // Blocked before any other thread of the program exists, so that every thread inherits
+    // the block and the endings reach the watcher alone: a handler would run on whichever
+    // thread the signal lands on, and a sanitizer's runtime may hold it back until that
+    // thread's blocking call returns.
+    pthread_sigmask(SIG_BLOCK, &endingSignals, nullptr);
+    pthread_t watcher;
+    if (pthread_create(&watcher, nullptr, WatchEndings, nullptr) == 0) {
+        pthread_detach(watcher);
+        return;
+    }
+    pthread_sigmask(SIG_UNBLOCK, &endingSignals, nullptr);  // no thread: a handler instead
     struct sigaction action = {};
     action.sa_handler = OnEndingSignal;
     sigemptyset(&action.sa_mask);

@@ -197,12 +197,13 @@ protected:
         return root + name;
     }
 
-    // Four copies of a large plot; their conversions take long enough to be interrupted.
-    std::vector<std::string> LargeBatch() {
+    // Copies of a large plot (four unless fewer are asked for); their conversions take long
+    // enough to be interrupted.
+    std::vector<std::string> LargeBatch(int copies = 4) {
         std::string error;
         EXPECT_TRUE(gsasplot::WriteLargePlot(root + "big0.ps", 150000, error)) << error;
         std::vector<std::string> files{root + "big0.ps"};
-        for (int i = 1; i < 4; ++i) {
+        for (int i = 1; i < copies; ++i) {
             files.push_back(root + "big" + std::to_string(i) + ".ps");
             fs::copy_file(files[0], files.back());
         }
@@ -737,7 +738,7 @@ TEST_F(ZelkProgram, TheLogOptionPutsTheLogWhereTheUserSays) {
 }
 
 TEST_F(ZelkProgram, ASecondBatchOnTheSameLogConvertsNothingButOneWithItsOwnLogRuns) {
-    const std::vector<std::string> files = LargeBatch();
+    const std::vector<std::string> files = LargeBatch(2);
     const std::string small = Copy("small/c.ps");
     TempDir io;
     const pid_t first = Start({files, "", temp}, io);
@@ -762,7 +763,7 @@ TEST_F(ZelkProgram, ASecondBatchOnTheSameLogConvertsNothingButOneWithItsOwnLogRu
     EXPECT_EQ(run.status, 0);
     const std::string log = ReadFileBytes(root + "log.txt");
     EXPECT_EQ(run.out, log);
-    EXPECT_NE(log.find("4 out of 4 (100%)"), std::string::npos);
+    EXPECT_NE(log.find("2 out of 2 (100%)"), std::string::npos);
     EXPECT_EQ(log.find("a.ps"), std::string::npos);  // nothing of the other batch in it
 
     // Once the first has ended, its log is free again.
