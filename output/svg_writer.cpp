@@ -52,7 +52,9 @@ Style StyleOf(int32_t category, int32_t index) {
 constexpr int64_t kCrossArm = 30;
 constexpr int64_t kTickHalf = 60;
 constexpr int64_t kMarkLength = 80;
-constexpr char kStrokeWidth[] = "1.2";
+constexpr double kStrokeWidth = 1.2;
+// A Y axis number's baseline lies this far (tenths) below its tick, which centres it there.
+constexpr int64_t kLabelDrop = 40;
 
 // Curves of at most this many points are kept in memory from the first reading; each longer
 // one is read from the table again when it is drawn.
@@ -340,18 +342,41 @@ void PutPair(TextStream& out, int64_t x, int64_t y) {
     Put(out, y);
 }
 
-void OpenPath(TextStream& out, const Style& style, double width) {
-    out << "<path fill=\"none\" stroke=\"" << style.colour << "\" stroke-width=\"";
-    if (width > 0) {
-        out << width;
-    } else {
-        out << kStrokeWidth;
-    }
-    out << "\"";
+void OpenPath(TextStream& out, const Style& style) {
+    out << "<path fill=\"none\" stroke=\"" << style.colour << "\" stroke-width=\"" << kStrokeWidth
+        << "\"";
     if (style.dash != nullptr) {
         out << " stroke-dasharray=\"" << style.dash << "\"";
     }
     out << " d=\"";
+}
+
+// The strokes of one mark of a form at (x, y), tenths of a pixel: a cross of two arms, a
+// vertical tick through the point, or a numbered mark hanging from the frame at x (its Y is
+// its number).
+void PutMark(TextStream& out, Form form, int64_t x, int64_t y) {
+    out << "M";
+    switch (form) {
+        case FORM_CROSSES:
+            PutPair(out, x - kCrossArm, y);
+            out << "h";
+            Put(out, 2 * kCrossArm);
+            out << "m";
+            PutPair(out, -kCrossArm, -kCrossArm);
+            out << "v";
+            Put(out, 2 * kCrossArm);
+            break;
+        case FORM_TICKS:
+            PutPair(out, x, y - kTickHalf);
+            out << "v";
+            Put(out, 2 * kTickHalf);
+            break;
+        default:
+            PutPair(out, x, static_cast<int64_t>(10 * kSvgPlotTop));
+            out << "v";
+            Put(out, kMarkLength);
+            break;
+    }
 }
 
 // The path of one curve, written as its points come. A line keeps, within each column of a
@@ -443,26 +468,12 @@ private:
 
     void Mark(int64_t x, int64_t y) {
         Begin();
-        out << "M";
-        switch (style.form) {
-            case FORM_CROSSES:
-                PutPair(out, x - kCrossArm, y);
-                out << "h6m-3-3v6";
-                break;
-            case FORM_TICKS:
-                PutPair(out, x, y - kTickHalf);
-                out << "v12";
-                break;
-            default:  // a numbered mark hangs from the frame: its Y is its number
-                PutPair(out, x, static_cast<int64_t>(10 * kSvgPlotTop));
-                out << "v8";
-                break;
-        }
+        PutMark(out, style.form, x, y);
     }
 
     void Begin() {
         if (!written) {
-            OpenPath(out, style, 0);
+            OpenPath(out, style);
             written = true;
         }
     }
@@ -530,7 +541,7 @@ void DrawAxes(TextStream& out, const Scale& scale, const std::string& title) {
     for (int64_t k = scale.y.first; k <= scale.y.last; ++k) {
         const double v = static_cast<double>(k) * scale.y.step;
         out << "<text text-anchor=\"end\" x=\"" << kSvgPlotLeft - 8.0 << "\" y=\"";
-        Put(out, scale.Y(v) + 40);
+        Put(out, scale.Y(v) + kLabelDrop);
         out << "\">" << v << "</text>\n";
     }
     out << "<text text-anchor=\"middle\" font-size=\"16\" x=\""
@@ -556,23 +567,13 @@ int DrawMarkNumbers(TextStream& out, const char* tablePath, const Survey& s, con
 // One entry of the legend: a sample of the curve's drawing and its name.
 void DrawLegendEntry(TextStream& out, const Style& style, const std::string& name, double y) {
     const int64_t x = static_cast<int64_t>(10 * kLegendLeft), yTenths = std::llround(10 * y);
-    OpenPath(out, style, 0);
-    switch (style.form) {
-        case FORM_LINE:
-            out << "M";
-            PutPair(out, x, yTenths);
-            out << "h20";
-            break;
-        case FORM_CROSSES:
-            out << "M";
-            PutPair(out, x + 100 - kCrossArm, yTenths);
-            out << "h6m-3-3v6";
-            break;
-        default:
-            out << "M";
-            PutPair(out, x + 100, yTenths - kTickHalf);
-            out << "v12";
-            break;
+    OpenPath(out, style);
+    if (style.form == FORM_LINE) {
+        out << "M";
+        PutPair(out, x, yTenths);
+        out << "h20";
+    } else {
+        PutMark(out, style.form == FORM_MARKS ? FORM_TICKS : style.form, x + 100, yTenths);
     }
     out << "\"/>\n<text font-family=\"sans-serif\" font-size=\"12\" x=\"" << kLegendLeft + 28.0
         << "\" y=\"" << y + 4.0 << "\">" << EscapeXml(name).c_str() << "</text>\n";
@@ -604,7 +605,8 @@ void DrawLegend(TextStream& out, const std::vector<Column>& columns) {
 }
 
 // The whole picture into an open stream; 0 when the table could not be read again.
-int DrawPicture(TextStream& out, const char* tablePath, const Survey& s, const std::string& title) {
+int WritePicture(TextStream& out, const char* tablePath, const Survey& s,
+                 const std::string& title) {
     const Scale scale{ChooseSvgAxis(s.x.low, s.x.high), ChooseSvgAxis(s.y.low, s.y.high)};
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << kSvgWidth << "\" height=\""
@@ -667,7 +669,7 @@ int WriteSvg(const char* tablePath, const char* svgPath, const char* title, std:
         problem = "the picture " + picture + " could not be created: " + std::strerror(errno);
         return 0;
     }
-    if (!DrawPicture(out, tablePath, survey, EscapeXml(title))) {
+    if (!WritePicture(out, tablePath, survey, EscapeXml(title))) {
         problem = "the picture " + picture + " was not drawn: its table could not be read again";
         return 0;  // the stream goes, and what it wrote with it
     }

@@ -29,9 +29,10 @@ SvgAxis ChooseSvgAxis(double low, double high);
 // calculated and difference curves and the zero line as lines, a row of ticks per phase, the
 // numbered marks along the top, numbered axes in data units and a legend of the table's
 // columns. The table may be in either layout, tab- or comma-separated, as this program writes
-// it; it is read twice and never held, so a table of any length takes the same memory. A
-// polyline keeps, per tenth of a pixel, only the points that change what is drawn, and a mark
-// no pixel already holds, so that the file stays small for hundreds of thousands of points.
+// it. It is read once for the axes and again for each curve of more than a few points, and
+// never held, so a table of any length takes the same memory. A line keeps, per tenth of a
+// pixel, only the points that change what is drawn, and marks only those on a pixel no mark of
+// their curve holds yet, so that the file stays small for hundreds of thousands of points.
 // The picture takes its name only when whole. 1 when written; 0 otherwise, with the reason
 // (no line end) in `problem`.
 int WriteSvg(const char* tablePath, const char* svgPath, const char* title, std::string& problem);

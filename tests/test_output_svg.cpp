@@ -162,7 +162,7 @@ TEST(SvgPicture, DrawsEachCurveAsOnePathAndNamesEachColumnInTheLegend) {
     }
     EXPECT_TRUE(Has(texts, "3"));  // the numbered mark's number
     // Nine crosses in the one path of the observed points.
-    EXPECT_EQ(Count(d.svg, "h6m-3-3v6"), 9u + 1u);  // and the legend's sample
+    EXPECT_EQ(Count(d.svg, "h6m-3 -3v6"), 9u + 1u);  // and the legend's sample
 }
 
 TEST(SvgPicture, NamesACategoryOfManyColumnsOnceInTheLegend) {
@@ -542,25 +542,26 @@ void ExpectCurvesWhereTheDataPutThem(const Image& image, const std::string& svg,
     }
 }
 
-// Renders a picture, or says why it cannot be rendered here: a skip, or in CI a failure.
-bool RenderOrSkip(const std::string& svgPath, const TempDir& dir, Image& image) {
-    for (const char* tool : {"rsvg-convert", "convert"}) {
-        if (!HaveTool(tool)) {
-            if (std::getenv("CI") != nullptr) {
-                ADD_FAILURE() << tool << " is missing (Debian: librsvg2-bin, imagemagick)";
-            } else {
-                std::printf("skipped: %s is missing (Debian: librsvg2-bin, imagemagick)\n", tool);
+// The renderer's tests: skipped where rsvg-convert or ImageMagick is missing, except in CI.
+class SvgRendered : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* tool : {"rsvg-convert", "convert"}) {
+            if (!HaveTool(tool)) {
+                const std::string missing =
+                    std::string(tool) + " is missing (Debian: librsvg2-bin, imagemagick)";
+                if (std::getenv("CI") != nullptr) {
+                    FAIL() << missing;
+                }
+                GTEST_SKIP() << missing;
             }
-            return false;
         }
     }
-    EXPECT_TRUE(Render(svgPath, dir, image)) << "rendering " << svgPath;
-    return !image.rgb.empty();
-}
+};
 
 }  // namespace
 
-TEST(SvgRendered, ShowsEachCurveInItsColourWhereTheDataPutIt) {
+TEST_F(SvgRendered, ShowsEachCurveInItsColourWhereTheDataPutIt) {
     IFileCamp camp(CurveCategory);
     FillPlot(camp);
     TempDir dir;
@@ -568,9 +569,7 @@ TEST(SvgRendered, ShowsEachCurveInItsColourWhereTheDataPutIt) {
     const Drawn d = Draw(table, "run1.ps", dir);
     ASSERT_EQ(d.result, 1) << d.problem;
     Image image;
-    if (!RenderOrSkip(dir.file("run1.svg"), dir, image)) {
-        GTEST_SKIP() << "no renderer";
-    }
+    ASSERT_TRUE(Render(dir.file("run1.svg"), dir, image));
     ASSERT_EQ(image.width, kSvgWidth * kZoom);
     ASSERT_EQ(image.height, kSvgHeight * kZoom);
     // The frame where the plot area says, black on white.
@@ -591,15 +590,13 @@ TEST(SvgRendered, ShowsEachCurveInItsColourWhereTheDataPutIt) {
     }
 }
 
-TEST(SvgRendered, ShowsAConvertedPlotWhereItsTableSays) {
+TEST_F(SvgRendered, ShowsAConvertedPlotWhereItsTableSays) {
     TempDir dir;
     const Converted c = ConvertExample(dir, "run1.ps", FORMAT_XYYY | FORMAT_SVG);
     ASSERT_EQ(c.result, 1) << c.log;
     ASSERT_EQ(c.svgProblem, "");
     Image image;
-    if (!RenderOrSkip(dir.file("run1.svg"), dir, image)) {
-        GTEST_SKIP() << "no renderer";
-    }
+    ASSERT_TRUE(Render(dir.file("run1.svg"), dir, image));
     const std::vector<Expected> curves =
         ExpectedCurves(ReadXyyyTable(ReadFileBytes(dir.file("run1.txt")), "run1.txt"));
     // The calculated curve runs through the observed crosses and hides some of their centres.
