@@ -6,10 +6,15 @@
 #include "support/messages.h"  // my_ConsistencyFailure
 
 Node::Node(int32_t transitionCount)
-    : accept(0), count(transitionCount > 0 ? transitionCount : 0), slots(nullptr) {
+    : accept(0),
+      count(transitionCount > 0 ? transitionCount : 0),
+      slots(nullptr),
+      slotOf{},
+      repeated(false) {
     if (count > 0) {
         slots = new Slot[count]();
     }
+    Index();
 }
 
 Node::~Node() {
@@ -21,7 +26,26 @@ int Node::SetDest(int32_t slot, int32_t kind, int32_t next, int32_t mask) {
         my_ConsistencyFailure("Error in Node::SetDest()\n");
     }
     slots[slot] = {kind, next, mask};
+    Index();
     return 1;
+}
+
+void Node::Index() {
+    for (int32_t k = 0; k < kIndexedKinds; ++k) {
+        slotOf[k] = -1;
+    }
+    repeated = false;
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t k = slots[i].kind;
+        if (k < 0 || k >= kIndexedKinds) {
+            continue;
+        }
+        if (slotOf[k] >= 0 || i > INT8_MAX) {
+            repeated = true;  // the table cannot tell the slots apart: they are tried in order
+        } else {
+            slotOf[k] = static_cast<int8_t>(i);
+        }
+    }
 }
 
 namespace {

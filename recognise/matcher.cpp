@@ -176,22 +176,27 @@ int oExtractor::MatchAt(int32_t mask) {
                 return 0;
         }
     };
-    int32_t node = 1;
+    const Node* current = nodes[1];
+    int32_t held = buffer->Held();
     for (int32_t i = 0;; ++i) {
-        if (i >= buffer->Held()) {
+        if (i >= held) {
             return 0;
         }
         // Taken before a shape test runs: a test that looks further ahead moves the ring.
         const int32_t kind = buffer->At(i).kind;
         // An accepting node is tested once the record after its pattern has been read.
-        const int32_t accepted = nodes[node]->GetAccept();
-        if ((accepted & mask) != 0 && confirm(accepted)) {
-            return accepted;
+        const int32_t accepted = current->GetAccept();
+        if ((accepted & mask) != 0) {
+            if (confirm(accepted)) {
+                return accepted;
+            }
+            held = buffer->Held();  // the ring was read again from the same record on
         }
-        node = nodes[node]->NextNode(mask, kind);
+        const int32_t node = current->NextNode(mask, kind);
         if (node <= 0 || node >= nodeCount || nodes[node] == nullptr) {
             return 0;
         }
+        current = nodes[node];
     }
 }
 

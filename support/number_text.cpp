@@ -117,9 +117,35 @@ Decimal SixDigitsFromText(double value) {
 
 // 5^k for k = 0 to 27, the largest power of five below 2^64 / 2^2.
 constexpr int kMaxFivePower = 27;
-constexpr uint64_t FivePower(int k) {
-    return k == 0 ? 1 : 5 * FivePower(k - 1);
+struct FivePowers {
+    uint64_t of[kMaxFivePower + 1];
+};
+constexpr FivePowers MakeFivePowers() {
+    FivePowers p{};
+    p.of[0] = 1;
+    for (int k = 1; k <= kMaxFivePower; ++k) {
+        p.of[k] = 5 * p.of[k - 1];
+    }
+    return p;
 }
+constexpr FivePowers kFive = MakeFivePowers();
+inline uint64_t FivePower(int k) {
+    return kFive.of[k];
+}
+
+// The two digits of 0 to 99, for writing a number two digits at a time.
+struct DigitPairs {
+    char of[200];
+};
+constexpr DigitPairs MakeDigitPairs() {
+    DigitPairs p{};
+    for (int i = 0; i < 100; ++i) {
+        p.of[2 * i] = static_cast<char>('0' + i / 10);
+        p.of[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return p;
+}
+constexpr DigitPairs kPairs = MakeDigitPairs();
 
 // The 128-bit product of two 64-bit integers, from 32-bit halves so that every target has it.
 struct Wide {
@@ -214,9 +240,11 @@ int SixDigitsByIntegers(double value, Decimal& d) {
         }
     }
     uint32_t rest = static_cast<uint32_t>(whole);
-    for (int i = kDigits - 1; i >= 0; --i) {
-        d.digits[i] = static_cast<char>('0' + rest % 10);
-        rest /= 10;
+    for (int i = kDigits - 2; i >= 0; i -= 2) {
+        const char* pair = kPairs.of + 2 * (rest % 100);
+        d.digits[i] = pair[0];
+        d.digits[i + 1] = pair[1];
+        rest /= 100;
     }
     d.exponent = exponent;
     return 1;
@@ -237,9 +265,12 @@ char* Put(char* out, const char* text) {
     return out;
 }
 
+// At most six digits: a loop costs less than a call of memcpy.
 char* PutDigits(char* out, const char* digits, int n) {
-    std::memcpy(out, digits, static_cast<std::size_t>(n));
-    return out + n;
+    for (int i = 0; i < n; ++i) {
+        *out++ = digits[i];
+    }
+    return out;
 }
 
 char* PutExponent(char* out, int exponent) {
