@@ -772,53 +772,64 @@ TEST_F(ZelkProgram, ASecondBatchOnTheSameLogConvertsNothingButOneWithItsOwnLogRu
 
 // ---- endings ----------------------------------------------------------------------------
 
-TEST_F(ZelkProgram, EveryEndingAbortsTheBatchAndLeavesOnlyCompleteTables) {
-    const std::vector<std::string> files = LargeBatch();
-    const std::string clean = TableOf(files[0], FORMAT_XYYY);
-    const std::vector<std::string> sources = NamesIn(root);
-    enum Moment { IN_ITS_PASSES, WHILE_ITS_TABLE_IS_WRITTEN };
-    struct Case {
-        const char* ending;
-        std::vector<int> signals;
-        int status;
-        Moment moment;
-    };
-    const Case cases[] = {
-        {"Ctrl-C", {SIGINT}, 130, IN_ITS_PASSES},
-        {"Ctrl-C twice", {SIGINT, SIGINT}, 130, IN_ITS_PASSES},
-        {"SIGTERM", {SIGTERM}, 143, IN_ITS_PASSES},
-        {"SIGHUP", {SIGHUP}, 129, IN_ITS_PASSES},
-        {"SIGTERM, then Ctrl-C", {SIGTERM, SIGINT}, 143, IN_ITS_PASSES},
-        {"Ctrl-C", {SIGINT}, 130, WHILE_ITS_TABLE_IS_WRITTEN},
-        {"Ctrl-C twice", {SIGINT, SIGINT}, 130, WHILE_ITS_TABLE_IS_WRITTEN},
-        {"SIGTERM", {SIGTERM}, 143, WHILE_ITS_TABLE_IS_WRITTEN},
-        {"SIGHUP", {SIGHUP}, 129, WHILE_ITS_TABLE_IS_WRITTEN},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.ending) +
-                     (c.moment == IN_ITS_PASSES ? " in the passes" : " while a table is written"));
-        for (const std::string& name : MadeBeside(sources)) {
-            fs::remove(root + name);
-        }
-        fs::remove(root + "log.txt");
-        TempDir io;
-        const pid_t pid = Start({files, "", temp}, io);
-        ASSERT_TRUE(WaitFor([&] {
-            return c.moment == IN_ITS_PASSES ? HoldsCurveFiles() : !MadeBeside(sources).empty();
-        }));
-        for (std::size_t i = 0; i < c.signals.size(); ++i) {
-            if (i > 0) {
-                // Two signals that arrive together are one: the next is sent once the last
-                // has been taken.
-                WaitFor([&] { return SignalPending(pid, c.signals[i - 1]) != 1; });
-            }
-            ASSERT_EQ(kill(pid, c.signals[i]), 0);
-        }
-        const Outcome run = Finish(pid, io);
+namespace {
 
-        ExpectAborted(run, c.status);
-        ExpectWholeTablesOnly(MadeBeside(sources), clean);
+// An ending sent to a batch of large plots: its signals in turn, the status it must give.
+struct Ending {
+    const char* name;
+    std::vector<int> signals;
+    int status;
+};
+const Ending kEndings[] = {
+    {"Ctrl-C", {SIGINT}, 130},
+    {"Ctrl-C twice", {SIGINT, SIGINT}, 130},
+    {"SIGTERM", {SIGTERM}, 143},
+    {"SIGHUP", {SIGHUP}, 129},
+    {"SIGTERM, then Ctrl-C", {SIGTERM, SIGINT}, 143},  // the first decides
+};
+
+}  // namespace
+
+// Each ending aborts the batch: the status it asks for, the log with its abort line, no curve
+// file, and of each table either all or nothing.
+class ZelkEndings : public ZelkProgram {
+protected:
+    template <typename Moment>
+    void EndEachBatchWhen(Moment moment) {
+        const std::vector<std::string> files = LargeBatch();
+        const std::string clean = TableOf(files[0], FORMAT_XYYY);
+        sources = NamesIn(root);
+        for (const Ending& ending : kEndings) {
+            SCOPED_TRACE(ending.name);
+            for (const std::string& name : MadeBeside(sources)) {
+                fs::remove(root + name);
+            }
+            fs::remove(root + "log.txt");
+            TempDir io;
+            const pid_t pid = Start({files, "", temp}, io);
+            ASSERT_TRUE(WaitFor(moment));
+            for (std::size_t i = 0; i < ending.signals.size(); ++i) {
+                if (i > 0) {
+                    // Two signals that arrive together are one: the next is sent once the
+                    // last has been taken.
+                    WaitFor([&] { return SignalPending(pid, ending.signals[i - 1]) != 1; });
+                }
+                ASSERT_EQ(kill(pid, ending.signals[i]), 0);
+            }
+            ExpectAborted(Finish(pid, io), ending.status);
+            ExpectWholeTablesOnly(MadeBeside(sources), clean);
+        }
     }
+
+    std::vector<std::string> sources;  // the names in the root before a batch
+};
+
+TEST_F(ZelkEndings, InTheFirstFilesPasses) {
+    EndEachBatchWhen([&] { return HoldsCurveFiles(); });
+}
+
+TEST_F(ZelkEndings, WhileATableIsWritten) {
+    EndEachBatchWhen([&] { return !MadeBeside(sources).empty(); });
 }
 
 TEST_F(ZelkProgram, AKillWhileATableIsWrittenLeavesNoPartialTableUnderItsName) {
