@@ -9,7 +9,7 @@ Node::Node(int32_t transitionCount)
     : accept(0),
       count(transitionCount > 0 ? transitionCount : 0),
       slots(nullptr),
-      slotOf{},
+      byKind{},
       repeated(false) {
     if (count > 0) {
         slots = new Slot[count]();
@@ -31,19 +31,21 @@ int Node::SetDest(int32_t slot, int32_t kind, int32_t next, int32_t mask) {
 }
 
 void Node::Index() {
-    for (int32_t k = 0; k < kIndexedKinds; ++k) {
-        slotOf[k] = -1;
+    for (Slot& k : byKind) {
+        k = {0, 0, 0};
     }
+    bool seen[kIndexedKinds] = {};
     repeated = false;
     for (int32_t i = 0; i < count; ++i) {
         const int32_t k = slots[i].kind;
         if (k < 0 || k >= kIndexedKinds) {
             continue;
         }
-        if (slotOf[k] >= 0 || i > INT8_MAX) {
-            repeated = true;  // the table cannot tell the slots apart: they are tried in order
+        if (seen[k]) {
+            repeated = true;  // one entry per kind cannot hold both: they are tried in order
         } else {
-            slotOf[k] = static_cast<int8_t>(i);
+            byKind[k] = slots[i];
+            seen[k] = true;
         }
     }
 }

@@ -107,9 +107,9 @@ public:
     // the matcher asks once per record of every walk.
     int32_t NextNode(int32_t mask, int32_t kind) const {
         if (!repeated && kind >= 0 && kind < kIndexedKinds) {
-            // The only transition on this kind, if any.
-            const int32_t i = slotOf[kind];
-            return i >= 0 && (slots[i].mask & mask) != 0 ? slots[i].next : 0;
+            // The only transition on this kind; a kind without one has no pattern open.
+            const Slot& only = byKind[kind];
+            return (only.mask & mask) != 0 ? only.next : 0;
         }
         for (int32_t i = 0; i < count; ++i) {
             if (slots[i].kind == kind && (slots[i].mask & mask) != 0) {
@@ -138,13 +138,13 @@ private:
         int32_t mask;
     };
 
-    // Kinds below this (every RK_ kind) find their transition through slotOf.
+    // Kinds below this (every RK_ kind) find their transition in byKind.
     static constexpr int32_t kIndexedKinds = 16;
     void Index();
 
     int32_t accept;
     int32_t count;
-    Slot* slots;                   // the transitions in the order they are tried
-    int8_t slotOf[kIndexedKinds];  // the slot of each kind, -1 for none
-    bool repeated;                 // a kind has two slots: NextNode tries them in order
+    Slot* slots;                 // the transitions in the order they are tried
+    Slot byKind[kIndexedKinds];  // the transition on each kind; no pattern open for none
+    bool repeated;               // a kind has two slots: NextNode tries them in order
 };

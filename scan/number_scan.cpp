@@ -70,26 +70,27 @@ int ScanReal(const char* text, const char* end, bool exponent, double& out) {
         ++p;
     }
     const char* mantissa = p;
-    int digits = 0;
-    bool point = false;
     // The digits as an integer while it stays below the exact limit, and how many of them
-    // stand after the point.
+    // stand after the point; the integer part and the fraction are read by a loop each.
     uint64_t value = 0;
     long fraction = 0;
     bool exact = true;
-    for (; p < end; ++p) {
-        if (IsDigit(*p)) {
-            ++digits;
+    int digits = 0;
+    for (; p < end && IsDigit(*p); ++p, ++digits) {
+        if (value < kExactIntegerLimit) {
+            value = value * 10 + static_cast<uint64_t>(*p - '0');
+        } else {
+            exact = false;
+        }
+    }
+    if (p < end && *p == '.') {
+        for (++p; p < end && IsDigit(*p); ++p, ++digits) {
             if (value < kExactIntegerLimit) {
                 value = value * 10 + static_cast<uint64_t>(*p - '0');
-                fraction += point ? 1 : 0;
+                ++fraction;
             } else {
                 exact = false;
             }
-        } else if (*p == '.' && !point) {
-            point = true;
-        } else {
-            break;
         }
     }
     if (digits == 0) {
