@@ -1,5 +1,5 @@
 // The terminal program end to end: build/zelk run as a user runs it, its exit status, its log
-// and tables, a terminal's progress line, and Ctrl-C during a batch.
+// and tables, what it says went wrong, a terminal's screen, the log's lock, and every ending.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>      // open, O_*
