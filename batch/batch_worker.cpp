@@ -108,6 +108,9 @@ void FinishUnit(BatchUnit& unit, void* context) {
     }
     if (unit.converted == 1) {
         ++tally.converted;
+        if (!unit.picture.empty()) {
+            ui.file_failed(unit.source, unit.picture.c_str());  // the table stands all the same
+        }
         Play(SuccessTune);
     } else if (!AbortRequested()) {
         ui.file_failed(unit.source, unit.reason.c_str());

@@ -41,6 +41,13 @@ void SelectPageOf(oExtractor& extractor, const BatchUnit& unit) {
     }
 }
 
+std::string PagePrefix(const BatchUnit& unit) {
+    if (unit.pages == 0) {
+        return std::string();
+    }
+    return "page " + std::to_string(unit.page) + " of " + std::to_string(unit.pages) + ": ";
+}
+
 // The jobs' shared state; every field under `monitor`.
 struct Jobs {
     std::vector<BatchUnit>* units;
@@ -89,12 +96,14 @@ void RunJob(Jobs& jobs) {
         }
         const int converted = extractor.Convert(nullptr, block);
         std::string reason = extractor.Failure();
+        std::string picture = extractor.SvgProblem();
 
         jobs.monitor.Enter();
         BatchUnit& unit = units[k];
         unit.block = block.TakeText();
         unit.converted = converted;
         unit.reason = clash.empty() ? reason : reason + " (" + clash + ")";
+        unit.picture = picture.empty() ? picture : PagePrefix(unit) + picture;
         unit.done = 1;
         jobs.monitor.Notify();
     }
@@ -110,13 +119,6 @@ int JobRoutine(void* jobs) {
     } catch (...) {
         my_FatalError("Exception in BatchWorker.");
     }
-}
-
-std::string PagePrefix(const BatchUnit& unit) {
-    if (unit.pages == 0) {
-        return std::string();
-    }
-    return "page " + std::to_string(unit.page) + " of " + std::to_string(unit.pages) + ": ";
 }
 
 }  // namespace
@@ -164,6 +166,7 @@ void ConvertUnit(std::vector<BatchUnit>& units, std::size_t k, int32_t format,
         extractor.RefuseOutput();
     }
     unit.converted = extractor.Convert(bar, log);
+    unit.picture = extractor.SvgProblem().empty() ? "" : PagePrefix(unit) + extractor.SvgProblem();
     unit.reason =
         PagePrefix(unit) + extractor.Failure() + (clash.empty() ? "" : " (" + clash + ")");
     unit.done = 1;

@@ -24,8 +24,9 @@ struct BatchUnit {
     // What its conversion came to.
     int32_t done = 0;
     int32_t converted = 0;
-    std::string block;   // its log block, when converted apart from the log
-    std::string reason;  // why it failed, as the front end is told
+    std::string block;    // its log block, when converted apart from the log
+    std::string reason;   // why it failed, as the front end is told
+    std::string picture;  // why its picture was not drawn, when one was asked for
 };
 
 // One unit per source, or per page of a source of several pages; pages are looked for only in

@@ -10,7 +10,9 @@
 #include "cli/progress.h"
 #include "cli/terminal.h"
 #include "support/abort_flag.h"
-#include "support/messages.h"  // my_FatalError
+#include "output/output_format.h"  // FORMAT_CSV, FORMAT_SVG
+#include "support/messages.h"      // my_FatalError
+#include "support/sync.h"          // my_ProcessorCount
 
 namespace {
 
@@ -40,8 +42,11 @@ int main(int argc, char** argv) {
     // Every ending from here on aborts the batch and lets it clean up behind itself.
     InstallEndingHandler(RequestEnding);
 
+    // The layout alone is the program's setting; the CSV and picture bits go with this batch.
     CurrentOutputFormat = options.format;
-    FileSet* set = new FileSet(CurrentOutputFormat);
+    FileSet* set = new FileSet(CurrentOutputFormat | (options.csv ? FORMAT_CSV : 0) |
+                               (options.svg ? FORMAT_SVG : 0));
+    set->SetJobs(options.jobs > 0 ? options.jobs : my_ProcessorCount());
     for (const std::string& file : options.files) {
         set->AddCopy(AbsoluteNormalPath(file).c_str());
     }

@@ -1,17 +1,19 @@
 // Parsing of the terminal program's command line.
 #include "cli/options.h"
 
-#include <cctype>  // tolower
+#include <cctype>   // tolower
+#include <cstdlib>  // strtol
 #include <filesystem>
 
 #include "output/output_format.h"  // FORMAT_XYYY, FORMAT_XYXY
 
-const char* const CliUsage = "usage: zelk [-f xyyy|xyxy] [-q] [-v] [--beep] [--log FILE] FILE...\n";
+const char* const CliUsage =
+    "usage: zelk [-f xyyy|xyxy] [-q] [-v] [-j N] [--csv] [--svg] [--beep] [--log FILE] FILE...\n";
 
 const char* const CliTryHelp = "Try 'zelk --help' for more information.\n";
 
 const char* const CliHelp =
-    "usage: zelk [-f xyyy|xyxy] [-q] [-v] [--beep] [--log FILE] FILE...\n"
+    "usage: zelk [-f xyyy|xyxy] [-q] [-v] [-j N] [--csv] [--svg] [--beep] [--log FILE] FILE...\n"
     "Reads GSAS Rietveld plots (PostScript) back into tab-separated tables, one batch for\n"
     "all FILEs in the order given. Each table is written beside its source (run1.ps gives\n"
     "run1.txt); the batch log log.txt goes into the first file's directory and is printed\n"
@@ -21,6 +23,11 @@ const char* const CliHelp =
     "                       xyxy: an X and a Y column for every curve\n"
     "  -q, --quiet          do not print the log (failures are still named)\n"
     "  -v, --verbose        print each conversion's diagnostic line on standard error\n"
+    "  -j, --jobs=N         convert up to N files at once (default: one per processor);\n"
+    "                       the log, the tables and the exit status are those of -j 1\n"
+    "      --csv            write NAME.csv (comma-separated, LF line ends, plain column\n"
+    "                       names) instead of NAME.txt\n"
+    "      --svg            also draw each table as a picture, NAME.svg, beside it\n"
     "      --beep           ring the terminal bell after each file\n"
     "      --log=FILE       write the batch log to FILE instead of log.txt\n"
     "  -h, --help           show this help and exit\n"
@@ -36,6 +43,8 @@ const char* const CliHelp =
     "2 usage error, 130 aborted by Ctrl-C (SIGINT), 143 by SIGTERM, 129 by SIGHUP.\n";
 
 namespace {
+
+constexpr int kMostJobs = 256;
 
 int ParseFormat(const std::string& value, int32_t& format) {
     std::string lower;
@@ -69,6 +78,16 @@ private:
 
 // What an option that takes a value does with it; 0 and `error` set when it is refused.
 int TakeValue(char option, const std::string& value, CliOptions& options, std::string& error) {
+    if (option == 'j') {
+        char* end = nullptr;
+        const long n = std::strtol(value.c_str(), &end, 10);
+        if (value.empty() || *end != '\0' || n < 1 || n > kMostJobs) {
+            error = "invalid number of jobs '" + value + "': use 1 to " + std::to_string(kMostJobs);
+            return 0;
+        }
+        options.jobs = static_cast<int>(n);
+        return 1;
+    }
     if (option == 'f') {
         if (!ParseFormat(value, options.format)) {
             error = "unknown format '" + value + "': use xyyy or xyxy";
@@ -94,6 +113,7 @@ int ValueOf(const std::string& name, const std::string& rest, Arguments& args, s
     if (!args.More()) {
         error = "option " + name +
                 (name == "-f" || name == "--format" ? " needs a value: xyyy or xyxy"
+                 : name == "-j" || name == "--jobs" ? " needs a number"
                                                     : " needs a file name");
         return 0;
     }
@@ -116,10 +136,11 @@ CliAction ParseShort(const std::string& arg, Arguments& args, CliOptions& option
             case 'v':
                 options.verbose = true;
                 break;
-            case 'f': {
+            case 'f':
+            case 'j': {
                 std::string value;
-                if (!ValueOf("-f", arg.substr(i + 1), args, value, error) ||
-                    !TakeValue('f', value, options, error)) {
+                if (!ValueOf(std::string("-") + arg[i], arg.substr(i + 1), args, value, error) ||
+                    !TakeValue(arg[i], value, options, error)) {
                     return CLI_USAGE_ERROR;
                 }
                 return CLI_RUN;  // the value was the rest of the argument
@@ -141,8 +162,11 @@ CliAction ParseLong(const std::string& arg, Arguments& args, CliOptions& options
     const struct {
         const char* name;
         bool* flag;
-    } flags[] = {
-        {"--quiet", &options.quiet}, {"--verbose", &options.verbose}, {"--beep", &options.beep}};
+    } flags[] = {{"--quiet", &options.quiet},
+                 {"--verbose", &options.verbose},
+                 {"--beep", &options.beep},
+                 {"--csv", &options.csv},
+                 {"--svg", &options.svg}};
     for (const auto& f : flags) {
         if (name == f.name) {
             *f.flag = true;
@@ -159,16 +183,14 @@ CliAction ParseLong(const std::string& arg, Arguments& args, CliOptions& options
     if (name == "--version" && !joined) {
         return CLI_VERSION;
     }
-    if (name == "--format" || name == "--log") {
+    if (name == "--format" || name == "--log" || name == "--jobs") {
         std::string value;
         if (joined) {
             value = arg.substr(equals + 1);
         } else if (!ValueOf(name, "", args, value, error)) {
             return CLI_USAGE_ERROR;
         }
-        return TakeValue(name == "--format" ? 'f' : 'l', value, options, error) != 0
-                   ? CLI_RUN
-                   : CLI_USAGE_ERROR;
+        return TakeValue(name[2], value, options, error) != 0 ? CLI_RUN : CLI_USAGE_ERROR;
     }
     error = "unknown option '" + name + "'";
     return CLI_USAGE_ERROR;

@@ -27,7 +27,7 @@ struct UiOps {
     // source `source` (0-based, in the set's order), named `name` as its log block names it.
     void (*file_begins)(int32_t source, const char* name, int32_t unit, int32_t units);
     // A file failed: why, as its log block says or the system said, without a line end ("page
-    // k of n: " first for a page).
+    // k of n: " first for a page). Also a converted file whose picture could not be drawn.
     void (*file_failed)(int32_t source, const char* reason);
     // The batch log could not be written; the tables are written all the same.
     void (*log_failed)(const char* path, const char* reason);

@@ -392,6 +392,11 @@ TEST_F(ZelkProgram, ExitStatusesAndUsageErrors) {
         {{"--log"}, 2, "option --log needs a file name"},
         {{"--log=", a}, 2, "option --log needs a file name"},
         {{"--quiet=yes", a}, 2, "option --quiet takes no value"},
+        {{"-j0", a}, 2, "invalid number of jobs '0': use 1 to 256"},
+        {{"--jobs=two", a}, 2, "invalid number of jobs 'two': use 1 to 256"},
+        {{"-qj"}, 2, "option -j needs a number"},
+        {{"--csv=yes", a}, 2, "option --csv takes no value"},
+        {{"-qj", "3", "--jobs=2", "--csv", "--svg", a}, 0, nullptr},
         {{"-q", a}, 0, nullptr},
         {{"-q", a, root + "text.ps"}, 1, nullptr},
         {{"-q", root + "missing.ps"}, 1, nullptr},
@@ -526,7 +531,10 @@ TEST_F(ZelkProgram, OnATerminalTheBarsAreDrawnAndErased) {
                           {{root + "a.ps", Copy("b.ps"), root + "text.ps"}, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.files.size());
-        const TerminalRun terminal = OnPseudoTerminal({c.files}, 0, false);
+        // One job: the file bar follows the one file in progress.
+        std::vector<std::string> args{"-j1"};
+        args.insert(args.end(), c.files.begin(), c.files.end());
+        const TerminalRun terminal = OnPseudoTerminal({args}, 0, false);
         const Outcome& run = terminal.run;
         const std::string& drawn = terminal.written;
         EXPECT_EQ(run.status, c.files.size() == 1 ? 0 : 1);
@@ -556,7 +564,10 @@ TEST_F(ZelkProgram, OnATerminalTheBarsAreDrawnAndErased) {
 TEST_F(ZelkProgram, CtrlCDuringALargeBatchAbortsCleanly) {
     const std::vector<std::string> files = LargeBatch();
     TempDir io;
-    const pid_t pid = Start({files, "", temp}, io);
+    // One job, so that the files are converted one after the other.
+    std::vector<std::string> args{"-j1"};
+    args.insert(args.end(), files.begin(), files.end());
+    const pid_t pid = Start({args, "", temp}, io);
     // Waits for the first table, for its curve files to go, and for the second file's first
     // curve file: the second conversion is then in its passes.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
@@ -587,6 +598,40 @@ TEST_F(ZelkProgram, CtrlCDuringALargeBatchAbortsCleanly) {
     }
 }
 
+// Four jobs leave what one job leaves: the log, every table, what is said on standard error
+// and the exit status, over successes, failures of each kind and a second source of a table.
+TEST_F(ZelkProgram, FourJobsLeaveWhatOneJobLeaves) {
+    std::vector<std::string> files;
+    for (const char* name : {"p1.ps", "p2.ps", "p3.ps", "p4.ps", "p5.ps"}) {
+        files.push_back(Copy(name));
+    }
+    fs::create_directories(root + "folder.ps");
+    const std::vector<std::string> others = {root + "text.ps", root + "missing.ps",
+                                             root + "folder.ps", Copy("p2.eps")};
+    files.insert(files.begin() + 2, others.begin(), others.end());
+    std::vector<std::pair<std::string, std::string>> outputs[2];
+    Outcome runs[2];
+    const char* jobs[2] = {"-j1", "-j4"};
+    for (int i = 0; i < 2; ++i) {
+        std::vector<std::string> args{jobs[i]};
+        args.insert(args.end(), files.begin(), files.end());
+        runs[i] = Zelk({args, "", temp});
+        for (const std::string& name : NamesIn(root)) {
+            if (fs::path(name).extension() == ".txt") {
+                outputs[i].emplace_back(name, ReadFileBytes(root + name));
+                fs::remove(root + name);
+            }
+        }
+    }
+    EXPECT_EQ(runs[0].status, 1);
+    EXPECT_EQ(runs[1].status, runs[0].status);
+    EXPECT_EQ(runs[1].out, runs[0].out);
+    EXPECT_EQ(runs[1].err, runs[0].err);
+    EXPECT_EQ(outputs[1], outputs[0]);
+    EXPECT_EQ(outputs[0].size(), 6u);  // five tables and the log
+    EXPECT_TRUE(fs::is_empty(temp));
+}
+
 // ---- the screen of a terminal ----------------------------------------------------------------
 
 TEST_F(ZelkProgram, ABatchLeavesNothingOnTheTerminalButWhatItPrintsAfter) {
@@ -604,7 +649,7 @@ TEST_F(ZelkProgram, ABatchLeavesNothingOnTheTerminalButWhatItPrintsAfter) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.terminal) + " columns, COLUMNS=" + c.columns);
-        Launch launch{{root + "a.ps", root + "b.ps"}};
+        Launch launch{{"-j1", root + "a.ps", root + "b.ps"}};
         launch.columns = c.columns;
         const TerminalRun terminal = OnPseudoTerminal(launch, c.terminal, true);
         EXPECT_EQ(terminal.run.status, 0);
@@ -630,6 +675,36 @@ TEST_F(ZelkProgram, ABatchLeavesNothingOnTheTerminalButWhatItPrintsAfter) {
         // What stays on the screen is the log alone: no bar above it or within it.
         EXPECT_EQ(Shown(written, c.width), Shown(OnTerminal(log), c.width));
     }
+}
+
+// --csv writes NAME.csv in place of the table, --svg a picture beside it; a picture that
+// cannot be drawn is named on standard error and fails the run, while its table stands.
+TEST_F(ZelkProgram, CsvTablesAndPicturesOnRequest) {
+    const Outcome run = Zelk({{"-q", "--csv", "--svg", root + "a.ps"}});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_FALSE(FileExists(root + "a.txt"));
+    EXPECT_EQ(ReadFileBytes(root + "a.csv").rfind("X,EXP,", 0), 0u);
+    EXPECT_NE(ReadFileBytes(root + "a.svg").find("<svg"), std::string::npos);
+    EXPECT_NE(ReadFileBytes(root + "log.txt").find("OUTPUT: a.csv"), std::string::npos);
+
+    fs::remove(root + "a.svg");
+    fs::create_directories(root + "a.svg");
+    const Outcome blocked = Zelk({{"-q", "--svg", root + "a.ps"}});
+    EXPECT_EQ(blocked.status, 1);
+    EXPECT_EQ(blocked.err.rfind("zelk: " + root + "a.ps: the picture", 0), 0u) << blocked.err;
+    EXPECT_TRUE(FileExists(root + "a.txt"));
+}
+
+// Several jobs draw the batch bar alone, and leave the screen as one job does.
+TEST_F(ZelkProgram, SeveralJobsLeaveNothingOnTheTerminalEither) {
+    const std::string b = Copy("b.ps"), c = Copy("c.ps");
+    const TerminalRun terminal = OnPseudoTerminal({{"-j2", root + "a.ps", b, c}}, 60, true);
+    EXPECT_EQ(terminal.run.status, 0);
+    const std::string log = ReadFileBytes(root + "log.txt");
+    const std::size_t logStart = terminal.written.find("DIRECTORY: ");
+    ASSERT_NE(logStart, std::string::npos);
+    EXPECT_NE(terminal.written.substr(0, logStart).find("\rbatch "), std::string::npos);
+    EXPECT_EQ(Shown(terminal.written, 60), Shown(OnTerminal(log), 60));
 }
 
 // ---- what the program says went wrong ---------------------------------------------------
