@@ -11,9 +11,13 @@ namespace {
 constexpr int kDigits = 6;
 
 // The significant digits and the decimal exponent of a positive finite value.
+// Digits are copied eight bytes at a time, from any of the six on; the bytes after the sixth
+// are room for that copy (every text and its copy fit in kNumberTextSize bytes).
+constexpr int kCopyBytes = 8;
+
 struct Decimal {
-    char digits[kDigits];  // ASCII, the first one not '0'
-    int exponent;          // the power of ten of the first digit
+    char digits[kDigits + kCopyBytes];  // ASCII, the first one not '0'; then room
+    int exponent;                       // the power of ten of the first digit
 };
 
 // Reads "d.ddd...e+XX" as written by to_chars in scientific form.
@@ -65,7 +69,7 @@ bool IsExactTie(double value, uint64_t digits7, int exponent) {
 // The first six digits and the exponent of a text "d.ddddd...e+XX" that to_chars wrote in
 // scientific form with at least six significant digits.
 Decimal LeadingDigits(const char* text, const char* end) {
-    Decimal d;
+    Decimal d{};
     d.digits[0] = text[0];
     std::memcpy(d.digits + 1, text + 2, kDigits - 1);
     d.exponent = ScientificExponent(text, end);
@@ -151,6 +155,13 @@ constexpr DigitPairs kPairs = MakeDigitPairs();
 struct Wide {
     uint64_t high, low;
 };
+#if defined(__SIZEOF_INT128__)
+__extension__ typedef unsigned __int128 Product;  // one multiplication where the target has it
+Wide Multiply(uint64_t a, uint64_t b) {
+    const Product p = static_cast<Product>(a) * b;
+    return {static_cast<uint64_t>(p >> 64), static_cast<uint64_t>(p)};
+}
+#else
 Wide Multiply(uint64_t a, uint64_t b) {
     const uint64_t aLow = a & 0xffffffffu, aHigh = a >> 32;
     const uint64_t bLow = b & 0xffffffffu, bHigh = b >> 32;
@@ -158,6 +169,7 @@ Wide Multiply(uint64_t a, uint64_t b) {
     const uint64_t middle = (ll >> 32) + (lh & 0xffffffffu) + (hl & 0xffffffffu);
     return {hh + (lh >> 32) + (hl >> 32) + (middle >> 32), (middle << 32) | (ll & 0xffffffffu)};
 }
+#endif
 
 // The value significand x 2^power scaled by 10^scale, cut to an integer: `whole` is the
 // integer part and `roundUp` says whether the part cut off is one half or more, both exact.
@@ -251,7 +263,7 @@ int SixDigitsByIntegers(double value, Decimal& d) {
 }
 
 Decimal SixDigits(double value) {
-    Decimal d;
+    Decimal d{};
     if (SixDigitsByIntegers(value, d)) {
         return d;
     }
@@ -265,12 +277,11 @@ char* Put(char* out, const char* text) {
     return out;
 }
 
-// At most six digits: a loop costs less than a call of memcpy.
+// At most six digits, copied as eight: the bytes past the n-th are written over or past the
+// end of the text.
 char* PutDigits(char* out, const char* digits, int n) {
-    for (int i = 0; i < n; ++i) {
-        *out++ = digits[i];
-    }
-    return out;
+    std::memcpy(out, digits, kCopyBytes);
+    return out + n;
 }
 
 char* PutExponent(char* out, int exponent) {
