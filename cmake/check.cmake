@@ -61,28 +61,23 @@ else()
   unavailable("ThreadSanitizer build" "clang++ is not installed")
 endif()
 
-# Left out of the ThreadSanitizer run: the tests that interrupt the terminal program with a
-# signal and hold it to what the interrupt does (ZelkProgram's Ctrl-C tests: the abort, the
-# second Ctrl-C that ends it at once, and every ending by a signal). ThreadSanitizer takes every
-# signal itself and hands it on to the program's handler only at a point it deems safe, later
-# than the kernel would and possibly never while the threads compute, so these tests would time
-# ThreadSanitizer rather than the program. The builds without it run them.
-set(tsan_excluded "ZelkProgram\\..*(CtrlC|EveryEndingAborts)")
-
+# Every test runs under ThreadSanitizer, the signal tests of the terminal program too: the
+# program takes SIGINT, SIGTERM and SIGHUP with sigwait on a thread of its own, which
+# ThreadSanitizer lets through as the kernel delivers them. A test of an asynchronous handler
+# would have to be left out here (-E): ThreadSanitizer runs such a handler only at a point it
+# deems safe, later than the kernel would and possibly never while the threads compute, so the
+# test would time ThreadSanitizer rather than the program.
 foreach(variant ${variants})
   set(extra -DCMAKE_CXX_COMPILER=g++)
-  set(ctest_extra)
   if(variant STREQUAL "build-asan")
     set(extra -DCMAKE_CXX_COMPILER=g++ -DZELK_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo)
   elseif(variant STREQUAL "build-tsan")
     set(extra -DCMAKE_CXX_COMPILER=${clang_cxx} -DZELK_TSAN=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo)
-    set(ctest_extra -E ${tsan_excluded})
   endif()
   message(STATUS "=== ${variant} ===")
   run(${CMAKE_COMMAND} -S . -B ${variant} -DZELK_REQUIRE_TESTS=ON ${extra})
   run(${CMAKE_COMMAND} --build ${variant} -j ${jobs})
-  run(${CMAKE_CTEST_COMMAND} --test-dir ${variant} --output-on-failure --no-tests=error -j ${jobs}
-      ${ctest_extra})
+  run(${CMAKE_CTEST_COMMAND} --test-dir ${variant} --output-on-failure --no-tests=error -j ${jobs})
 endforeach()
 message(STATUS "All tests passed in: ${variants}.")
 
