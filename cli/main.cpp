@@ -2,6 +2,7 @@
 // progress bars on a terminal, Ctrl-C as the Abort button and the log printed at the end.
 #include <cstdio>  // fputs, fprintf, stderr, stdout
 #include <string>
+#include <vector>
 
 #include "batch/batch_worker.h"
 #include "batch/file_set.h"
@@ -9,6 +10,7 @@
 #include "cli/options.h"
 #include "cli/progress.h"
 #include "cli/terminal.h"
+#include "cli/wildcards.h"  // ArgumentPointers
 #include "support/abort_flag.h"
 #include "output/output_format.h"  // FORMAT_CSV, FORMAT_SVG
 #include "support/messages.h"      // my_FatalError
@@ -26,7 +28,10 @@ int UsageError(const std::string& message) {
 int main(int argc, char** argv) {
     CliOptions options;
     std::string error;
-    switch (ParseCommandLine(argc, argv, options, error)) {
+    const std::vector<std::string> arguments = ExpandArguments(argc, argv);
+    const std::vector<const char*> argumentTexts = ArgumentPointers(arguments);
+    switch (ParseCommandLine(static_cast<int>(argumentTexts.size()), argumentTexts.data(), options,
+                             error)) {
         case CLI_USAGE_ERROR:
             return UsageError(error);
         case CLI_HELP:

@@ -1,7 +1,16 @@
-// What the terminal program takes from the platform: the terminal and its width, binary
-// output, the endings that abort the batch, the batch log's lock, and the one-shot event by
-// which the worker tells the main thread it is done.
+// What the terminal program takes from the platform: its arguments, the terminal and its width,
+// binary output, the endings that abort the batch, the batch log's lock, and the one-shot event
+// by which the worker tells the main thread it is done.
 #pragma once
+
+#include <string>
+#include <vector>
+
+// The command line, the program's name first, with the wildcards of its file arguments
+// expanded: by the program on Windows, whose console hands "*.ps" over as it was typed
+// (ExpandWildcards over the directories' listings); as given on POSIX, where the shell has
+// expanded them already.
+std::vector<std::string> ExpandArguments(int argc, char** argv);
 
 int StderrIsTerminal();  // 1 when standard error is a terminal (a console on Windows)
 // The width of standard error's terminal as the terminal tells it, else COLUMNS, else 80.

@@ -37,6 +37,10 @@ void* WatchEndings(void*) {
 
 }  // namespace
 
+std::vector<std::string> ExpandArguments(int argc, char** argv) {
+    return std::vector<std::string>(argv, argv + argc);
+}
+
 int StderrIsTerminal() {
     return isatty(fileno(stderr)) ? 1 : 0;
 }

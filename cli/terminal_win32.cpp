@@ -1,11 +1,19 @@
 // The terminal program's platform calls on Windows (a console program).
-#include <windows.h>  // SetConsoleCtrlHandler, GetConsoleScreenBufferInfo, CreateFileA, LockFileEx
+#include <windows.h>  // SetConsoleCtrlHandler, GetConsoleScreenBufferInfo, CreateFileA, LockFileEx,
+                      // FindFirstFileA
 #include <fcntl.h>    // _O_BINARY
 #include <io.h>       // _isatty, _setmode
 
 #include <cstdio>  // stderr, stdout, _fileno
 
 #include "cli/terminal.h"
+#include "cli/wildcards.h"
+
+// The run-time library's own expansion stays off whatever its build's default: the program
+// expands its file arguments itself, and leaves option values and the arguments after "--" alone.
+extern "C" {
+int _dowildcard = 0;
+}
 
 namespace {
 
@@ -36,7 +44,29 @@ BOOL WINAPI OnConsoleControl(DWORD event) {
     }
 }
 
+// `directory` as the user wrote it: "" the current directory, "C:" the current one of drive C.
+// All names are listed, and matched by the program's own rule: the system's matching would also
+// try each long name's 8.3 alias, so that "*.htm" would find "page.html".
+std::vector<DirectoryEntry> ListAll(const std::string& directory) {
+    std::vector<DirectoryEntry> entries;
+    WIN32_FIND_DATAA found;
+    const HANDLE search = FindFirstFileA((directory + "*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        return entries;
+    }
+    do {
+        entries.push_back(
+            {found.cFileName, (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
+    } while (FindNextFileA(search, &found) != 0);
+    FindClose(search);
+    return entries;
+}
+
 }  // namespace
+
+std::vector<std::string> ExpandArguments(int argc, char** argv) {
+    return ExpandWildcards(std::vector<std::string>(argv, argv + argc), ListAll);
+}
 
 int StderrIsTerminal() {
     return _isatty(_fileno(stderr)) ? 1 : 0;

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# End-to-end tests of zelk.exe under Wine, driven with key and mouse events as a user would.
+# End-to-end tests of zelk.exe under Wine, driven with key and mouse events as a user would, and
+# of the terminal program zelkc.exe, run on the examples as from a console.
 #
 #   tests/wine/run.sh WIN_BUILD NATIVE_BUILD [SHOTS_DIR]
 #
-# WIN_BUILD holds zelk.exe, help.txt, zelk_probe.exe and zelk_drop_test.exe (the i686
-# cross-build); NATIVE_BUILD holds the terminal program zelk, whose tables the Windows program
-# must equal byte for byte, and zelk-plot, which writes the large plots. The windows are read
+# WIN_BUILD holds zelk.exe, zelkc.exe, help.txt, zelk_probe.exe and zelk_drop_test.exe (the
+# i686 cross-build); NATIVE_BUILD holds the terminal program zelk, whose tables, log and texts
+# the Windows programs must equal byte for byte, and zelk-plot, which writes the large plots. The windows are read
 # with zelk_probe.exe (texts, geometry, check marks); screenshots go to SHOTS_DIR when given.
 # The plot converted is examples/quartz-corundum.ps, or the file ZELK_WINE_EXAMPLE names.
 #
@@ -40,8 +41,8 @@ die() {
 for tool in wine wineboot wineserver Xvfb xdotool import; do
   command -v "$tool" >/dev/null || skip "$tool is not installed"
 done
-for f in "$win/zelk.exe" "$win/help.txt" "$win/zelk_probe.exe" "$win/zelk_drop_test.exe" \
-  "$native/zelk"; do
+for f in "$win/zelk.exe" "$win/zelkc.exe" "$win/help.txt" "$win/zelk_probe.exe" \
+  "$win/zelk_drop_test.exe" "$native/zelk"; do
   [ -e "$f" ] || skip "$f is missing (build it first)"
 done
 plotter=
@@ -465,6 +466,94 @@ else
   fail "a drop of three paths runs one batch and shows its log"
   sed 's/^/  /' "$work/drop.err"
 fi
+
+echo "== zelkc.exe, the terminal program, as from a console"
+# The examples in a fresh directory each for zelkc.exe and the Linux build. The pattern reaches
+# zelkc.exe quoted, as a Windows console hands it over: the program expands it itself. The
+# examples' names have no capitals, so the Linux shell's order in the C locale is the order
+# without case that zelkc.exe sorts its matches in. A directory whose name fits the pattern is
+# no match.
+console=$work/console linux=$work/console-linux
+mkdir -p "$console/folder.ps" "$linux"
+cp "$top"/examples/*.ps "$console/"
+cp "$top"/examples/*.ps "$linux/"
+(cd "$linux" && export LC_ALL=C && exec "$native/zelk" -j1 *.ps >"$work/linux.out" 2>"$work/linux.err")
+linux_status=$?
+"$native/zelk" --help >"$work/linux.help"
+"$native/zelk" -f bogus '*.ps' 2>"$work/linux.usage"
+usage_status=$?
+[ -s "$linux/log.txt" ] && [ "$linux_status" = 1 ] && [ "$usage_status" = 2 ] ||
+  die "the Linux build did not convert the examples as expected (status $linux_status)"
+
+zelkc() { # zelkc DIR ARGS...: zelkc.exe run in DIR; its output in $work/zelkc.out and .err
+  local dir=$1
+  shift
+  (cd "$dir" && exec wine "$win/zelkc.exe" "$@" >"$work/zelkc.out" 2>"$work/zelkc.err")
+}
+lf_only() { tr -d '\r' <"$1"; }
+same_text() { # same_text A B: the same bytes once A's CRs are dropped
+  cmp -s <(lf_only "$1") "$2" || { echo "  $1 and $2 differ beyond CR LF" && return 1; }
+}
+crlf_lines() { # every line of the file ends in CR LF
+  [ -s "$1" ] && ! grep -qv $'\r$' "$1" || { echo "  $1 has a line without CR" && return 1; }
+}
+same_tables() { # the tables of the console directory are those of the Linux build, all of them
+  local f names
+  names=$(cd "$console" && ls -- *.txt)
+  [ "$names" = "$(cd "$linux" && ls -- *.txt)" ] || { echo "  tables:" $names && return 1; }
+  for f in "$linux"/*.txt; do
+    [ "$(basename "$f")" = log.txt ] || same_bytes "$console/$(basename "$f")" "$f" || return 1
+  done
+}
+same_log() { # log.txt as the Linux build's but for the DIRECTORY line, which is in Windows form
+  has_line "$console/log.txt" "DIRECTORY: $(winpath "$console")\\" &&
+    has_line "$linux/log.txt" "DIRECTORY: $linux/" &&
+    cmp -s <(tail -n +2 "$console/log.txt") <(tail -n +2 "$linux/log.txt") ||
+    { echo "  $console/log.txt and $linux/log.txt differ below the DIRECTORY line" && return 1; }
+}
+batch_as_linux() { # batch_as_linux STATUS: what one run of zelkc.exe on '*.ps' left behind
+  [ "$1" = 1 ] || { echo "  exit status $1" && return 1; }
+  same_tables && same_log &&
+    same_bytes "$work/zelkc.out" "$console/log.txt" && # the log, printed as written
+    same_text "$work/zelkc.err" "$work/linux.err"
+}
+for jobs in 1 4; do
+  rm -f "$console"/*.txt
+  zelkc "$console" -j "$jobs" '*.ps'
+  check "zelkc.exe -j $jobs '*.ps': exit 1, the tables, log, output and failure line of Linux" \
+    batch_as_linux $?
+done
+check "the log names the examples in order, and not the directory folder.ps" test \
+  "$(grep -o '^INPUT : [^'$'\r'']*' "$console/log.txt" | tr '\n' ' ')" = \
+  "INPUT : not-a-plot.ps INPUT : quartz-corundum.ps INPUT : quartz.ps INPUT : silicon-tof.ps "
+check "the failure line on standard error ends in CR LF (text mode)" crlf_lines "$work/zelkc.err"
+
+# A pattern with a directory part in Windows form, in capitals, from another directory.
+rm -f "$console"/*.txt
+zelkc "$start" -q -j1 "$(winpath "$console")\\QUARTZ*.PS"
+quartz_status=$?
+check "a pattern with a Windows directory part matches without case" test \
+  "$quartz_status $(grep -o '^INPUT : [^'$'\r'']*' "$console/log.txt" | tr '\n' ' ')" = \
+  "0 INPUT : quartz-corundum.ps INPUT : quartz.ps "
+check "its tables are Linux's" eval 'same_bytes "$console/quartz.txt" "$linux/quartz.txt" &&
+  same_bytes "$console/quartz-corundum.txt" "$linux/quartz-corundum.txt"'
+
+# What matches nothing, and what follows "--", is a file name as given.
+zelkc "$console" -q '*.plot'
+check "a pattern that matches nothing is named as a missing file" test \
+  "$? $(lf_only "$work/zelkc.err")" = "1 zelk: *.plot: Source File Name Error."
+zelkc "$console" -q -- 'quartz*.ps'
+check "a pattern after -- is not expanded" test \
+  "$? $(lf_only "$work/zelkc.err")" = "1 zelk: quartz*.ps: Source File Name Error."
+
+zelkc "$console" --help
+help_status=$?
+check "--help equals Linux's but for its CR LF line ends (text mode), and exits with 0" eval \
+  '[ $help_status = 0 ] && same_text "$work/zelkc.out" "$work/linux.help" && crlf_lines "$work/zelkc.out"'
+zelkc "$console" -f bogus '*.ps'
+usage_status=$?
+check "a usage error exits with 2 and says what Linux says" eval \
+  '[ $usage_status = 2 ] && same_text "$work/zelkc.err" "$work/linux.usage"'
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -1,0 +1,150 @@
+// Expansion of wildcards in the terminal program's file arguments.
+#include "cli/wildcards.h"
+
+#include <algorithm>  // sort, lexicographical_compare
+#include <cstring>    // strchr
+
+namespace {
+
+// Letters fold to lower case in the ASCII range only: the bytes above it belong to a code page
+// this code does not know, and compare as they are.
+char Folded(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Where the last component begins: after the last separator, or after a drive's colon ("C:x").
+std::size_t LastComponent(const std::string& argument) {
+    const std::size_t separator = argument.find_last_of("/\\");
+    if (separator != std::string::npos) {
+        return separator + 1;
+    }
+    return argument.size() >= 2 && argument[1] == ':' ? 2 : 0;
+}
+
+// '*' and '?' alone, without the ".*" rule: a walk that goes back to the last '*' seen and lets
+// it take one more character whenever the rest fails.
+bool MatchesPlain(const std::string& pattern, const std::string& name) {
+    std::size_t p = 0, n = 0;
+    std::size_t star = std::string::npos, starName = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            star = p++;
+            starName = n;
+        } else if (p < pattern.size() &&
+                   (pattern[p] == '?' || Folded(pattern[p]) == Folded(name[n]))) {
+            ++p;
+            ++n;
+        } else if (star != std::string::npos) {
+            p = star + 1;
+            n = ++starName;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') {
+        ++p;
+    }
+    return p == pattern.size();
+}
+
+bool LessWithoutCase(const std::string& a, const std::string& b) {
+    const auto folded = [](char x, char y) { return Folded(x) < Folded(y); };
+    if (std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), folded)) {
+        return true;
+    }
+    if (std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(), folded)) {
+        return false;
+    }
+    return a < b;  // names that differ in case alone keep one order
+}
+
+// The options of the terminal program that take a value, short and long: their value is the
+// rest of their own argument, or else the next argument, which is then no file.
+constexpr const char* kShortWithValue = "fj";
+constexpr const char* kLongWithValue[] = {"--format", "--log", "--jobs"};
+
+// 1 when the option argument `arg` (not "--") leaves its value to the next argument.
+int TakesNextArgument(const std::string& arg) {
+    if (arg[1] == '-') {
+        for (const char* name : kLongWithValue) {
+            if (arg == name) {
+                return 1;  // "--log=FILE" holds its value
+            }
+        }
+        return 0;
+    }
+    for (std::size_t i = 1; i < arg.size(); ++i) {
+        if (std::strchr(kShortWithValue, arg[i]) != nullptr) {
+            return i + 1 == arg.size() ? 1 : 0;  // "-fxyxy" holds its value
+        }
+    }
+    return 0;
+}
+
+// The operand `pattern` as the files it names, or as given when it names none.
+void AppendMatches(const std::string& pattern, ListDirectory list, std::vector<std::string>& out) {
+    const std::string directory = pattern.substr(0, LastComponent(pattern));
+    const std::string last = pattern.substr(directory.size());
+    std::vector<std::string> names;
+    for (const DirectoryEntry& entry : list(directory)) {
+        const bool dots = entry.name == "." || entry.name == "..";
+        if (!entry.directory && !dots && MatchesWildcards(last, entry.name)) {
+            names.push_back(entry.name);
+        }
+    }
+    if (names.empty()) {
+        out.push_back(pattern);
+        return;
+    }
+    std::sort(names.begin(), names.end(), LessWithoutCase);
+    for (const std::string& name : names) {
+        out.push_back(directory + name);
+    }
+}
+
+}  // namespace
+
+int HasWildcards(const std::string& argument) {
+    return argument.find_first_of("*?", LastComponent(argument)) != std::string::npos ? 1 : 0;
+}
+
+int MatchesWildcards(const std::string& pattern, const std::string& name) {
+    if (MatchesPlain(pattern, name)) {
+        return 1;
+    }
+    const std::size_t n = pattern.size();
+    const bool endsInDotStar = n >= 2 && pattern.compare(n - 2, 2, ".*") == 0;
+    return endsInDotStar && name.find('.') == std::string::npos &&
+                   MatchesPlain(pattern.substr(0, n - 2), name)
+               ? 1
+               : 0;
+}
+
+std::vector<std::string> ExpandWildcards(const std::vector<std::string>& arguments,
+                                         ListDirectory list) {
+    std::vector<std::string> out;
+    bool optionsEnded = false;
+    bool isValue = false;  // the argument is the value of the option before it
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& arg = arguments[i];
+        const bool isOption =
+            i > 0 && !optionsEnded && !isValue && arg.size() >= 2 && arg[0] == '-';
+        const bool isFile = i > 0 && !isValue && !isOption;
+        isValue = isOption && arg != "--" && TakesNextArgument(arg);
+        optionsEnded = optionsEnded || (isOption && arg == "--");
+        if (isFile && !optionsEnded && HasWildcards(arg)) {
+            AppendMatches(arg, list, out);
+        } else {
+            out.push_back(arg);
+        }
+    }
+    return out;
+}
+
+std::vector<const char*> ArgumentPointers(const std::vector<std::string>& arguments) {
+    std::vector<const char*> pointers;
+    for (const std::string& arg : arguments) {
+        pointers.push_back(arg.c_str());
+    }
+    return pointers;
+}
