@@ -102,10 +102,26 @@ if [[ ${SKIP_LARGE:-0} != 1 ]]; then
 fi
 
 # ---- Batch figures: files per second at -j 1, -j 4 and -j (all cores) -----------------------
-# Printed only by a program that can convert several files at once. The batch's own work
-# fills in the measurement here.
+# 500 copies of an example in one batch; printed only by a program that converts several files
+# at once. The peak resident set is that of the whole batch at -j 4.
 if "$zelk" --help 2>&1 | grep -q -- '--jobs'; then
-  echo "batch: (the batch figures go here)"
+  example=$(dirname "$(realpath "$0")")/../examples/quartz.ps
+  batch=$work/batch
+  mkdir -p "$batch"
+  for ((i = 0; i < 500; i++)); do
+    cp "$example" "$batch/copy$i.ps"
+  done
+  run_batch() { (cd "$batch" && "$zelk" -q "$@" copy*.ps); }
+  t_j1=$(best_seconds run_batch -j 1)
+  t_j4=$(best_seconds run_batch -j 4)
+  t_all=$(best_seconds run_batch)
+  rate() { awk -v t="$1" 'BEGIN { printf "%.0f", 500 / t }'; }
+  echo "batch of 500, files per second: -j 1 $(rate "$t_j1"), -j 4 $(rate "$t_j4"), -j (all $(nproc) cores) $(rate "$t_all")"
+  echo "-j 4 / -j 1:         $(ratio "$t_j1" "$t_j4")    (target at least 3)"
+  echo "-j / -j 1:           $(ratio "$t_j1" "$t_all")    (target at least 6 on 8 or more cores)"
+  peak=$( (cd "$batch" && /usr/bin/time -v "$zelk" -q -j 4 copy*.ps 2>&1 >/dev/null) |
+    awk -F: '/Maximum resident set size/ { gsub(/ /, "", $2); print $2 }')
+  echo "peak RSS, -j 4 batch: $peak KiB    (target under $((10240 + 4 * 2048)))"
 fi
 # ---- end of the batch figures -----------------------------------------------------------------
 

@@ -80,6 +80,8 @@ foreach(variant ${variants})
   run(${CMAKE_CTEST_COMMAND} --test-dir ${variant} --output-on-failure --no-tests=error -j ${jobs})
 endforeach()
 message(STATUS "All tests passed in: ${variants}.")
+# The installed program: into a temporary prefix, its manual page and its Debian package.
+run(bash tests/install/run.sh build)
 
 # --- 3. fuzz targets ----------------------------------------------------------------------
 if(NOT clang_cxx)
@@ -119,4 +121,5 @@ elseif(NOT rc EQUAL 0)
   message(FATAL_ERROR "failed (${rc}): the Wine tests of zelk.exe")
 else()
   message(STATUS "All Wine tests of zelk.exe passed.")
+  run(bash tests/install/run.sh build-win32 build)
 endif()

@@ -500,9 +500,12 @@ protected:
     void SetUp() override {
         directory = RealPlotDirectory();
         if (!fs::is_directory(directory)) {
-            if (std::getenv("CI") != nullptr) {
+            // A directory named on purpose must be there; the one beside the source tree
+            // may not be, on a machine that has no copy of the plots.
+            const char* named = std::getenv("ZELK_GSAS_REAL");
+            if (named != nullptr && *named != 0) {
                 FAIL() << "the real GSAS plots are missing: no directory " << directory
-                       << " (ZELK_GSAS_REAL may name the directory)";
+                       << " (named by ZELK_GSAS_REAL)";
             }
             GTEST_SKIP() << "no directory of real GSAS plots at " << directory
                          << " (ZELK_GSAS_REAL may name the directory): nothing held against GSAS";

@@ -115,7 +115,8 @@ native() {
   if command -v groff >/dev/null; then
     # -ww: every warning; -z: nothing but the warnings is printed.
     check "the manual page sets without a warning" says "" groff -man -Tutf8 -ww -z "$page"
-    groff -man -Tutf8 -P-cbou "$page" 2>/dev/null >"$work/page.txt"
+    # Set wide, so that no line of the synopsis is broken.
+    groff -man -Tutf8 -rLL=200n -P-cbou "$page" 2>/dev/null >"$work/page.txt"
     check "it names the version in its footer" grep -q "ZELK $version" "$work/page.txt"
     check "its synopsis is the usage line" grep -qxF \
       "       $(sed -n '1s/^usage: //p' <("$zelk" --help))" "$work/page.txt"
