@@ -86,6 +86,9 @@ std::vector<DirectoryEntry> Listing(const std::string& directory) {
     if (directory == "plots\\" || directory == "plots/") {
         return {{"run2.ps", false}, {"run10.ps", false}, {"run1.ps", false}};
     }
+    if (directory == "bare\\") {
+        return {{".", false}, {"..", false}};  // a listing that does not mark them as directories
+    }
     if (directory == "C:") {
         return {{"x.ps", false}};
     }
@@ -128,7 +131,8 @@ TEST(ExpandWildcards, KeepsWhatMatchesNothingSoThatTheBatchNamesItMissing) {
     const Words cases[] = {
         {"zelk", "*.plot"},   // no file matches
         {"zelk", "folder*"},  // a directory is no match
-        {"zelk", "."},        // nor are the directory's own entries
+        {"zelk", ".*"},       // nor are the directory's own entries
+        {"zelk", "bare\\*"},  // however the listing marks them
         {"zelk", "?"},
         {"zelk", "missing\\*.ps"},   // the directory cannot be listed
         {"zelk", "pl*ts\\run1.ps"},  // a wildcard above the last component is not expanded
