@@ -25,13 +25,10 @@ double PowerOfTen(int32_t n) {
     return n < 0 ? 1.0 / power : power;
 }
 
-// The scale factor printed by the first confirmed power-of-ten label, or 1.0 without one.
-double ScaleFactor(oExtractor& converter, int32_t pattern, int32_t record) {
-    if (converter.FindPattern(pattern) != pattern) {
-        return 1.0;
-    }
+// The scale factor of a power-of-ten label at the head, its `record` the label.
+double ScaleAtHead(const BUffer* buffer, int32_t record) {
     DrawRecord label;
-    converter.Buffer()->Peek(record, label);
+    buffer->Peek(record, label);
     return PowerOfTen(label.x);
 }
 
@@ -88,38 +85,53 @@ int oExtractor::FindFrame() {
 }
 
 int oExtractor::FindExponents() {
+    // Each axis takes the first label confirmed for it, and one read finds both: the two
+    // patterns part at their third record, so no head begins both, and as a find consumes
+    // nothing, the search for the other axis goes on from the very next record.
     Rewind();
-    xScale = ScaleFactor(*this, PAT_X_EXPONENT, kXExponentRecord);
-    Rewind();
-    yScale = ScaleFactor(*this, PAT_Y_EXPONENT, kYExponentRecord);
+    xScale = 1.0;
+    yScale = 1.0;
+    for (int32_t wanted = PAT_X_EXPONENT | PAT_Y_EXPONENT; wanted != 0;) {
+        const int found = FindPattern(wanted);
+        if (found == PAT_X_EXPONENT) {
+            xScale = ScaleAtHead(buffer, kXExponentRecord);
+        } else if (found == PAT_Y_EXPONENT) {
+            yScale = ScaleAtHead(buffer, kYExponentRecord);
+        } else {
+            break;
+        }
+        wanted &= ~found;
+        if (wanted != 0 && buffer->Consume(1) == 0) {
+            break;
+        }
+    }
     Rewind();
     return (xScale != 0.0 ? 1 : 0) + (yScale != 0.0 ? 1 : 0);
 }
 
 int oExtractor::CollectTickLabels() {
-    // One axis: every confirmed tick label adds its tick's device coordinate and its printed
-    // number times the axis's power of ten; 0 as soon as a value repeats.
-    auto collect = [this](int32_t pattern, int32_t labelRecord, int32_t records, bool alongX) {
-        DrawRecord tick, label;
-        while (FindPattern(pattern) == pattern) {
-            buffer->Peek(0, tick);
-            buffer->Peek(labelRecord, label);
-            const int added = alongX ? calibration.AddX(label.value * xScale, tick.x)
-                                     : calibration.AddY(label.value * yScale, tick.y);
-            if (!added) {
-                return 0;
-            }
-            buffer->Consume(records);
-        }
-        return 1;
-    };
+    // Every confirmed tick label adds its tick's device coordinate and its printed number times
+    // its axis's power of ten; 0 as soon as a value repeats on an axis. Both axes are found in
+    // one read: an X label (M L ST M L ST M FONT LABEL) and a Y label (M L ST M L ST M FONT GCT
+    // ROT LABEL GR) part at their ninth record, and neither holds the opening M L ST M L of a
+    // label anywhere but at its first record, so no label of one axis begins inside one of the
+    // other, and stepping over each find whole passes over no label of either.
     // The buffer is at the start, where the exponent stage left it.
-    if (!collect(PAT_X_TICK_LABEL, kXTickLabelRecord, kXTickLabelRecords, true)) {
-        return 0;
-    }
-    Rewind();
-    if (!collect(PAT_Y_TICK_LABEL, kYTickLabelRecord, kYTickLabelRecords, false)) {
-        return 0;
+    DrawRecord tick, label;
+    for (;;) {
+        const int found = FindPattern(PAT_X_TICK_LABEL | PAT_Y_TICK_LABEL);
+        if (found != PAT_X_TICK_LABEL && found != PAT_Y_TICK_LABEL) {
+            break;
+        }
+        const bool alongX = found == PAT_X_TICK_LABEL;
+        buffer->Peek(0, tick);
+        buffer->Peek(alongX ? kXTickLabelRecord : kYTickLabelRecord, label);
+        const int added = alongX ? calibration.AddX(label.value * xScale, tick.x)
+                                 : calibration.AddY(label.value * yScale, tick.y);
+        if (!added) {
+            return 0;
+        }
+        buffer->Consume(alongX ? kXTickLabelRecords : kYTickLabelRecords);
     }
     Rewind();
     if (!AxisSpans(calibration.XTable()) || !AxisSpans(calibration.YTable())) {
