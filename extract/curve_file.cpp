@@ -45,6 +45,7 @@ CurveFile::CurveFile(int32_t cat)
       bounds{1.0, -1.0, 1.0, -1.0},
       tempName(my_MakeTempFile()),
       writeFailed(0),
+      everWritten(0),
       pointCount(0),
       direction(DIR_UNKNOWN),
       firstStepSign(0),
@@ -67,7 +68,11 @@ int CurveFile::OpenFile(Mode mode) {
     if (mode == WRITE) {
         my_SetRect(&bounds, 1.0, -1.0, 1.0, -1.0);
         writeFailed = 0;
-        return writer.Open(tempName, TextStream::BINARY) ? 1 : 0;
+        // The file is still as my_MakeTempFile made it until its first writing: empty.
+        const int opened = everWritten ? writer.Open(tempName, TextStream::BINARY)
+                                       : writer.OpenCreated(tempName, TextStream::BINARY);
+        everWritten = 1;
+        return opened ? 1 : 0;
     }
     if (writeFailed) {
         return 0;

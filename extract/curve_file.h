@@ -75,6 +75,7 @@ private:
     TextStream writer;    // open only between OpenFile (WRITE) and Close
     ByteReader reader;    // open only between OpenFile (READ) and Close
     int32_t writeFailed;  // 1 when a write of the last writing was lost
+    int32_t everWritten;  // 1 once the file was opened for writing: it may hold points
     int32_t pointCount;   // points appended since the last OpenFile
     int32_t direction;
     int32_t firstStepSign;  // sign of the first X step that was not zero; 0 until there is one

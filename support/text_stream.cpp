@@ -35,6 +35,12 @@ int TextStream::Open(const char* path, Translation mode) {
     return Adopt(std::fopen(path, "wb"), mode);
 }
 
+int TextStream::OpenCreated(const char* path, Translation mode) {
+    Close();
+    // "r+b": the file must exist, and it is neither emptied nor positioned past its start.
+    return Adopt(std::fopen(path, "r+b"), mode);
+}
+
 int TextStream::OpenExclusive(const char* path, Translation mode) {
     Close();
     // The stream owns the open: closing the stream releases the hold.

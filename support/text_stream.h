@@ -23,6 +23,11 @@ public:
 
     // Creates or empties the file for writing, shared with other programs; 1 on success.
     int Open(const char* path, Translation translation);
+    // For a file this program has just created and not yet written: opens it for writing
+    // without emptying it again. Some file systems (ext4 among them) take the emptying of a
+    // file as the start of its replacement and write its data out when it is closed, which for
+    // a short-lived temporary file costs the disk far more than the writing itself.
+    int OpenCreated(const char* path, Translation translation);
     // The same, but refused (0) while another handle holds the file; nobody else may open it
     // while it stays open.
     int OpenExclusive(const char* path, Translation translation);
