@@ -7,6 +7,7 @@
 #include "extract/extractor.h"
 #include "recognise/geometry.h"  // PointInRect, Share, Distance
 #include "scan/buffer.h"
+#include "support/heap.h"     // my_GrowForOne, my_free: the notes held back
 #include "support/ui_seam.h"  // diagnostic
 
 namespace {
@@ -53,6 +54,20 @@ void AddCurve(IFileCamp* camp, CurveFile* curve) {
     if (camp->AddCurve(curve) == 0) {
         delete curve;
     }
+}
+
+// A note's point: the X of its cross in data units and its label's number.
+struct NotePoint {
+    double x;
+    double value;
+};
+constexpr int32_t kNoteGrowth = 16;
+
+// Every note is a curve of its own, of one point.
+void AddNote(IFileCamp* camp, double x, double value) {
+    CurveFile* curve = StartCurve(CAT_AUX);
+    curve->AppendPoint(x, value);
+    AddCurve(camp, curve);
 }
 
 }  // namespace
@@ -182,40 +197,66 @@ int oExtractor::ExtractNotes() {
     // black-and-white plots the first observed cross follows the last Y tick label directly,
     // and the two would read as a rotated note. The tick labels are searched for with the
     // notes, and each confirmed one is stepped over whole.
+    //
+    // The two forms are two searches, each stepping over its own finds whole, and the notes of
+    // the first form reach the collection before those of the second. One read serves both:
+    // the searches walk the records together, and a search that is passing over a find of its
+    // own skips each record the other one still tests (a note's cross may end where a note of
+    // the other form begins). The second form's notes wait until the read ends.
     struct NoteForm {
         int32_t pattern;
         int32_t tickLabel;  // the axis tick label that ends like this note's label
-        int32_t tickLabelRecords;
-        int32_t labelAt;   // distance of the label record
-        int32_t centreAt;  // distance of the move to the cross's crossing point
-        int32_t records;
+        int32_t labelAt;    // distance of the label record
+        int32_t centreAt;   // distance of the move to the cross's crossing point
     };
     static const NoteForm forms[] = {
-        {PAT_NOTE, PAT_X_TICK_LABEL, kXTickLabelRecords, kNoteLabelRecord, kNoteCentreRecord,
-         kNoteRecords},
-        {PAT_ROTATED_NOTE, PAT_Y_TICK_LABEL, kYTickLabelRecords, kRotatedNoteLabelRecord,
-         kRotatedNoteCentreRecord, kRotatedNoteRecords},
+        {PAT_NOTE, PAT_X_TICK_LABEL, kNoteLabelRecord, kNoteCentreRecord},
+        {PAT_ROTATED_NOTE, PAT_Y_TICK_LABEL, kRotatedNoteLabelRecord, kRotatedNoteCentreRecord},
     };
-    for (const NoteForm& form : forms) {
-        Rewind();
-        for (;;) {
-            const int found = FindPattern(form.pattern | form.tickLabel);
-            if (found == form.tickLabel) {
-                buffer->Consume(form.tickLabelRecords);
-                continue;
+    struct Search {
+        const NoteForm& form;
+        int32_t passing;  // records of its last find still to step over; 0 while it searches
+        int32_t Mask() const { return passing == 0 ? form.pattern | form.tickLabel : 0; }
+    };
+    Search searches[] = {{forms[0], 0}, {forms[1], 0}};
+    const int32_t both = searches[0].Mask() | searches[1].Mask();
+    NotePoint* later = nullptr;  // the second form's notes, in the order found
+    int32_t laterCount = 0;
+    Rewind();
+    for (;;) {
+        const int32_t mask = searches[0].Mask() | searches[1].Mask();
+        // With both searching, whole stretches without a find go at once; a head cannot begin
+        // patterns of both forms, as no pattern of one is a prefix of one of the other.
+        const int found = mask == both ? FindPattern(mask) : mask != 0 ? MatchAt(mask) : 0;
+        if (mask == both && found == 0) {
+            break;  // the source is exhausted
+        }
+        if (found != 0) {
+            Search& search = (found & searches[0].Mask()) != 0 ? searches[0] : searches[1];
+            search.passing = PatternRecords(found);
+            if (found == search.form.pattern) {
+                DrawRecord label, centre;
+                buffer->Peek(search.form.labelAt, label);
+                buffer->Peek(search.form.centreAt, centre);
+                if (&search == &searches[0]) {
+                    AddNote(camp, calibration.MapX(centre.x), label.value);
+                } else {
+                    my_GrowForOne(later, laterCount, kNoteGrowth);
+                    later[laterCount++] = {calibration.MapX(centre.x), label.value};
+                }
             }
-            if (found != form.pattern) {
-                break;
-            }
-            CurveFile* curve = StartCurve(CAT_AUX);
-            DrawRecord label, centre;
-            buffer->Peek(form.labelAt, label);
-            buffer->Peek(form.centreAt, centre);
-            curve->AppendPoint(calibration.MapX(centre.x), label.value);
-            buffer->Consume(form.records);
-            AddCurve(camp, curve);
+        }
+        if (buffer->Consume(1) == 0) {
+            break;
+        }
+        for (Search& search : searches) {
+            search.passing -= search.passing > 0 ? 1 : 0;
         }
     }
+    for (int32_t i = 0; i < laterCount; ++i) {
+        AddNote(camp, later[i].x, later[i].value);
+    }
+    my_free(later);
     return camp->CurveCount(CAT_AUX);
 }
 
