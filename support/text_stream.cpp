@@ -14,6 +14,20 @@ namespace {
 // few.
 constexpr std::size_t kBufferBytes = 1 << 16;
 
+// Hands the bytes held for a file to its C stream in one write; 0 when it fails.
+int HandOver(std::FILE* file, std::string& held) {
+    const std::size_t n = held.size();
+    const int written = n == 0 || std::fwrite(held.data(), 1, n, file) == n ? 1 : 0;
+    held.clear();
+    return written;
+}
+
+// After bytes were added to those held for a file: a full block goes to the C stream. 0 when
+// that write fails.
+int HandOverBlock(std::FILE* file, std::string& held) {
+    return held.size() < kBufferBytes || HandOver(file, held) ? 1 : 0;
+}
+
 }  // namespace
 
 TextStream::TextStream()
@@ -73,6 +87,9 @@ int TextStream::Adopt(std::FILE* opened, Translation mode) {
     translation = mode;
     failed = 0;
     failureErrno = 0;
+    if (replacing.tempPath != nullptr) {
+        memory.clear();  // it holds this file's bytes from now on (see Write)
+    }
     if (file == nullptr) {
         return 0;
     }
@@ -90,6 +107,9 @@ void TextStream::OpenInMemory(Translation mode) {
 }
 
 std::string TextStream::TakeText() {
+    if (file != nullptr) {
+        return std::string();  // what a file holds back is the file's
+    }
     std::string text;
     text.swap(memory);
     return text;
@@ -116,6 +136,9 @@ void TextStream::CloseFile() {
         return;
     }
     // The last buffered bytes reach the file only here, so a full disk shows up here too.
+    if (!HandOver(file, memory)) {
+        Fail();
+    }
     if (std::fclose(file) != 0) {
         Fail();
     }
@@ -123,7 +146,10 @@ void TextStream::CloseFile() {
 }
 
 void TextStream::Flush() {
-    if (file != nullptr && std::fflush(file) != 0) {
+    if (file == nullptr) {
+        return;
+    }
+    if (!HandOver(file, memory) || std::fflush(file) != 0) {
         Fail();
     }
 }
@@ -163,6 +189,17 @@ void TextStream::Replace(const char* bytes, std::size_t n, char from, const char
 void TextStream::Write(const char* bytes, std::size_t n) {
     if (inMemory) {
         memory.append(bytes, n);
+        return;
+    }
+    // A file written under a temporary name is seen by nobody before Commit, so its bytes
+    // gather here and reach the C stream a block at a time: a table is written in many small
+    // pieces. Any other file (the log, which a fatal error on another thread may flush) takes
+    // each write at once.
+    if (replacing.tempPath != nullptr) {
+        memory.append(bytes, n);
+        if (!HandOverBlock(file, memory)) {
+            Fail();
+        }
         return;
     }
     if (n != 0 && std::fwrite(bytes, 1, n, file) != n) {
