@@ -1,46 +1,68 @@
 // FindPages: one pass over the source's bytes, looking at the start of every line.
 #include "scan/pages.h"
 
-#include <cstring>  // memcmp
-
-#include "support/byte_reader.h"
+#include <cstdio>   // fopen, fread
+#include <cstring>  // memchr
 
 namespace {
 
 constexpr char kPageComment[] = "%%Page:";
 constexpr int kPageCommentLength = sizeof kPageComment - 1;
+constexpr std::size_t kBlockBytes = 64 * 1024;
 
 }  // namespace
 
+// The bytes are read in blocks and only the starts of lines are looked at: the search jumps
+// from line end to line end, and a line start that a block cuts in two is matched on in the
+// next block.
 std::vector<PageRange> FindPages(const char* path) {
     std::vector<PageRange> pages;
-    ByteReader reader;
-    if (path == nullptr || !reader.Open(path)) {
+    std::FILE* file = path != nullptr ? std::fopen(path, "rb") : nullptr;
+    if (file == nullptr) {
         return pages;
     }
-    // Lines are read in pieces; only a piece that begins a line can begin a page.
-    char piece[4096];
-    bool lineStart = true;
+    static thread_local char block[kBlockBytes];
+    int32_t offset = 0;     // of block[0] in the source
+    int matched = 0;        // bytes of the page comment matched at a line start; -1: none
+    int32_t lineStart = 0;  // where the line being matched starts
     for (;;) {
-        const int32_t at = reader.Tell();
-        const int stored = reader.ReadLine(piece, sizeof piece);
-        const int32_t taken = reader.Tell() - at;
-        if (taken == 0) {
-            break;  // the end of the source
+        const std::size_t n = std::fread(block, 1, sizeof block, file);
+        if (n == 0) {
+            break;
         }
-        if (lineStart && stored >= kPageCommentLength &&
-            std::memcmp(piece, kPageComment, kPageCommentLength) == 0) {
-            if (!pages.empty()) {
-                pages.back().end = at;
+        std::size_t i = 0;
+        while (i < n) {
+            if (matched >= 0) {
+                while (i < n && matched < kPageCommentLength && block[i] == kPageComment[matched]) {
+                    ++i;
+                    ++matched;
+                }
+                if (matched == kPageCommentLength) {
+                    if (!pages.empty()) {
+                        pages.back().end = lineStart;
+                    }
+                    pages.push_back({lineStart, 0});
+                    matched = -1;
+                } else if (i < n) {
+                    matched = -1;  // the byte that differs may be the line's end: looked at next
+                }
+                continue;
             }
-            pages.push_back({at, 0});
+            const void* end = std::memchr(block + i, '\n', n - i);
+            if (end == nullptr) {
+                break;
+            }
+            i = static_cast<std::size_t>(static_cast<const char*>(end) - block) + 1;
+            matched = 0;
+            lineStart = offset + static_cast<int32_t>(i);
         }
-        lineStart = taken > stored;  // the piece ended with its line's "\n"
+        offset += static_cast<int32_t>(n);
     }
+    std::fclose(file);
     if (pages.size() < 2) {
         pages.clear();
         return pages;
     }
-    pages.back().end = reader.Tell();
+    pages.back().end = offset;
     return pages;
 }

@@ -57,6 +57,32 @@ TEST(FindPages, EachLineBeginningAPageStartsOneWhenThereAreTwoOrMore) {
     }
 }
 
+// The page comment and the line end before it at every place around the edges of the blocks
+// the search reads (a power of two up to 64 KiB), against the line-by-line reading.
+TEST(FindPages, ALineStartThatABlockCutsInTwoIsFound) {
+    TempDir dir;
+    const std::string path = dir.file("source.ps");
+    for (std::size_t edge : {4096u, 65536u}) {
+        for (std::size_t before = edge - 9; before <= edge + 1; ++before) {
+            SCOPED_TRACE(before);
+            // "%%Page: 1\n" first, filler lines up to `before`, then the second page's line.
+            std::string bytes = "%%Page: 1\n";
+            while (bytes.size() < before) {
+                const std::size_t room = before - bytes.size();
+                bytes +=
+                    room > 80 ? std::string(79, 'x') + "\n" : std::string(room - 1, 'y') + "\n";
+            }
+            const std::size_t second = bytes.size();
+            bytes += "%%Page: 2\nB\n";
+            WriteFileBytes(path, bytes);
+            const std::vector<PageRange> found = FindPages(path.c_str());
+            ASSERT_EQ(found.size(), 2u);
+            EXPECT_EQ(found[1].first, static_cast<int32_t>(second));
+            EXPECT_EQ(found[1].end, static_cast<int32_t>(bytes.size()));
+        }
+    }
+}
+
 TEST(FindPages, ASourceThatCannotBeReadHasNone) {
     TempDir dir;
     EXPECT_TRUE(FindPages(dir.file("missing.ps").c_str()).empty());
