@@ -187,6 +187,9 @@ void TextStream::Replace(const char* bytes, std::size_t n, char from, const char
 }
 
 void TextStream::Write(const char* bytes, std::size_t n) {
+    if (n == 0) {
+        return;  // the run before a translated byte is often empty
+    }
     if (inMemory) {
         memory.append(bytes, n);
         return;
@@ -202,7 +205,7 @@ void TextStream::Write(const char* bytes, std::size_t n) {
         }
         return;
     }
-    if (n != 0 && std::fwrite(bytes, 1, n, file) != n) {
+    if (std::fwrite(bytes, 1, n, file) != n) {
         Fail();
     }
 }
