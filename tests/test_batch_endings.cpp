@@ -36,6 +36,7 @@ struct Told {
     std::vector<std::string> begun;   // "source name unit/units"
     std::vector<std::string> failed;  // "source: reason"
     std::vector<std::string> logFailures;
+    std::vector<unsigned> tones;  // the frequency of every tone played, in order
 };
 Told told;
 
@@ -50,6 +51,9 @@ void RecordLogFailure(const char* path, const char* reason) {
     told.logFailures.push_back(std::string(path) + ": " + reason);
 }
 void Quiet(const char*) {}
+void RecordTone(unsigned frequency_hz, unsigned) {
+    told.tones.push_back(frequency_hz);
+}
 
 // Runs a batch on this thread, as the worker would, and keeps what the front end was told.
 class BatchEndingTest : public ::testing::Test {
@@ -61,6 +65,7 @@ protected:
         ops.file_begins = RecordBegin;
         ops.file_failed = RecordFailure;
         ops.log_failed = RecordLogFailure;
+        ops.beep = RecordTone;
         SetUiOps(ops);
         told = Told();
     }
@@ -245,6 +250,7 @@ TEST_F(JobsTest, FourJobsLeaveWhatOneJobLeaves) {
     RunWithJobs(paths, 4);
     EXPECT_EQ(Contents(dir.path()), one);
     EXPECT_EQ(told.failed, toldOne.failed);
+    EXPECT_EQ(told.tones, toldOne.tones);  // one tune per file, in the files' order
     EXPECT_EQ(LastBatchOutcome.converted, outcomeOne.converted);
     EXPECT_EQ(LastBatchOutcome.aborted, 0);
     EXPECT_TRUE(fs::is_empty(temporaries.path()));
