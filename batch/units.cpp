@@ -27,6 +27,13 @@ std::string OutputClash(const std::vector<BatchUnit>& units, std::size_t k,
     if (SamePath(unit.table.c_str(), logPath.c_str())) {
         return "its table would be the batch log";
     }
+    // A table never replaces another file the batch reads (its own source the table writer
+    // refuses itself).
+    for (const BatchUnit& other : units) {
+        if (other.source != unit.source && SamePath(unit.table.c_str(), other.path.c_str())) {
+            return "its table would replace " + other.path + ", a file of this batch";
+        }
+    }
     for (std::size_t i = 0; i < k; ++i) {
         if (units[i].converted && SamePath(unit.table.c_str(), units[i].table.c_str())) {
             return "its table is the one made from " + units[i].path;
@@ -38,6 +45,31 @@ std::string OutputClash(const std::vector<BatchUnit>& units, std::size_t k,
 void SelectPageOf(oExtractor& extractor, const BatchUnit& unit) {
     if (unit.pages > 0) {
         extractor.SelectPage(unit.first, unit.end, unit.page, unit.pages);
+    }
+}
+
+// Readies a unit's converter: its page, and the refusals of a table whose path is taken
+// (`clash` says why) and of a picture that would replace a file of the batch or its log. Only
+// the units' paths are read, which no job changes.
+void Prepare(oExtractor& extractor, const std::vector<BatchUnit>& units, std::size_t k,
+             const std::string& logPath, const std::string& clash) {
+    SelectPageOf(extractor, units[k]);
+    if (!clash.empty()) {
+        extractor.RefuseOutput();
+    }
+    const std::string picture = extractor.PicturePath();
+    if (picture.empty()) {
+        return;
+    }
+    if (SamePath(picture.c_str(), logPath.c_str())) {
+        extractor.RefusePicture("it would replace the batch log");
+        return;
+    }
+    for (const BatchUnit& other : units) {
+        if (SamePath(picture.c_str(), other.path.c_str())) {
+            extractor.RefusePicture("it would replace " + other.path + ", a file of this batch");
+            return;
+        }
     }
 }
 
@@ -90,10 +122,7 @@ void RunJob(Jobs& jobs) {
         TextStream block;
         block.OpenInMemory(TextStream::BINARY);  // the log's line ends come when it is written
         oExtractor extractor(units[k].path.c_str(), nullptr, jobs.format);
-        SelectPageOf(extractor, units[k]);
-        if (!clash.empty()) {
-            extractor.RefuseOutput();
-        }
+        Prepare(extractor, units, k, *jobs.logPath, clash);
         const int converted = extractor.Convert(nullptr, block);
         std::string reason = extractor.Failure();
         std::string picture = extractor.SvgProblem();
@@ -161,10 +190,7 @@ void ConvertUnit(std::vector<BatchUnit>& units, std::size_t k, int32_t format,
     BatchUnit& unit = units[k];
     const std::string clash = OutputClash(units, k, logPath);
     oExtractor extractor(unit.path.c_str(), nullptr, format);
-    SelectPageOf(extractor, unit);
-    if (!clash.empty()) {
-        extractor.RefuseOutput();
-    }
+    Prepare(extractor, units, k, logPath, clash);
     unit.converted = extractor.Convert(bar, log);
     unit.picture = extractor.SvgProblem().empty() ? "" : PagePrefix(unit) + extractor.SvgProblem();
     unit.reason =

@@ -89,12 +89,26 @@ int oExtractor::Fail(TextStream& log, const char* line) {
     return 0;
 }
 
-void oExtractor::DrawPicture(const char* sourceName) {
-    // The picture's path is the table's with the extension "svg"; at worst that adds ".svg".
+std::string oExtractor::PicturePath() const {
+    // At worst the extension adds ".svg" to the table's path.
     char svgPath[kPathBytes + 8];
     std::memcpy(svgPath, outputPath, std::strlen(outputPath) + 1);
-    if (ChangeExtension(svgPath, "svg") != 0 || std::strlen(svgPath) > kPathBytes) {
+    if (outputPath[0] == '\0' || ChangeExtension(svgPath, "svg") != 0 ||
+        std::strlen(svgPath) > kPathBytes) {
+        return std::string();
+    }
+    return svgPath;
+}
+
+void oExtractor::DrawPicture(const char* sourceName) {
+    const std::string picture = PicturePath();
+    const char* svgPath = picture.c_str();
+    if (picture.empty()) {
         svgProblem = "the picture has no path: the table's path gives none";
+        return;
+    }
+    if (!pictureRefusal.empty()) {
+        svgProblem = "the picture was not drawn: " + pictureRefusal;
         return;
     }
     if (SamePath(svgPath, sourcePath)) {

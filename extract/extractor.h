@@ -34,6 +34,11 @@ public:
     // end; empty when it was drawn or not asked for. A picture that fails never fails its file:
     // the log's block is that of the table alone.
     const std::string& SvgProblem() const { return svgProblem; }
+    // The picture's path: the table's with the extension "svg"; empty when that gives none.
+    std::string PicturePath() const;
+    // Makes Convert draw no picture, with this reason, because its path is taken (by another
+    // file of the batch).
+    void RefusePicture(const std::string& why) { pictureRefusal = why; }
     // Makes Convert refuse the table ("Error with output file.") before the source is read:
     // its path is taken already, by the batch log or another file's table.
     void RefuseOutput() { outputRefused = 1; }
@@ -127,4 +132,5 @@ private:
     int32_t outputRefused;
     std::string failure;
     std::string svgProblem;
+    std::string pictureRefusal;
 };

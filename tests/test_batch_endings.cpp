@@ -75,8 +75,8 @@ protected:
         std::string error;
         ASSERT_TRUE(gsasplot::WriteLargePlot(dir.file(name), points, error)) << error;
     }
-    void Run(const std::vector<std::string>& paths) {
-        FileSet* set = new FileSet(FORMAT_XYYY);
+    void Run(const std::vector<std::string>& paths, int32_t format = FORMAT_XYYY) {
+        FileSet* set = new FileSet(format);
         for (const std::string& p : paths) {
             set->AddCopy(p.c_str());
         }
@@ -170,6 +170,29 @@ TEST_F(BatchEndingTest, TwoSourcesOfOneTableLeaveTheFirstTable) {
                                   dir.file("run1.ps") + ")"}));
     EXPECT_EQ(ReadFileBytes(dir.file("run1.txt")), first);
     EXPECT_EQ(LastBatchOutcome.converted, 1);
+}
+
+// A table or a picture never replaces another file of the same batch.
+TEST_F(BatchEndingTest, NoTableOrPictureReplacesAFileOfTheBatch) {
+    WritePlot("run1.ps");
+    WritePlot("run2.ps");
+    WriteFileBytes(dir.file("run1.txt"), "a file to convert\n");
+    WriteFileBytes(dir.file("run2.svg"), "<svg/>\n");
+    Run({dir.file("run1.ps"), dir.file("run1.txt"), dir.file("run2.ps"), dir.file("run2.svg")},
+        FORMAT_XYYY | FORMAT_SVG);
+    EXPECT_EQ(ReadFileBytes(dir.file("run1.txt")), "a file to convert\n");
+    EXPECT_EQ(ReadFileBytes(dir.file("run2.svg")), "<svg/>\n");
+    EXPECT_TRUE(FileExists(dir.file("run2.txt")));
+    const std::string notAPlot =
+        "Either file format is not compatible, or source file has problem.";
+    EXPECT_EQ(told.failed, (std::vector<std::string>{
+                               "0: Error with output file. (its table would replace " +
+                                   dir.file("run1.txt") + ", a file of this batch)",
+                               "1: " + notAPlot,  // its own table would be itself: refused later
+                               "2: the picture was not drawn: it would replace " +
+                                   dir.file("run2.svg") + ", a file of this batch",
+                               "3: Error with output file. (its table is the one made from " +
+                                   dir.file("run2.ps") + ")"}));
 }
 
 // ---- several jobs at once --------------------------------------------------------------------
