@@ -68,12 +68,11 @@ std::string DirectoryOf(const char* path) {
     return directory;
 }
 
-// 1 when some source of the set is the batch log's own path: the log is then not written,
-// so that it cannot destroy that source.
-int LogIsASource(FileSet* fs, const std::string& logPath) {
-    fs->ResetCursor();
-    for (const char* path = fs->NextPath(); path != nullptr; path = fs->NextPath()) {
-        if (SamePath(path, logPath.c_str())) {
+// 1 when some unit's source is the batch log's own path: the log is then not written, so that
+// it cannot destroy that source.
+int LogIsASource(const std::vector<BatchUnit>& units, const std::string& logPath) {
+    for (const BatchUnit& unit : units) {
+        if (SamePath(unit.path.c_str(), logPath.c_str())) {
             return 1;
         }
     }
@@ -175,7 +174,7 @@ int BatchWorker(FileSet* fs) {
     // is told why the log is missing. A log that would replace one of the sources is not
     // opened at all.
     std::string logProblem;
-    if (LogIsASource(fs, LogPath)) {
+    if (LogIsASource(units, LogPath)) {
         logProblem = "it is one of the files to convert";
     } else if (!LogPath.empty() && !log.Open(LogPath.c_str(), TextStream::TEXT)) {
         logProblem = std::strerror(errno);

@@ -80,6 +80,36 @@ std::string PagePrefix(const BatchUnit& unit) {
     return "page " + std::to_string(unit.page) + " of " + std::to_string(unit.pages) + ": ";
 }
 
+// What one unit's conversion came to, before it is written into the unit.
+struct Outcome {
+    int32_t converted;
+    std::string reason;
+    std::string picture;
+};
+
+// Converts units[k] into `log`, with its table refused for `clash` (when not empty). Reads only
+// the units' paths, which no job changes, so a job may call it without the monitor.
+Outcome ConvertOne(const std::vector<BatchUnit>& units, std::size_t k, int32_t format,
+                   const std::string& logPath, const std::string& clash, WindowHandle bar,
+                   TextStream& log) {
+    const BatchUnit& unit = units[k];
+    oExtractor extractor(unit.path.c_str(), nullptr, format);
+    Prepare(extractor, units, k, logPath, clash);
+    Outcome outcome;
+    outcome.converted = extractor.Convert(bar, log);
+    const std::string prefix = PagePrefix(unit);
+    outcome.reason = prefix + extractor.Failure() + (clash.empty() ? "" : " (" + clash + ")");
+    outcome.picture = extractor.SvgProblem().empty() ? "" : prefix + extractor.SvgProblem();
+    return outcome;
+}
+
+void Settle(BatchUnit& unit, Outcome&& outcome) {
+    unit.converted = outcome.converted;
+    unit.reason = std::move(outcome.reason);
+    unit.picture = std::move(outcome.picture);
+    unit.done = 1;
+}
+
 // The jobs' shared state; every field under `monitor`.
 struct Jobs {
     std::vector<BatchUnit>* units;
@@ -121,19 +151,11 @@ void RunJob(Jobs& jobs) {
 
         TextStream block;
         block.OpenInMemory(TextStream::BINARY);  // the log's line ends come when it is written
-        oExtractor extractor(units[k].path.c_str(), nullptr, jobs.format);
-        Prepare(extractor, units, k, *jobs.logPath, clash);
-        const int converted = extractor.Convert(nullptr, block);
-        std::string reason = extractor.Failure();
-        std::string picture = extractor.SvgProblem();
+        Outcome outcome = ConvertOne(units, k, jobs.format, *jobs.logPath, clash, nullptr, block);
 
         jobs.monitor.Enter();
-        BatchUnit& unit = units[k];
-        unit.block = block.TakeText();
-        unit.converted = converted;
-        unit.reason = clash.empty() ? reason : reason + " (" + clash + ")";
-        unit.picture = picture.empty() ? picture : PagePrefix(unit) + picture;
-        unit.done = 1;
+        units[k].block = block.TakeText();
+        Settle(units[k], std::move(outcome));
         jobs.monitor.Notify();
     }
     --jobs.running;
@@ -187,15 +209,8 @@ std::vector<BatchUnit> PlanUnits(FileSet* fs) {
 
 void ConvertUnit(std::vector<BatchUnit>& units, std::size_t k, int32_t format,
                  const std::string& logPath, WindowHandle bar, TextStream& log) {
-    BatchUnit& unit = units[k];
     const std::string clash = OutputClash(units, k, logPath);
-    oExtractor extractor(unit.path.c_str(), nullptr, format);
-    Prepare(extractor, units, k, logPath, clash);
-    unit.converted = extractor.Convert(bar, log);
-    unit.picture = extractor.SvgProblem().empty() ? "" : PagePrefix(unit) + extractor.SvgProblem();
-    unit.reason =
-        PagePrefix(unit) + extractor.Failure() + (clash.empty() ? "" : " (" + clash + ")");
-    unit.done = 1;
+    Settle(units[k], ConvertOne(units, k, format, logPath, clash, bar, log));
 }
 
 void ConvertUnitsAtOnce(std::vector<BatchUnit>& units, int jobCount, int32_t format,
@@ -225,7 +240,6 @@ void ConvertUnitsAtOnce(std::vector<BatchUnit>& units, int jobCount, int32_t for
         if (!units[k].done) {
             break;  // never started: the abort came first
         }
-        units[k].reason = PagePrefix(units[k]) + units[k].reason;
         finish(units[k], context);  // under the monitor, as every call of the front end
         if (AbortRequested()) {
             break;

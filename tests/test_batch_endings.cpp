@@ -15,6 +15,7 @@
 
 #include "batch/batch_worker.h"
 #include "batch/file_set.h"
+#include "common/curves.h"
 #include "common/testing.h"
 #include "extract/curve_file.h"
 #include "extract/extractor.h"
@@ -81,15 +82,6 @@ protected:
             set->AddCopy(p.c_str());
         }
         BatchWorker(set);
-    }
-    // The names in the directory, sorted: no stray file may be among them.
-    std::vector<std::string> Names() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir.path())) {
-            names.push_back(entry.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
     }
 
     TempDir dir;
@@ -309,14 +301,13 @@ TEST_F(JobsTest, AnAbortLeavesOnlyWholeTables) {
 
 // ---- the table takes its name only when whole ------------------------------------------------
 
-CurveFile* Curve(int32_t category, int points) {
-    CurveFile* curve = new CurveFile(category);
-    EXPECT_EQ(curve->OpenFile(CurveFile::WRITE), 1);
+// A curve of `points` points on the line y = x / 2.
+CurvePoints Line(int points) {
+    CurvePoints line;
     for (int i = 0; i < points; ++i) {
-        curve->AppendPoint(i, i * 0.5);
+        line.emplace_back(i, i * 0.5);
     }
-    curve->Close();
-    return curve;
+    return line;
 }
 
 TEST(TableNameTest, ATableReplacesTheOldOneWholeAndLeavesNothingBeside) {
@@ -324,7 +315,7 @@ TEST(TableNameTest, ATableReplacesTheOldOneWholeAndLeavesNothingBeside) {
     const std::string path = dir.file("run1.txt");
     WriteFileBytes(path, "an earlier table\r\n");
     IFileCamp camp(CurveCategory);
-    ASSERT_EQ(camp.AddCurve(Curve(CAT_EXP, 3)), 1);
+    AddCurve(camp, CAT_EXP, Line(3));
     ASSERT_EQ(camp.WriteTable(path.c_str(), FORMAT_XYYY), 1);
     EXPECT_EQ(ReadFileBytes(path), "(X) \tEXP\r\n0\t0\r\n1\t0.5\r\n2\t1\r\n");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
@@ -335,7 +326,7 @@ TEST(TableNameTest, AnAbortWhileTheTableIsWrittenLeavesTheNameAsItWas) {
     const std::string path = dir.file("run1.txt");
     WriteFileBytes(path, "an earlier table\r\n");
     IFileCamp camp(CurveCategory);
-    ASSERT_EQ(camp.AddCurve(Curve(CAT_EXP, 20000)), 1);
+    AddCurve(camp, CAT_EXP, Line(20000));
     AbortFlag.store(1);
     const int result = camp.WriteTable(path.c_str(), FORMAT_XYYY);
     AbortFlag.store(0);

@@ -172,16 +172,6 @@ std::string TableOf(const std::string& source, int32_t format) {
     return ReadFileBytes(scratch.file("ref.txt"));
 }
 
-// The names in a directory.
-std::vector<std::string> NamesIn(const std::string& directory) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(directory)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 class ZelkProgram : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -18,6 +18,7 @@
 #include <utility>       // pair
 #include <vector>
 
+#include "common/curves.h"
 #include "common/testing.h"
 #include "extract/curve_file.h"
 #include "output/file_camp.h"
@@ -148,22 +149,11 @@ bool IsExactHalfway(double value) {
     return n > 0;
 }
 
-// Writes the points into a new curve of the category, closed afterwards.
-CurveFile* Written(int32_t category, const Points& points) {
-    CurveFile* curve = new CurveFile(category);
-    EXPECT_EQ(curve->OpenFile(CurveFile::WRITE), 1);
-    for (const auto& p : points) {
-        curve->AppendPoint(p.first, p.second);
-    }
-    curve->Close();
-    return curve;
-}
-
 std::string Table(const std::vector<Points>& curves, int32_t format) {
     IFileCamp camp(CurveCategory);
     int32_t category = CAT_EXP;
     for (const Points& points : curves) {
-        EXPECT_EQ(camp.AddCurve(Written(category++, points)), 1);
+        EXPECT_EQ(camp.AddCurve(MakeCurve(category++, points)), 1);
     }
     TempDir dir;
     const std::string path = dir.file("run1.txt");
@@ -277,7 +267,7 @@ TEST(CurveRoundTrip, EachPointReadsBackAsItsTextReadAgain) {
         points.push_back({std::nan(""), 1.0});  // written, but no number when read back
         points.push_back({1.0, HUGE_VAL});
         points.push_back({-HUGE_VAL, 1.0});
-        const std::unique_ptr<CurveFile> written(Written(CAT_EXP, points));
+        const std::unique_ptr<CurveFile> written(MakeCurve(CAT_EXP, points));
         CurveFile& curve = *written;
         ASSERT_EQ(curve.OpenFile(CurveFile::READ), 1);
         for (const auto& expected : RoundTripped(points)) {

@@ -486,15 +486,6 @@ void ExpectLogBlocks(const std::string& log, const Case& c) {
     }
 }
 
-std::vector<std::string> Entries(const std::string& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) {
-        names.push_back(e.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 class GsasRealFiles : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -520,7 +511,7 @@ class GsasRealPlot : public GsasRealFiles, public ::testing::WithParamInterface<
 }  // namespace
 
 TEST_F(GsasRealFiles, EveryPlotOfTheDirectoryHasACase) {
-    for (const std::string& name : Entries(directory)) {
+    for (const std::string& name : NamesIn(directory)) {
         const std::string extension = fs::path(name).extension().string();
         if (extension != ".PS" && extension != ".EPS") {
             continue;
@@ -558,7 +549,7 @@ TEST_P(GsasRealPlot, ConvertsToGsasNumbers) {
         expected.push_back(TableName(c, page));
     }
     std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(Entries(work.path()), expected) << "the files beside the source after its batch";
+    EXPECT_EQ(NamesIn(work.path()), expected) << "the files beside the source after its batch";
 
     for (std::size_t page = 0; page < c.pages.size(); ++page) {
         const std::string what = c.pages.size() == 1 ? std::string(c.file) : TableName(c, page);

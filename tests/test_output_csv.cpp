@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/curves.h"
 #include "common/testing.h"
 #include "extract/curve_file.h"
 #include "extract/extractor.h"
@@ -18,18 +19,8 @@
 
 namespace {
 
-using Points = std::vector<std::pair<double, double>>;
+using Points = CurvePoints;
 using Record = std::vector<std::string>;
-
-void Add(IFileCamp& camp, int32_t category, const Points& points) {
-    CurveFile* curve = new CurveFile(category);
-    ASSERT_EQ(curve->OpenFile(CurveFile::WRITE), 1);
-    for (const auto& p : points) {
-        curve->AppendPoint(p.first, p.second);
-    }
-    curve->Close();
-    ASSERT_EQ(camp.AddCurve(curve), 1);
-}
 
 std::string Table(IFileCamp& camp, int32_t format) {
     TempDir dir;
@@ -146,11 +137,11 @@ struct LayoutCase {
 
 // EXP at X 1, 2, 3; THE at 2, 3, 4; two tick rows (the lower first); a zero line from 1 to 4.
 void FillMixed(IFileCamp& camp) {
-    Add(camp, CAT_EXP, {{1, 10}, {2, 20}, {3, 30}});
-    Add(camp, CAT_THE, {{2, 21}, {3, 31}, {4, 41}});
-    Add(camp, CAT_REF, {{1, -5}});
-    Add(camp, CAT_REF, {{3, -6}});
-    Add(camp, CAT_ZLINE, {{1, 0}, {4, 0}});
+    AddCurve(camp, CAT_EXP, {{1, 10}, {2, 20}, {3, 30}});
+    AddCurve(camp, CAT_THE, {{2, 21}, {3, 31}, {4, 41}});
+    AddCurve(camp, CAT_REF, {{1, -5}});
+    AddCurve(camp, CAT_REF, {{3, -6}});
+    AddCurve(camp, CAT_ZLINE, {{1, 0}, {4, 0}});
 }
 
 const LayoutCase kLayouts[] = {
@@ -187,9 +178,9 @@ TEST_P(CsvLayout, HoldsTheTabSeparatedTablesCellsInTheirNumberText) {
         big.push_back({1234565.0 * (i + 1), -2.5e-7 * i});
         small.push_back({0.000123456789 * (i + 1), 6.02e23 / (i + 1)});
     }
-    Add(camp, CAT_EXP, big);
-    Add(camp, CAT_DIF, small);
-    Add(camp, CAT_AUX, {{1234565.0 * 3, 7}});
+    AddCurve(camp, CAT_EXP, big);
+    AddCurve(camp, CAT_DIF, small);
+    AddCurve(camp, CAT_AUX, {{1234565.0 * 3, 7}});
     const int32_t layout = LayoutOf(GetParam().format);
     const std::string tsv = Table(camp, layout);
     ExpectSameCells(Table(camp, GetParam().format), tsv, layout == FORMAT_XYXY);
@@ -208,7 +199,7 @@ TEST(CsvTable, WithoutCurvesHoldsTheHeaderAlone) {
 
 TEST(CsvTable, ASingleCurveOfACategoryKeepsItsBareLabel) {
     IFileCamp camp(CurveCategory);
-    Add(camp, CAT_AUX, {{5, 3}});
+    AddCurve(camp, CAT_AUX, {{5, 3}});
     EXPECT_EQ(Table(camp, FORMAT_XYXY | FORMAT_CSV), "AUX_X,AUX\n5,3\n");
     EXPECT_EQ(Table(camp, FORMAT_XYYY | FORMAT_CSV | FORMAT_SVG), "X,AUX\n5,3\n");
 }
@@ -245,26 +236,6 @@ TEST(CsvTable, TakesTheExtensionCsvBesideItsSource) {
 
 namespace {
 
-struct Converted {
-    int result = -99;
-    std::string log;
-    std::string table;
-};
-
-// Converts a copy of the example with two phases, named `name`, with its own log.
-Converted ConvertExample(const TempDir& dir, const std::string& name, int32_t format) {
-    const std::string source = dir.file(name);
-    WriteFileBytes(source, ReadFileBytes(ZELK_SOURCE_DIR "/examples/quartz-corundum.ps"));
-    Converted c;
-    TextStream log;
-    log.OpenInMemory(TextStream::TEXT);
-    oExtractor converter(source.c_str(), nullptr, format);
-    c.result = converter.Convert(nullptr, log);
-    c.log = log.TakeText();
-    c.table = ReadFileBytes(converter.OutputPath());
-    return c;
-}
-
 std::string Replaced(std::string text, const std::string& from, const std::string& to) {
     const std::size_t at = text.find(from);
     return at == std::string::npos ? text : text.replace(at, from.size(), to);
@@ -275,8 +246,8 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
 TEST(CsvConversion, WritesTheTableOfTheTabSeparatedOneAndTheSameLog) {
     for (int32_t layout : {FORMAT_XYYY, FORMAT_XYXY}) {
         TempDir dir;
-        const Converted tsv = ConvertExample(dir, "run1.ps", layout);
-        const Converted csv = ConvertExample(dir, "run1.ps", layout | FORMAT_CSV);
+        const ExampleConversion tsv = ConvertExampleCopy(dir, "run1.ps", layout);
+        const ExampleConversion csv = ConvertExampleCopy(dir, "run1.ps", layout | FORMAT_CSV);
         ASSERT_EQ(tsv.result, 1) << tsv.log;
         ASSERT_EQ(csv.result, 1) << csv.log;
         EXPECT_EQ(csv.log, Replaced(tsv.log, "OUTPUT: run1.txt", "OUTPUT: run1.csv"));
@@ -296,7 +267,7 @@ TEST(CsvConversion, WritesTheTableOfTheTabSeparatedOneAndTheSameLog) {
 TEST(CsvConversion, NeverWritesOverASourceThatIsItselfACsvFile) {
     TempDir dir;
     const std::string before = ReadFileBytes(ZELK_SOURCE_DIR "/examples/quartz-corundum.ps");
-    const Converted c = ConvertExample(dir, "run1.csv", FORMAT_XYYY | FORMAT_CSV);
+    const ExampleConversion c = ConvertExampleCopy(dir, "run1.csv", FORMAT_XYYY | FORMAT_CSV);
     EXPECT_NE(c.log.find("Error with output file."), std::string::npos) << c.log;
     EXPECT_EQ(c.table, before);
 }
@@ -354,7 +325,7 @@ TEST(CsvConversion, PandasAndNumpyReadItAsTheyReadAnyTable) {
     }
     for (int32_t layout : {FORMAT_XYYY, FORMAT_XYXY}) {
         TempDir dir;
-        const Converted c = ConvertExample(dir, "run1.ps", layout | FORMAT_CSV);
+        const ExampleConversion c = ConvertExampleCopy(dir, "run1.ps", layout | FORMAT_CSV);
         ASSERT_EQ(c.result, 1) << c.log;
         const std::vector<Record> records = StrictRecords(c.table);
         // Every column a float column, every empty field a NaN, every text the table's.

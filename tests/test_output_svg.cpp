@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/gsas_files.h"  // ReadXyyyTable
+#include "common/curves.h"
 #include "common/testing.h"
 #include "extract/curve_file.h"
 #include "extract/extractor.h"
@@ -22,17 +23,7 @@
 
 namespace {
 
-using Points = std::vector<std::pair<double, double>>;
-
-void Add(IFileCamp& camp, int32_t category, const Points& points) {
-    CurveFile* curve = new CurveFile(category);
-    ASSERT_EQ(curve->OpenFile(CurveFile::WRITE), 1);
-    for (const auto& p : points) {
-        curve->AppendPoint(p.first, p.second);
-    }
-    curve->Close();
-    ASSERT_EQ(camp.AddCurve(curve), 1);
-}
+using Points = CurvePoints;
 
 // Every kind of element, apart from each other in the picture: crosses high, a line and a
 // zigzag below them, two tick rows, a numbered mark and a zero line.
@@ -45,13 +36,13 @@ void FillPlot(IFileCamp& camp) {
         the.push_back({5.0 * i, 50.0 + 5.0 * std::sin(i)});
         dif.push_back({5.0 * i, 20.0 + 4.0 * (i % 2)});
     }
-    Add(camp, CAT_EXP, exp);
-    Add(camp, CAT_THE, the);
-    Add(camp, CAT_DIF, dif);
-    Add(camp, CAT_REF, {{15, -10}, {35, -10}, {55, -10}, {75, -10}});
-    Add(camp, CAT_REF, {{25, -20}, {45, -20}, {65, -20}});
-    Add(camp, CAT_AUX, {{50, 3}});
-    Add(camp, CAT_ZLINE, {{5, 0}, {95, 0}});
+    AddCurve(camp, CAT_EXP, exp);
+    AddCurve(camp, CAT_THE, the);
+    AddCurve(camp, CAT_DIF, dif);
+    AddCurve(camp, CAT_REF, {{15, -10}, {35, -10}, {55, -10}, {75, -10}});
+    AddCurve(camp, CAT_REF, {{25, -20}, {45, -20}, {65, -20}});
+    AddCurve(camp, CAT_AUX, {{50, 3}});
+    AddCurve(camp, CAT_ZLINE, {{5, 0}, {95, 0}});
 }
 
 struct Drawn {
@@ -168,7 +159,7 @@ TEST(SvgPicture, DrawsEachCurveAsOnePathAndNamesEachColumnInTheLegend) {
 TEST(SvgPicture, NamesACategoryOfManyColumnsOnceInTheLegend) {
     IFileCamp camp(CurveCategory);
     for (int i = 1; i <= 6; ++i) {
-        Add(camp, CAT_AUX, {{10.0 * i, static_cast<double>(i)}});
+        AddCurve(camp, CAT_AUX, {{10.0 * i, static_cast<double>(i)}});
     }
     TempDir dir;
     const Drawn d = Draw(TableOf(camp, FORMAT_XYYY | FORMAT_CSV), "run1.ps", dir);
@@ -239,36 +230,10 @@ TEST(SvgPicture, SaysWhyItWasNotWrittenAndLeavesNoFile) {
     EXPECT_FALSE(FileExists(dir.file("run1.svg")));
 }
 
-namespace {
-
-struct Converted {
-    int result = -99;
-    std::string log;
-    std::string failure;
-    std::string svgProblem;
-};
-
-// Converts a copy of the example with two phases, named `name`, with its own log.
-Converted ConvertExample(const TempDir& dir, const std::string& name, int32_t format) {
-    const std::string source = dir.file(name);
-    WriteFileBytes(source, ReadFileBytes(ZELK_SOURCE_DIR "/examples/quartz-corundum.ps"));
-    Converted c;
-    TextStream log;
-    log.OpenInMemory(TextStream::TEXT);
-    oExtractor converter(source.c_str(), nullptr, format);
-    c.result = converter.Convert(nullptr, log);
-    c.log = log.TakeText();
-    c.failure = converter.Failure();
-    c.svgProblem = converter.SvgProblem();
-    return c;
-}
-
-}  // namespace
-
 TEST(SvgConversion, DrawsThePictureBesideTheTableAndLogsTheTableAlone) {
     TempDir plain, drawn;
-    const Converted without = ConvertExample(plain, "run1.ps", FORMAT_XYXY);
-    const Converted with = ConvertExample(drawn, "run1.ps", FORMAT_XYXY | FORMAT_SVG);
+    const ExampleConversion without = ConvertExampleCopy(plain, "run1.ps", FORMAT_XYXY);
+    const ExampleConversion with = ConvertExampleCopy(drawn, "run1.ps", FORMAT_XYXY | FORMAT_SVG);
     ASSERT_EQ(with.result, 1) << with.log;
     EXPECT_EQ(with.log, without.log);
     EXPECT_EQ(with.svgProblem, "");
@@ -278,7 +243,7 @@ TEST(SvgConversion, DrawsThePictureBesideTheTableAndLogsTheTableAlone) {
     EXPECT_EQ(Count(svg, "<title>run1.ps</title>"), 1u);
     // The same picture as that of the comma-separated table.
     TempDir csv;
-    ConvertExample(csv, "run1.ps", FORMAT_XYYY | FORMAT_CSV | FORMAT_SVG);
+    ConvertExampleCopy(csv, "run1.ps", FORMAT_XYYY | FORMAT_CSV | FORMAT_SVG);
     EXPECT_EQ(ReadFileBytes(csv.file("run1.svg")), svg);
 }
 
@@ -297,8 +262,8 @@ TEST(SvgConversion, APictureThatCannotBeWrittenLeavesTheFileConverted) {
         if (c.blocker != nullptr) {
             std::filesystem::create_directory(dir.file(c.blocker));
         }
-        const Converted plain = ConvertExample(dir, c.source, FORMAT_XYYY);
-        const Converted drawn = ConvertExample(dir, c.source, FORMAT_XYYY | FORMAT_SVG);
+        const ExampleConversion plain = ConvertExampleCopy(dir, c.source, FORMAT_XYYY);
+        const ExampleConversion drawn = ConvertExampleCopy(dir, c.source, FORMAT_XYYY | FORMAT_SVG);
         EXPECT_EQ(drawn.result, 1) << c.source;
         EXPECT_EQ(drawn.log, plain.log) << c.source;
         EXPECT_EQ(drawn.failure, "");
@@ -592,7 +557,7 @@ TEST_F(SvgRendered, ShowsEachCurveInItsColourWhereTheDataPutIt) {
 
 TEST_F(SvgRendered, ShowsAConvertedPlotWhereItsTableSays) {
     TempDir dir;
-    const Converted c = ConvertExample(dir, "run1.ps", FORMAT_XYYY | FORMAT_SVG);
+    const ExampleConversion c = ConvertExampleCopy(dir, "run1.ps", FORMAT_XYYY | FORMAT_SVG);
     ASSERT_EQ(c.result, 1) << c.log;
     ASSERT_EQ(c.svgProblem, "");
     Image image;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/curves.h"
 #include "common/testing.h"
 #include "extract/curve_file.h"
 #include "output/file_camp.h"
@@ -22,21 +23,7 @@
 
 namespace {
 
-using Points = std::vector<std::pair<double, double>>;
-
-CurveFile* MakeCurve(int32_t category, const Points& points) {
-    CurveFile* curve = new CurveFile(category);
-    EXPECT_EQ(curve->OpenFile(CurveFile::WRITE), 1);
-    for (const auto& p : points) {
-        curve->AppendPoint(p.first, p.second);
-    }
-    curve->Close();
-    return curve;
-}
-
-void Add(IFileCamp& camp, int32_t category, const Points& points) {
-    ASSERT_EQ(camp.AddCurve(MakeCurve(category, points)), 1);
-}
+using Points = CurvePoints;
 
 // Writes the table of a collection and returns its bytes; the result goes to *result.
 std::string Table(IFileCamp& camp, int32_t format, int* result = nullptr) {
@@ -73,9 +60,9 @@ void LimitFileSize(rlim_t bytes) {
 
 TEST(CurveCollection, KeepsEachCategoryInAscendingTopAndRefusesARepeatedTop) {
     IFileCamp camp(CurveCategory);
-    Add(camp, CAT_REF, {{1, 3.0}});
-    Add(camp, CAT_REF, {{1, 1.0}});
-    Add(camp, CAT_REF, {{1, 2.0}});
+    AddCurve(camp, CAT_REF, {{1, 3.0}});
+    AddCurve(camp, CAT_REF, {{1, 1.0}});
+    AddCurve(camp, CAT_REF, {{1, 2.0}});
     EXPECT_EQ(Tops(camp, CAT_REF), (std::vector<double>{1.0, 2.0, 3.0}));
 
     CurveFile* repeat = MakeCurve(CAT_REF, {{5, 0.0}, {6, 2.0}});
@@ -84,13 +71,13 @@ TEST(CurveCollection, KeepsEachCategoryInAscendingTopAndRefusesARepeatedTop) {
     EXPECT_EQ(camp.CurveCount(CAT_REF), 3);
     EXPECT_EQ(camp.Total(), 3);
 
-    Add(camp, CAT_AUX, {{1, 2.0}});  // the same Top in another category is accepted
+    AddCurve(camp, CAT_AUX, {{1, 2.0}});  // the same Top in another category is accepted
     EXPECT_EQ(camp.Total(), 4);
     // ... whether that category holds curves already or not, and on either side of the
     // category that holds the Top.
-    Add(camp, CAT_EXP, {{1, 1.5}});
-    Add(camp, CAT_EXP, {{1, 2.0}});
-    Add(camp, CAT_ZLINE, {{1, 2.0}});
+    AddCurve(camp, CAT_EXP, {{1, 1.5}});
+    AddCurve(camp, CAT_EXP, {{1, 2.0}});
+    AddCurve(camp, CAT_ZLINE, {{1, 2.0}});
     EXPECT_EQ(Tops(camp, CAT_EXP), (std::vector<double>{1.5, 2.0}));
     EXPECT_EQ(Tops(camp, CAT_REF), (std::vector<double>{1.0, 2.0, 3.0}));
     EXPECT_EQ(Tops(camp, CAT_ZLINE), (std::vector<double>{2.0}));
@@ -112,7 +99,7 @@ TEST(CurveCollection, GrowsPastSeveralStepsInAnyInsertionOrder) {
     std::vector<double> expected;
     for (int i = 0; i < 17; ++i) {
         const double top = (i * 7) % 17;  // a permutation of 0..16
-        Add(camp, CAT_AUX, {{1, top}});
+        AddCurve(camp, CAT_AUX, {{1, top}});
         expected.push_back(i);
     }
     EXPECT_EQ(Tops(camp, CAT_AUX), expected);
@@ -144,7 +131,7 @@ TEST(TableWriter, WithoutCurvesWritesTheHeaderAlone) {
 
 TEST(TableWriter, OneCurveInBothLayouts) {
     IFileCamp camp(CurveCategory);
-    Add(camp, CAT_EXP, {{1, 10}, {2, 20}});
+    AddCurve(camp, CAT_EXP, {{1, 10}, {2, 20}});
     EXPECT_EQ(Table(camp, FORMAT_XYYY), "(X) \tEXP\r\n1\t10\r\n2\t20\r\n");
     EXPECT_EQ(Table(camp, FORMAT_XYXY), "(X)  \tEXP\r\n1\t10\t\r\n2\t20\t\r\n");
 }
@@ -152,12 +139,12 @@ TEST(TableWriter, OneCurveInBothLayouts) {
 TEST(TableWriter, HeaderNumbersTheCurvesOfACategoryInColumnOrder) {
     // Added out of column order; the header follows the category table, then ascending Top.
     IFileCamp camp(CurveCategory);
-    Add(camp, CAT_REF, {{1, -2}});
-    Add(camp, CAT_DIF, {{1, -5}});
-    Add(camp, CAT_REF, {{1, -3}});
-    Add(camp, CAT_THE, {{1, 7}});
-    Add(camp, CAT_EXP, {{1, 8}});
-    Add(camp, CAT_AUX, {{1, 12.5}});
+    AddCurve(camp, CAT_REF, {{1, -2}});
+    AddCurve(camp, CAT_DIF, {{1, -5}});
+    AddCurve(camp, CAT_REF, {{1, -3}});
+    AddCurve(camp, CAT_THE, {{1, 7}});
+    AddCurve(camp, CAT_EXP, {{1, 8}});
+    AddCurve(camp, CAT_AUX, {{1, 12.5}});
     EXPECT_EQ(Table(camp, FORMAT_XYYY),
               "(X) \tEXP \tTHE \tDIF \tREF1 \tREF2 \tAUX\r\n"
               "1\t8\t7\t-5\t-3\t-2\t12.5\r\n");
@@ -199,16 +186,16 @@ TEST(TableWriter, SharedXMergesRowsInTheCurvesDirection) {
     };
     for (const Case& c : cases) {
         IFileCamp camp(CurveCategory);
-        Add(camp, CAT_EXP, c.a);
-        Add(camp, CAT_THE, c.b);
+        AddCurve(camp, CAT_EXP, c.a);
+        AddCurve(camp, CAT_THE, c.b);
         EXPECT_EQ(Table(camp, FORMAT_XYYY), std::string("(X) \tEXP \tTHE\r\n") + c.rows);
     }
 }
 
 TEST(TableWriter, PairedLayoutRunsUntilEveryCurveIsExhausted) {
     IFileCamp camp(CurveCategory);
-    Add(camp, CAT_EXP, {{1, 11}, {2, 12}});
-    Add(camp, CAT_THE, {{5, 25}, {6, 26}, {7, 27}});
+    AddCurve(camp, CAT_EXP, {{1, 11}, {2, 12}});
+    AddCurve(camp, CAT_THE, {{5, 25}, {6, 26}, {7, 27}});
     EXPECT_EQ(Table(camp, FORMAT_XYXY),
               "(X)  \tEXP \t(X)  \tTHE\r\n"
               "1\t11\t5\t25\t\r\n"
@@ -221,7 +208,7 @@ TEST(TableWriter, ABadLineCostsOnlyItsOwnPoint) {
     // curve and in the others, must still reach the table.
     const double nan = std::nan("");
     IFileCamp camp(CurveCategory);
-    Add(camp, CAT_EXP, {{1, 11}, {2, nan}, {3, 13}, {4, 14}});
+    AddCurve(camp, CAT_EXP, {{1, 11}, {2, nan}, {3, 13}, {4, 14}});
     EXPECT_EQ(Table(camp, FORMAT_XYYY), "(X) \tEXP\r\n1\t11\r\n3\t13\r\n4\t14\r\n");
     EXPECT_EQ(Table(camp, FORMAT_XYXY), "(X)  \tEXP\r\n1\t11\t\r\n3\t13\t\r\n4\t14\t\r\n");
 }
@@ -239,8 +226,8 @@ TEST(TableWriter, MixedDirectionsDeleteTheTable) {
         const std::string path = dir.file("run1.txt");
         WriteFileBytes(path, "an older table\r\n");
         IFileCamp camp(CurveCategory);
-        Add(camp, CAT_EXP, c.a);
-        Add(camp, CAT_THE, c.b);
+        AddCurve(camp, CAT_EXP, c.a);
+        AddCurve(camp, CAT_THE, c.b);
         EXPECT_EQ(camp.WriteTable(path.c_str(), FORMAT_XYYY), -1);
         EXPECT_FALSE(FileExists(path));
     }
@@ -269,7 +256,7 @@ TEST(TableWriter, ATableHeldOpenElsewhereIsNeitherOpenedNorEmptied) {
     holder << before.c_str();
 
     IFileCamp camp(CurveCategory);
-    Add(camp, CAT_EXP, {{1, 10}});
+    AddCurve(camp, CAT_EXP, {{1, 10}});
     EXPECT_EQ(camp.WriteTable(path.c_str(), FORMAT_XYYY), -2);
     holder << "end\n";
     holder.Close();
@@ -285,7 +272,7 @@ TEST(TableWriterDeathTest, ATableHeldByAnotherProcessGivesMinusTwo) {
     TextStream holder;  // this process holds the table; a child process tries to write it
     ASSERT_EQ(holder.OpenExclusive(path.c_str(), TextStream::BINARY), 1);
     IFileCamp camp(CurveCategory);
-    Add(camp, CAT_EXP, {{1, 10}});
+    AddCurve(camp, CAT_EXP, {{1, 10}});
     EXPECT_EXIT(std::_Exit(10 - camp.WriteTable(path.c_str(), FORMAT_XYYY)),
                 testing::ExitedWithCode(12), "");
     holder << "held\n";
@@ -298,7 +285,7 @@ TEST(TableWriter, AnOutputPathNamingTheSourceIsRefusedUntouched) {
     const std::string source = dir.file("run1.txt");
     WriteFileBytes(source, "%!PS the source\n");
     IFileCamp camp(CurveCategory);
-    Add(camp, CAT_EXP, {{1, 10}});
+    AddCurve(camp, CAT_EXP, {{1, 10}});
     EXPECT_EQ(camp.WriteTable(source.c_str(), FORMAT_XYYY, source.c_str()), -2);
     EXPECT_EQ(camp.WriteTable(source.c_str(), FORMAT_XYXY, source.c_str()), -2);
     EXPECT_EQ(ReadFileBytes(source), "%!PS the source\n");
@@ -345,7 +332,7 @@ TEST(TableWriterOrientation, IgnoresCurvesWithoutDirection) {
             // Distinct Tops keep all of them in one category.
             Points p = c.curves[i];
             p.push_back({p.back().first, 100.0 + i});
-            Add(camp, CAT_AUX, p);
+            AddCurve(camp, CAT_AUX, p);
         }
         std::vector<OUTPort> cursors(c.curves.size());
         for (std::size_t i = 0; i < c.curves.size(); ++i) {
@@ -359,7 +346,7 @@ TEST(TableWriterOrientation, NextRowXTakesTheSmallestOrInDecreasingFilesTheLarge
     IFileCamp camp(CurveCategory);
     const double xs[] = {5.0, 3.0, 0.0, 4.0};  // the third curve will have nothing pending
     for (int i = 0; i < 4; ++i) {
-        Add(camp, CAT_AUX, {{xs[i], double(i)}});
+        AddCurve(camp, CAT_AUX, {{xs[i], double(i)}});
     }
     std::vector<OUTPort> cursors(4);
     for (int i = 0; i < 4; ++i) {
@@ -410,7 +397,7 @@ TEST(FullDiskDeathTest, ATableCutShortIsDeletedAndFails) {
     for (int i = 0; i < 20000; ++i) {
         many.push_back({i * 0.01, 1000.0 + i});
     }
-    Add(camp, CAT_EXP, many);
+    AddCurve(camp, CAT_EXP, many);
     // In a child process whose files may not grow past 16 KiB, as on a disk that fills up.
     EXPECT_EXIT(
         {

@@ -1,6 +1,7 @@
 #include "common/testing.h"
 
-#include <cstdlib>  // getenv, mkdtemp, setenv, unsetenv
+#include <algorithm>  // sort
+#include <cstdlib>    // getenv, mkdtemp, setenv, unsetenv
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -35,6 +36,15 @@ void WriteFileBytes(const std::string& path, const std::string& bytes) {
 bool FileExists(const std::string& path) {
     std::error_code ignored;
     return std::filesystem::exists(path, ignored);
+}
+
+std::vector<std::string> NamesIn(const std::string& directory) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 TmpDirSetting::TmpDirSetting(const std::string& value) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // A fresh directory under the system's temporary directory, removed with its contents.
 class TempDir {
@@ -21,6 +22,8 @@ private:
 std::string ReadFileBytes(const std::string& path);  // empty when the file cannot be read
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 bool FileExists(const std::string& path);
+// The names of a directory's entries, sorted.
+std::vector<std::string> NamesIn(const std::string& directory);
 
 // Sets TMPDIR (where the program makes its temporary files) for one scope and puts the old
 // value back, or unsets it when it was not set.

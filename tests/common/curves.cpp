@@ -1,0 +1,39 @@
+// Curves and conversions made for one test.
+#include "common/curves.h"
+
+#include <gtest/gtest.h>
+
+#include "common/testing.h"
+#include "extract/curve_file.h"
+#include "extract/extractor.h"
+#include "output/file_camp.h"
+#include "support/text_stream.h"
+
+CurveFile* MakeCurve(int32_t category, const CurvePoints& points) {
+    CurveFile* curve = new CurveFile(category);
+    EXPECT_EQ(curve->OpenFile(CurveFile::WRITE), 1);
+    for (const auto& p : points) {
+        curve->AppendPoint(p.first, p.second);
+    }
+    curve->Close();
+    return curve;
+}
+
+void AddCurve(IFileCamp& camp, int32_t category, const CurvePoints& points) {
+    ASSERT_EQ(camp.AddCurve(MakeCurve(category, points)), 1);
+}
+
+ExampleConversion ConvertExampleCopy(const TempDir& dir, const std::string& name, int32_t format) {
+    const std::string source = dir.file(name);
+    WriteFileBytes(source, ReadFileBytes(ZELK_SOURCE_DIR "/examples/quartz-corundum.ps"));
+    ExampleConversion c;
+    TextStream log;
+    log.OpenInMemory(TextStream::TEXT);
+    oExtractor converter(source.c_str(), nullptr, format);
+    c.result = converter.Convert(nullptr, log);
+    c.log = log.TakeText();
+    c.table = ReadFileBytes(converter.OutputPath());
+    c.failure = converter.Failure();
+    c.svgProblem = converter.SvgProblem();
+    return c;
+}

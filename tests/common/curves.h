@@ -1,0 +1,30 @@
+// Curves and conversions made for one test: a written curve file, a collection filled with
+// them, and a conversion of a copy of an example with its own log.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+class CurveFile;
+class IFileCamp;
+class TempDir;
+
+using CurvePoints = std::vector<std::pair<double, double>>;
+
+// A new curve of the category holding the points, closed after the writing.
+CurveFile* MakeCurve(int32_t category, const CurvePoints& points);
+// The same curve, taken by the collection (a failure to make or take it fails the test).
+void AddCurve(IFileCamp& camp, int32_t category, const CurvePoints& points);
+
+// What the conversion of a copy of an example came to.
+struct ExampleConversion {
+    int result = -99;
+    std::string log;  // its log block, CR LF line ends
+    std::string table;
+    std::string failure;
+    std::string svgProblem;
+};
+// Converts a copy of examples/quartz-corundum.ps (two phases) named `name` in `dir`.
+ExampleConversion ConvertExampleCopy(const TempDir& dir, const std::string& name, int32_t format);
