@@ -9,20 +9,6 @@
 
 namespace {
 
-// Drops the head of a full ring before the end and reads the next record into the slot it
-// leaves, which is the slot the refill would write (fillIndex == head); the count stays. The
-// searches and PopRecord drop one record this way for nearly every record of a scan.
-inline void RefillHeadSlot(DrawRecord* ring, int32_t capacity, int32_t& head, int32_t& fillIndex,
-                           int32_t& atEnd, ByteReader& reader) {
-    DrawRecord& slot = ring[head];
-    head = head + 1 == capacity ? 0 : head + 1;
-    fillIndex = head;
-    slot.kind = ReadRecord(reader, slot.x, slot.y, slot.value, slot.offset);
-    if (slot.kind == RK_EOF) {
-        atEnd = 1;
-    }
-}
-
 // PopRecord in general: the head record is delivered, then dropped. Out of line, so that the
 // path of a full ring keeps its registers to itself.
 [[gnu::noinline]] int PeekAndConsume(BUffer& buffer, int32_t& kind, int32_t& x, int32_t& y,
@@ -47,6 +33,7 @@ BUffer::BUffer(const char* fileName, int32_t capacity)
       head(0),
       fillIndex(0),
       stream(new ByteReader),
+      cache(nullptr),
       atEnd(0),
       savedOffset(0),
       rangeFirst(0),
@@ -58,6 +45,7 @@ BUffer::BUffer(const char* fileName, int32_t capacity)
 }
 
 BUffer::~BUffer() {
+    delete cache;   // deletes its file
     delete stream;  // closes the source
     delete[] ring;
     delete[] fileName;
@@ -76,6 +64,14 @@ int BUffer::Open() {
         stream->EndOnAbort();  // every pass over a source ends soon after an abort
         if (rangeFirst != 0 || rangeEnd != INT32_MAX) {
             stream->SetRange(rangeFirst, rangeEnd);
+        }
+        // One classifying read keeps the records for every reading after it; a source whose
+        // records cannot be kept is read again each time.
+        DropCache();
+        cache = new RecordCache;
+        if (!cache->Build(*stream)) {
+            DropCache();
+            stream->SeekTo(rangeFirst);
         }
         if (ring == nullptr) {
             ring = new DrawRecord[capacity]();
@@ -96,23 +92,33 @@ int BUffer::IsOpen() const {
 }
 
 void BUffer::Close() {
+    DropCache();
     stream->Close();
+}
+
+void BUffer::DropCache() {
+    delete cache;
+    cache = nullptr;
+}
+
+int32_t BUffer::ReadFromSource(DrawRecord& slot) {
+    DropCache();
+    stream->SeekTo(slot.offset);
+    return ReadRecord(*stream, slot.x, slot.y, slot.value, slot.offset);
 }
 
 int BUffer::Fill() {
     if (!stream->HoldsFile() || atEnd) {
         return 0;
     }
-    // The ring's fields stay in locals across the reads, which cannot change them.
     DrawRecord* const slots = ring;
-    ByteReader& reader = *stream;
     const int32_t wanted = capacity - count;
     int32_t slotIndex = fillIndex;
     int32_t read = 0;
     while (read < wanted) {
         DrawRecord& slot = slots[slotIndex];
         slotIndex = slotIndex + 1 == capacity ? 0 : slotIndex + 1;
-        slot.kind = ReadRecord(reader, slot.x, slot.y, slot.value, slot.offset);
+        slot.kind = ReadInto(slot);
         ++read;
         if (slot.kind == RK_EOF) {
             atEnd = 1;  // the end record stays in the ring and is counted
@@ -153,32 +159,36 @@ int BUffer::PopRecord(int32_t& kind, int32_t& x, int32_t& y, double& value, int3
     // as the compiler knows, a write to the caller's variables could change any of them.
     if (count == capacity && !atEnd && stream->HoldsFile()) {
         const DrawRecord& record = ring[head];
-        const int32_t size = capacity;
-        DrawRecord* const slots = ring;
-        ByteReader& reader = *stream;
         kind = record.kind;
         x = record.x;
         y = record.y;
         value = record.value;
         offset = record.offset;
-        RefillHeadSlot(slots, size, head, fillIndex, atEnd, reader);
+        RefillHead();
         return 1;
     }
     return PeekAndConsume(*this, kind, x, y, value, offset);
 }
 
+// Drops the head of a full ring before the end and reads the next record into the slot it
+// leaves, which is the slot the refill would write (fillIndex == head); the count stays. The
+// searches and PopRecord drop one record this way for nearly every record of a scan.
 void BUffer::RefillHead() {
-    RefillHeadSlot(ring, capacity, head, fillIndex, atEnd, *stream);
+    DrawRecord& slot = ring[head];
+    head = head + 1 == capacity ? 0 : head + 1;
+    fillIndex = head;
+    slot.kind = ReadInto(slot);
+    if (slot.kind == RK_EOF) {
+        atEnd = 1;
+    }
 }
 
 int32_t BUffer::DropUnless(uint32_t kinds) {
     if (count != capacity || atEnd || !stream->HoldsFile()) {
         return 0;
     }
-    // The ring's fields stay in locals across the reads, which cannot change them; a full
-    // ring's next free slot is always its head.
+    // A full ring's next free slot is always its head.
     DrawRecord* const slots = ring;
-    ByteReader& reader = *stream;
     const int32_t size = capacity;
     int32_t slot = head;
     int32_t dropped = 0;
@@ -189,7 +199,7 @@ int32_t BUffer::DropUnless(uint32_t kinds) {
             break;
         }
         slot = slot + 1 == size ? 0 : slot + 1;
-        record.kind = ReadRecord(reader, record.x, record.y, record.value, record.offset);
+        record.kind = ReadInto(record);
         ++dropped;
         if (record.kind == RK_EOF) {
             atEnd = 1;
@@ -224,7 +234,13 @@ int BUffer::SeekTo(int32_t offset) {
     atEnd = 0;
     // An offset the source cannot reach leaves the reader at the end, so the refill below
     // holds just the end record. Offsets before a range (0, the rewind) go to its start.
-    stream->SeekTo(offset >= 0 && offset < rangeFirst ? rangeFirst : offset);
+    const int32_t target = offset >= 0 && offset < rangeFirst ? rangeFirst : offset;
+    if (cache != nullptr && !cache->SeekTo(target, rangeFirst)) {
+        DropCache();  // an offset no kept record has: the source tells what is read there
+    }
+    if (cache == nullptr) {
+        stream->SeekTo(target);
+    }
     Consume(-1);
     return IsOpen();
 }

@@ -4,6 +4,7 @@
 #include <cstdint>  // int32_t
 
 #include "scan/record.h"
+#include "scan/record_cache.h"    // Next, called by the inline reading
 #include "support/byte_reader.h"  // HoldsFile, asked by the inline Consume
 
 // What PopRecord writes to standard error if dropping a record it has just delivered fails.
@@ -58,6 +59,22 @@ private:
     int32_t Advance(int32_t slot, int32_t n) const {
         return n < capacity - slot ? slot + n : n - (capacity - slot);
     }
+    // The next record into a slot: from the records kept by the first reading when there
+    // are, else from the source itself.
+    int32_t ReadInto(DrawRecord& slot) {
+        if (cache != nullptr) {
+            const int32_t kind = cache->Next(slot.x, slot.y, slot.value, slot.offset);
+            if (kind != RK_NONE) {
+                return kind;
+            }
+            return ReadFromSource(slot);
+        }
+        return ReadRecord(*stream, slot.x, slot.y, slot.value, slot.offset);
+    }
+    // Drops the kept records, which can no longer be read, and reads on from the source at
+    // the slot's offset.
+    int32_t ReadFromSource(DrawRecord& slot);
+    void DropCache();
     void RefillHead();
     int ConsumeAny(int32_t n);
 
@@ -68,6 +85,7 @@ private:
     int32_t head;
     int32_t fillIndex;
     ByteReader* stream;
+    RecordCache* cache;  // the records of the first reading; null when read from the source
     int32_t atEnd;
     int32_t savedOffset;
     int32_t rangeFirst;
