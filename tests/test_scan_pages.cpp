@@ -79,6 +79,10 @@ TEST(FindPages, ALineStartThatABlockCutsInTwoIsFound) {
             ASSERT_EQ(found.size(), 2u);
             EXPECT_EQ(found[1].first, static_cast<int32_t>(second));
             EXPECT_EQ(found[1].end, static_cast<int32_t>(bytes.size()));
+            // Without the line end before it the comment stands inside a line: no page.
+            bytes[second - 1] = 'z';
+            WriteFileBytes(path, bytes);
+            EXPECT_TRUE(FindPages(path.c_str()).empty());
         }
     }
 }
