@@ -101,7 +101,12 @@ void BUffer::DropCache() {
     cache = nullptr;
 }
 
-int32_t BUffer::ReadFromSource(DrawRecord& slot) {
+int32_t BUffer::ReadOther(DrawRecord& slot) {
+    const int32_t kind = cache->Next(slot.x, slot.y, slot.value, slot.offset);
+    if (kind != RK_NONE) {
+        return kind;
+    }
+    // The kept records can no longer be read: the source is read on from the slot's offset.
     DropCache();
     stream->SeekTo(slot.offset);
     return ReadRecord(*stream, slot.x, slot.y, slot.value, slot.offset);

@@ -63,17 +63,14 @@ private:
     // are, else from the source itself.
     int32_t ReadInto(DrawRecord& slot) {
         if (cache != nullptr) {
-            const int32_t kind = cache->Next(slot.x, slot.y, slot.value, slot.offset);
-            if (kind != RK_NONE) {
-                return kind;
-            }
-            return ReadFromSource(slot);
+            int32_t kind = RK_NONE;
+            return cache->NextShort(slot.x, slot.y, slot.offset, kind) ? kind : ReadOther(slot);
         }
         return ReadRecord(*stream, slot.x, slot.y, slot.value, slot.offset);
     }
-    // Drops the kept records, which can no longer be read, and reads on from the source at
-    // the slot's offset.
-    int32_t ReadFromSource(DrawRecord& slot);
+    // The kept records' other forms, and the source itself once they can no longer be read;
+    // out of line, so that the path of the short records stays short.
+    [[gnu::noinline]] int32_t ReadOther(DrawRecord& slot);
     void DropCache();
     void RefillHead();
     int ConsumeAny(int32_t n);

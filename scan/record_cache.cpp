@@ -209,7 +209,15 @@ int RecordCache::Flush() {
     return 1;
 }
 
-int32_t RecordCache::NextLong(int32_t& x, int32_t& y, double& value, int32_t& offset) {
+int32_t RecordCache::NextOther(int32_t& x, int32_t& y, double& value, int32_t& offset) {
+    if (at == loadedEnd && !LoadFrom(nextBlock)) {
+        offset = failedOffset;
+        return RK_NONE;
+    }
+    int32_t kind = RK_NONE;
+    if (NextShort(x, y, offset, kind)) {
+        return kind;
+    }
     const uint8_t head = *at;
     const uint8_t* p = at + 1;
     std::memcpy(&lastOffset, p, sizeof lastOffset);
@@ -229,7 +237,7 @@ int32_t RecordCache::NextLong(int32_t& x, int32_t& y, double& value, int32_t& of
         std::memcpy(&value, p, sizeof value);
         p += sizeof value;
     }
-    const int32_t kind = head & kKindBits;
+    kind = head & kKindBits;
     if (kind != RK_EOF) {
         at = p;  // the end record stays the next record
     }

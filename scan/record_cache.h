@@ -31,19 +31,15 @@ public:
     // only the source itself can tell what reading from there gives.
     int SeekTo(int32_t offset, int32_t first);
 
-    // The next record, with exactly the fields its reading wrote; the end record again at the
-    // end. RK_NONE when the kept records can no longer be read, `offset` then the record's.
-    int32_t Next(int32_t& x, int32_t& y, double& value, int32_t& offset) {
-        if (at == loadedEnd && !LoadFrom(nextBlock)) {
-            offset = failedOffset;
-            return RK_NONE;
+    // The next record when it is in the short form, with exactly the fields its reading wrote:
+    // true and its kind. False, nothing read, for any other record: Next reads those.
+    bool NextShort(int32_t& x, int32_t& y, int32_t& offset, int32_t& kind) {
+        if (at == loadedEnd || (*at & kLong) != 0) {
+            return false;
         }
+        // The step from the last offset in a byte, each coordinate written as a 16-bit step
+        // from the last one.
         const uint8_t head = *at;
-        if ((head & kLong) != 0) {
-            return NextLong(x, y, value, offset);
-        }
-        // The short form: the step from the last offset in a byte, each coordinate written
-        // as a 16-bit step from the last one.
         lastOffset += at[1];
         offset = lastOffset;
         const uint8_t* p = at + 2;
@@ -58,7 +54,15 @@ public:
             p += 2;
         }
         at = p;
-        return head & kKindBits;
+        kind = head & kKindBits;
+        return true;
+    }
+
+    // The next record, with exactly the fields its reading wrote; the end record again at the
+    // end. RK_NONE when the kept records can no longer be read, `offset` then the record's.
+    int32_t Next(int32_t& x, int32_t& y, double& value, int32_t& offset) {
+        int32_t kind = RK_NONE;
+        return NextShort(x, y, offset, kind) ? kind : NextOther(x, y, value, offset);
     }
 
     int32_t Count() const { return count; }  // records kept, the end record included
@@ -87,7 +91,8 @@ private:
         return step;
     }
 
-    int32_t NextLong(int32_t& x, int32_t& y, double& value, int32_t& offset);
+    // Next for a record in the long form, or one after the bytes at hand.
+    int32_t NextOther(int32_t& x, int32_t& y, double& value, int32_t& offset);
     // Makes the bytes of block `block` and of as many whole blocks after it as fit the ones at
     // hand, and starts decoding at the block; 0 when they cannot be read.
     int LoadFrom(std::size_t block);
