@@ -93,6 +93,23 @@ constexpr int32_t PatternRecords(int32_t bit) {
 }
 
 // One state of the automaton.
+// The record of a pattern that selects a font (RK_FONT), for the patterns that hold one; -1 for
+// the others. A search for patterns that all hold one need only look near the font records.
+constexpr int32_t PatternFontRecord(int32_t bit) {
+    switch (bit) {
+        case PAT_X_TICK_LABEL:
+        case PAT_Y_TICK_LABEL:
+            return kXTickLabelRecord - 1;  // M L ST M L ST M FONT, then the label
+        case PAT_Y_EXPONENT:
+        case PAT_X_EXPONENT:
+        case PAT_ROTATED_NOTE:
+        case PAT_NOTE:
+            return 1;  // M FONT
+        default:
+            return -1;
+    }
+}
+
 class Node {
 public:
     explicit Node(int32_t transitionCount);

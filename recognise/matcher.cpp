@@ -136,6 +136,21 @@ uint32_t StartKinds(Node* const* nodes, int32_t mask) {
     return start.KindsOpenTo(mask);
 }
 
+// Whether every pattern of the mask selects a font within the records the buffer can lead a
+// search to, so that a search may go from font record to font record.
+bool HoldFonts(int32_t mask) {
+    if (mask == 0) {
+        return false;
+    }
+    for (int32_t bit = 1; bit <= PAT_ALL; bit <<= 1) {
+        const int32_t font = PatternFontRecord(bit);
+        if ((mask & bit) != 0 && (font < 0 || font > BUffer::kFontLeadRecords)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 int oExtractor::MatchAt(int32_t mask) {
@@ -208,7 +223,11 @@ int oExtractor::FindPattern(int32_t mask) {
     // its first step, finding nothing; such records (the line-tos and strokes of a curve, most
     // of a plot) are dropped without one.
     const uint32_t starts = StartKinds(nodes, mask);
+    const bool nearFonts = HoldFonts(mask);
     while (!buffer->IsExhausted()) {
+        if (nearFonts) {
+            buffer->SkipTowardsFont();
+        }
         buffer->DropUnless(starts);
         if (buffer->Held() > 0) {
             const int32_t kind = buffer->At(0).kind;

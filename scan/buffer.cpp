@@ -34,6 +34,7 @@ BUffer::BUffer(const char* fileName, int32_t capacity)
       fillIndex(0),
       stream(new ByteReader),
       cache(nullptr),
+      fontLookedAt(-1),
       atEnd(0),
       savedOffset(0),
       rangeFirst(0),
@@ -237,6 +238,7 @@ int BUffer::SeekTo(int32_t offset) {
         return 0;
     }
     atEnd = 0;
+    fontLookedAt = -1;
     // An offset the source cannot reach leaves the reader at the end, so the refill below
     // holds just the end record. Offsets before a range (0, the rewind) go to its start.
     const int32_t target = offset >= 0 && offset < rangeFirst ? rangeFirst : offset;
@@ -248,6 +250,23 @@ int BUffer::SeekTo(int32_t offset) {
     }
     Consume(-1);
     return IsOpen();
+}
+
+void BUffer::SkipTowardsFontFrom(int32_t headOffset) {
+    // Skipping less than this many bytes of source is not worth a seek's decoding.
+    constexpr int32_t kWorthSkipping = 64 * 1024;
+    bool known = false;
+    const RecordCache::Font* font = cache->FontFrom(headOffset, known);
+    if (!known) {
+        fontLookedAt = INT32_MAX;  // no skipping in this source
+        return;
+    }
+    const int32_t target = font != nullptr ? font->leadOffset : cache->EndOffset();
+    const int32_t lookedAt = font != nullptr ? font->offset : INT32_MAX;
+    if (target > headOffset && target - headOffset > kWorthSkipping) {
+        SeekTo(target);
+    }
+    fontLookedAt = lookedAt;
 }
 
 int32_t BUffer::HeadOffset() const {

@@ -48,6 +48,17 @@ public:
         return ConsumeAny(n);
     }
     int IsExhausted() const { return count <= 0 && atEnd ? 1 : 0; }
+    // For a search whose every pattern holds a font selection (RK_FONT) within its first
+    // kFontLeadRecords + 1 records: moves the head on to kFontLeadRecords records before the
+    // next font record, or to the end when none follows, where that passes over a long
+    // stretch of records, none of which could begin a find. Cheap while the head stays before
+    // the font record it last looked at.
+    void SkipTowardsFont() {
+        if (cache != nullptr && count > 0 && At(0).offset > fontLookedAt) {
+            SkipTowardsFontFrom(At(0).offset);
+        }
+    }
+    static constexpr int32_t kFontLeadRecords = RecordCache::kFontLeadRecords;
     int SeekTo(int32_t offset);
     int32_t HeadOffset() const;
     void SavePosition();
@@ -72,6 +83,7 @@ private:
     // out of line, so that the path of the short records stays short.
     [[gnu::noinline]] int32_t ReadOther(DrawRecord& slot);
     void DropCache();
+    void SkipTowardsFontFrom(int32_t headOffset);
     void RefillHead();
     int ConsumeAny(int32_t n);
 
@@ -82,7 +94,8 @@ private:
     int32_t head;
     int32_t fillIndex;
     ByteReader* stream;
-    RecordCache* cache;  // the records of the first reading; null when read from the source
+    RecordCache* cache;    // the records of the first reading; null when read from the source
+    int32_t fontLookedAt;  // the font record SkipTowardsFont last looked at; -1 for none
     int32_t atEnd;
     int32_t savedOffset;
     int32_t rangeFirst;

@@ -21,6 +21,8 @@ constexpr int32_t kBlockRecords = 2048;
 // The kept records stay under 1 GiB, so that every position fits a 32-bit offset; a source
 // with more is read as it stands.
 constexpr std::size_t kMaxBytes = std::size_t{1} << 30;
+// Font records kept for the searches that need one; a source with more is searched throughout.
+constexpr std::size_t kMaxFonts = 65536;
 
 // What the fields hold before a reading, to tell which fields the reading wrote; a coordinate
 // has two marks, since it may also be read as a mark itself.
@@ -89,6 +91,8 @@ RecordCache::RecordCache()
       count(0),
       failedOffset(0),
       written(0),
+      fontsKnown(false),
+      endOffset(0),
       tempName(nullptr),
       file(nullptr) {}
 
@@ -109,6 +113,9 @@ void RecordCache::Discard() {
     bytes.clear();
     filled = 0;
     blocks.clear();
+    fonts.clear();
+    fontsKnown = false;
+    endOffset = 0;
     at = loadedEnd = nullptr;
     nextBlock = loadedFirst = 0;
     bytesBase = lastOffset = lastX = lastY = count = written = 0;
@@ -246,6 +253,10 @@ int32_t RecordCache::NextOther(int32_t& x, int32_t& y, double& value, int32_t& o
 
 int RecordCache::Build(ByteReader& reader) {
     Discard();
+    fontsKnown = true;
+    // The offsets of the last records, for the lead of a font record.
+    constexpr int32_t kLeads = kFontLeadRecords + 1;
+    int32_t recent[kLeads] = {};
     for (;;) {
         const Reading first = ReadMarked(reader, kMarkA, kValueMarkA);
         bool wroteX = false;
@@ -285,6 +296,15 @@ int RecordCache::Build(ByteReader& reader) {
         }
         const int32_t fields =
             (wroteX ? kWroteX : 0) | (wroteY ? kWroteY : 0) | (wroteValue ? kWroteValue : 0);
+        recent[count % kLeads] = first.offset;
+        if (first.kind == RK_FONT && fontsKnown) {
+            const int32_t lead = count < kFontLeadRecords ? 0 : count - kFontLeadRecords;
+            fonts.push_back(Font{first.offset, recent[lead % kLeads]});
+            if (fonts.size() > kMaxFonts) {
+                fonts.clear();
+                fontsKnown = false;
+            }
+        }
         Keep(first.kind, fields, first.offset, first.x, first.y, first.value);
         // In memory up to its limit; in a file, a chunk at a time.
         const bool toFile = file != nullptr ? filled >= kChunkBytes : filled > kMemoryBytes;
@@ -293,6 +313,7 @@ int RecordCache::Build(ByteReader& reader) {
             return 0;
         }
         if (first.kind == RK_EOF) {
+            endOffset = first.offset;
             break;
         }
     }
@@ -402,4 +423,11 @@ int RecordCache::SeekTo(int32_t offset, int32_t first) {
             return 1;
         }
     }
+}
+
+const RecordCache::Font* RecordCache::FontFrom(int32_t offset, bool& known) const {
+    known = fontsKnown;
+    const auto at = std::lower_bound(fonts.begin(), fonts.end(), offset,
+                                     [](const Font& f, int32_t o) { return f.offset < o; });
+    return known && at != fonts.end() ? &*at : nullptr;
 }

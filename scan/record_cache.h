@@ -65,7 +65,19 @@ public:
         return NextShort(x, y, offset, kind) ? kind : NextOther(x, y, value, offset);
     }
 
-    int32_t Count() const { return count; }  // records kept, the end record included
+    int32_t Count() const { return count; }          // records kept, the end record included
+    int32_t EndOffset() const { return endOffset; }  // the offset of the end record
+
+    // A font selection (RK_FONT) among the records, with the offset of the record
+    // kFontLeadRecords before it (or of the first record, for one nearer the start).
+    static constexpr int32_t kFontLeadRecords = 7;
+    struct Font {
+        int32_t offset;
+        int32_t leadOffset;
+    };
+    // The first font record at or after `offset`, or null for none; `known` false when the
+    // records hold more font records than are kept, and nothing can be said.
+    const Font* FontFrom(int32_t offset, bool& known) const;
     bool InFile() const { return file != nullptr; }
 
 private:
@@ -114,6 +126,9 @@ private:
     int32_t failedOffset;
     int32_t written;  // bytes written to the file
     std::vector<BlockStart> blocks;
+    std::vector<Font> fonts;
+    bool fontsKnown;  // every font record is in `fonts`
+    int32_t endOffset;
     char* tempName;  // new[]'d by my_MakeTempFile; null while in memory
     std::FILE* file;
 };

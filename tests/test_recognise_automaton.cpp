@@ -221,6 +221,45 @@ TEST_F(AutomatonTest, EachPatternSequenceReachesItsAcceptingNode) {
     }
 }
 
+// A search for patterns that each select a font goes from font record to font record: every
+// sequence the automaton accepts for such a pattern has the font record where the pattern says,
+// and a pattern said to hold none accepts no sequence with a font record.
+TEST_F(AutomatonTest, EveryAcceptedSequenceHoldsItsPatternsFontRecord) {
+    for (int32_t bit = 1; bit <= PAT_ALL; bit <<= 1) {
+        const int32_t font = PatternFontRecord(bit);
+        int accepted = 0;
+        // Every walk from the start under the pattern's bit alone, kind by kind.
+        struct Step {
+            int32_t node;
+            std::vector<int32_t> kinds;
+        };
+        std::vector<Step> open = {{1, {}}};
+        while (!open.empty()) {
+            const Step step = open.back();
+            open.pop_back();
+            if (At(step.node)->GetAccept() == bit) {
+                ++accepted;
+                const auto first = std::find(step.kinds.begin(), step.kinds.end(), FONT);
+                const int32_t at = first == step.kinds.end()
+                                       ? -1
+                                       : static_cast<int32_t>(first - step.kinds.begin());
+                EXPECT_EQ(at, font) << "pattern " << bit;
+            }
+            ASSERT_LT(step.kinds.size(), 40u) << "pattern " << bit << ": a walk without end";
+            for (int32_t kind = 0; kind < 16; ++kind) {
+                const int32_t next = At(step.node)->NextNode(bit, kind);
+                if (next > 0) {
+                    Step longer = step;
+                    longer.node = next;
+                    longer.kinds.push_back(kind);
+                    open.push_back(longer);
+                }
+            }
+        }
+        EXPECT_GT(accepted, 0) << "pattern " << bit;
+    }
+}
+
 TEST_F(AutomatonTest, MasksSteerTheSharedPaths) {
     EXPECT_EQ(At(1)->NextNode(4095, RK_MOVETO), 2);
     EXPECT_EQ(At(2)->NextNode(16, RK_LINETO), 0);  // 3855 lacks the Y exponent

@@ -336,4 +336,60 @@ TEST_F(RecordCacheTest, WithoutATemporaryFileTheSourceIsReadAsItStands) {
     }
 }
 
+// Lines "n i 7 m" from `first` on, `n` of them: some 12 bytes each.
+std::string Moves(int first, int n) {
+    std::string s;
+    for (int i = first; i < first + n; ++i) {
+        s += "n " + std::to_string(i) + " 7 m\n";
+    }
+    return s;
+}
+
+TEST_F(RecordCacheTest, ASearchNearFontsSkipsOnlyLongStretches) {
+    // Far from the start a font record; a second one soon after it; then a long stretch
+    // without one, and the end.
+    const std::string path = dir.file("fonts.ps");
+    WriteFileBytes(path, Moves(0, 8000) + "Cf 160 sf\n" + Moves(8000, 100) + "Cf 120 sf\n" +
+                             Moves(8100, 8000));
+    const std::vector<Read> all = SourceReadings(path, 1);
+    const std::size_t font1 = 8000, font2 = 8101;
+    ASSERT_EQ(all[font1].kind, RK_FONT);
+    ASSERT_EQ(all[font2].kind, RK_FONT);
+    BUffer buffer(path.c_str(), 30);
+    ASSERT_EQ(buffer.Open(), 1);
+    const auto head = [&buffer]() { return buffer.At(0).offset; };
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        buffer.SkipTowardsFont();  // to the lead of the first font record
+        EXPECT_EQ(head(), all[font1 - BUffer::kFontLeadRecords].offset);
+        buffer.SkipTowardsFont();  // again: the head has not passed it
+        EXPECT_EQ(head(), all[font1 - BUffer::kFontLeadRecords].offset);
+        ASSERT_EQ(buffer.Consume(BUffer::kFontLeadRecords + 1), BUffer::kFontLeadRecords + 1);
+        buffer.SkipTowardsFont();  // the next is near: the search walks there
+        EXPECT_EQ(head(), all[font1 + 1].offset);
+        for (std::size_t i = font1 + 1; i <= font2; ++i) {
+            ASSERT_EQ(buffer.Consume(1), 1);
+        }
+        buffer.SkipTowardsFont();  // none follows: to the end
+        EXPECT_EQ(buffer.At(0).kind, RK_EOF);
+        EXPECT_EQ(buffer.IsExhausted(), 0);  // the end record is still held
+        ASSERT_EQ(buffer.SeekTo(0), 1);      // a rewind looks again
+    }
+
+    // A source with more font records than are kept is searched throughout.
+    std::string many;
+    for (int i = 0; i < 70000; ++i) {
+        many += "Cf 1 sf\n";
+    }
+    WriteFileBytes(path, many + Moves(0, 8000) + "Cf 160 sf\n" + Moves(8000, 10));
+    BUffer crowded(path.c_str(), 30);
+    ASSERT_EQ(crowded.Open(), 1);
+    for (int i = 0; i < 70000; ++i) {
+        ASSERT_EQ(crowded.Consume(1), 1);
+    }
+    const int32_t before = crowded.At(0).offset;
+    crowded.SkipTowardsFont();
+    EXPECT_EQ(crowded.At(0).offset, before);
+}
+
 }  // namespace
