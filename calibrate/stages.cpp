@@ -47,7 +47,19 @@ int oExtractor::FindBoundInOldFormat(RECT* rect) {
     if (buffer == nullptr || rect == nullptr) {
         return -1;
     }
+    // The one classifying read has measured the moves and line-tos of a buffer at its first
+    // record; anything but a drawing of some extent is left to the reading below.
+    RECT kept{};
     int32_t points = 0;
+    if (buffer->KeptExtent(kept, points) && points >= 3 && kept.left < kept.right &&
+        kept.bottom < kept.top) {
+        *rect = kept;
+        if (!Rewind()) {
+            my_ConsistencyFailure("Error in oExtractor::FindBoundInOldFormat( RECT * rect )\n");
+        }
+        return 1;
+    }
+    points = 0;
     DrawRecord r;
     while (buffer->PopRecord(r.kind, r.x, r.y, r.value, r.offset)) {
         if (r.kind == RK_MOVETO || r.kind == RK_LINETO) {

@@ -269,6 +269,19 @@ void BUffer::SkipTowardsFontFrom(int32_t headOffset) {
     fontLookedAt = lookedAt;
 }
 
+int BUffer::KeptExtent(RECT& rect, int32_t& points) const {
+    if (cache == nullptr || count == 0 || At(0).offset != cache->MoveExtent().firstOffset) {
+        return 0;
+    }
+    const RecordCache::Extent& e = cache->MoveExtent();
+    rect.left = e.left;
+    rect.right = e.right;
+    rect.bottom = e.bottom;
+    rect.top = e.top;
+    points = e.points;
+    return 1;
+}
+
 int32_t BUffer::HeadOffset() const {
     DrawRecord record;
     if (stream->IsOpen() && Peek(0, record) > 0) {

@@ -6,6 +6,7 @@
 #include "scan/record.h"
 #include "scan/record_cache.h"    // Next, called by the inline reading
 #include "support/byte_reader.h"  // HoldsFile, asked by the inline Consume
+#include "support/rects.h"        // RECT
 
 // What PopRecord writes to standard error if dropping a record it has just delivered fails.
 constexpr char kPopRecordFailure[] = "Error in BUffer::PopRecord\n";
@@ -61,6 +62,9 @@ public:
     static constexpr int32_t kFontLeadRecords = RecordCache::kFontLeadRecords;
     int SeekTo(int32_t offset);
     int32_t HeadOffset() const;
+    // The extent of the moves and line-tos from the head to the end, and their number, as the
+    // kept records measured them; 0 when there are none kept or the head is not their first.
+    int KeptExtent(RECT& rect, int32_t& points) const;
     void SavePosition();
     int RestorePosition();
 

@@ -1,7 +1,7 @@
 // RecordCache: one classifying read of a source, kept for the readings after it.
 #include "scan/record_cache.h"
 
-#include <algorithm>  // upper_bound
+#include <algorithm>  // lower_bound, upper_bound, min, max
 #include <cstdint>    // INT16_MIN, INT16_MAX
 #include <cstdint>    // INT32_MIN, uint64_t
 
@@ -92,6 +92,7 @@ RecordCache::RecordCache()
       failedOffset(0),
       written(0),
       fontsKnown(false),
+      extent{},
       endOffset(0),
       tempName(nullptr),
       file(nullptr) {}
@@ -115,6 +116,7 @@ void RecordCache::Discard() {
     blocks.clear();
     fonts.clear();
     fontsKnown = false;
+    extent = Extent{};
     endOffset = 0;
     at = loadedEnd = nullptr;
     nextBlock = loadedFirst = 0;
@@ -297,6 +299,21 @@ int RecordCache::Build(ByteReader& reader) {
         const int32_t fields =
             (wroteX ? kWroteX : 0) | (wroteY ? kWroteY : 0) | (wroteValue ? kWroteValue : 0);
         recent[count % kLeads] = first.offset;
+        if (count == 0) {
+            extent.firstOffset = first.offset;
+        }
+        if (first.kind == RK_MOVETO || first.kind == RK_LINETO) {
+            if (extent.points == 0) {
+                extent.left = extent.right = first.x;
+                extent.bottom = extent.top = first.y;
+            } else {
+                extent.left = std::min(extent.left, first.x);
+                extent.right = std::max(extent.right, first.x);
+                extent.bottom = std::min(extent.bottom, first.y);
+                extent.top = std::max(extent.top, first.y);
+            }
+            ++extent.points;
+        }
         if (first.kind == RK_FONT && fontsKnown) {
             const int32_t lead = count < kFontLeadRecords ? 0 : count - kFontLeadRecords;
             fonts.push_back(Font{first.offset, recent[lead % kLeads]});

@@ -68,6 +68,15 @@ public:
     int32_t Count() const { return count; }          // records kept, the end record included
     int32_t EndOffset() const { return endOffset; }  // the offset of the end record
 
+    // The extent of the moves and line-tos among the records, and their number; the
+    // rectangle is meaningful only when there is one at least.
+    struct Extent {
+        int32_t left, right, bottom, top;
+        int32_t points;
+        int32_t firstOffset;  // the offset of the first record
+    };
+    const Extent& MoveExtent() const { return extent; }
+
     // A font selection (RK_FONT) among the records, with the offset of the record
     // kFontLeadRecords before it (or of the first record, for one nearer the start).
     static constexpr int32_t kFontLeadRecords = 7;
@@ -128,6 +137,7 @@ private:
     std::vector<BlockStart> blocks;
     std::vector<Font> fonts;
     bool fontsKnown;  // every font record is in `fonts`
+    Extent extent;
     int32_t endOffset;
     char* tempName;  // new[]'d by my_MakeTempFile; null while in memory
     std::FILE* file;

@@ -392,4 +392,23 @@ TEST_F(RecordCacheTest, ASearchNearFontsSkipsOnlyLongStretches) {
     EXPECT_EQ(crowded.At(0).offset, before);
 }
 
+TEST_F(RecordCacheTest, TheExtentOfMovesAndLineTosIsKnownAtTheFirstRecordOnly) {
+    const std::string path = dir.file("extent.ps");
+    WriteFileBytes(path, "%!PS\nn 40 7 m\n-3 900 l\n-500 9000\n55 -2 rlineto\nst\nn 12 30 m\n");
+    BUffer buffer(path.c_str(), 30);
+    ASSERT_EQ(buffer.Open(), 1);
+    RECT rect{};
+    int32_t points = 0;
+    ASSERT_EQ(buffer.KeptExtent(rect, points), 1);
+    EXPECT_EQ(points, 3);  // the pair and the relative line-to are neither
+    EXPECT_EQ(rect.left, -3);
+    EXPECT_EQ(rect.right, 40);
+    EXPECT_EQ(rect.bottom, 7);
+    EXPECT_EQ(rect.top, 900);
+    ASSERT_EQ(buffer.Consume(1), 1);
+    EXPECT_EQ(buffer.KeptExtent(rect, points), 0);
+    ASSERT_EQ(buffer.SeekTo(0), 1);
+    EXPECT_EQ(buffer.KeptExtent(rect, points), 1);
+}
+
 }  // namespace
