@@ -11,9 +11,9 @@
 
 namespace {
 
-// Kept records stay in memory up to this many bytes (a plot of some 200,000 lines); beyond,
+// Kept records stay in memory up to this many bytes (a plot of some 60,000 lines); beyond,
 // they go to a temporary file, written and read back this many bytes at a time.
-constexpr std::size_t kMemoryBytes = 1 << 20;
+constexpr std::size_t kMemoryBytes = 256 * 1024;
 constexpr std::size_t kChunkBytes = 64 * 1024;
 // A seek decodes from the start of a block of this many records; no block takes more than
 // 13 bytes a record, so any block fits in a chunk.
@@ -147,7 +147,9 @@ void RecordCache::Keep(int32_t kind, int32_t fields, int32_t offset, int32_t x, 
     }
     constexpr std::size_t kLongest = 1 + 4 + 4 + 4 + 8;
     if (bytes.size() - filled < kLongest) {
-        bytes.resize(bytes.size() < kChunkBytes ? kChunkBytes : 2 * bytes.size());
+        // Room for the records memory keeps, and for the one that passes the limit.
+        const std::size_t most = kMemoryBytes + kChunkBytes;
+        bytes.resize(bytes.size() < kChunkBytes ? kChunkBytes : std::min(2 * bytes.size(), most));
     }
     uint8_t* const start = bytes.data() + filled;
     const int64_t offsetStep = int64_t{offset} - lastOffset;
