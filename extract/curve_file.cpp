@@ -1,19 +1,18 @@
 // The temporary file of one curve: its points, bounds and X direction, written and read back.
 #include "extract/curve_file.h"
 
-#include <cmath>  // isfinite
+#include <cfloat>   // FLT_EVAL_METHOD
+#include <cmath>    // isfinite
+#include <cstdint>  // INT32_MAX, uint64_t
+#include <cstring>  // memcpy
 
 #include "recognise/geometry.h"   // Sign
-#include "scan/number_scan.h"     // ScanReal
-#include "support/text.h"         // TrimBlanks
+#include "scan/number_scan.h"     // ScanReal, IsDigit
 #include "support/files.h"        // my_MakeTempFile, my_DeleteFile
 #include "support/messages.h"     // my_ConsistencyFailure
-#include "support/number_text.h"  // FormatReal, as the write stream writes a double
+#include "support/number_text.h"  // FormatReal, kNumberTextSize
 
 namespace {
-
-// One line read back: at most 79 bytes of text and the terminator.
-constexpr int kLineSize = 80;
 
 // A curve whose lowest point lies more than this share of the frame's height below Y = 0 is a
 // difference-type curve.
@@ -21,9 +20,128 @@ constexpr double kBelowZeroShare = 0.005;
 // A drawn curve narrower than this share of the frame's width is not a data curve.
 constexpr double kMinWidthShare = 0.75;
 
-int IsSeparator(char c) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    return u >= 1 && u <= 32 ? 1 : 0;
+// A record, byte by byte: the kind, X and Y as their six-digit texts read back, and a line
+// feed. The write stream takes text, so no byte is zero; no byte but the last is a line feed,
+// so that a record split by a refill of the read buffer is read whole as one line, and a record
+// cut short never passes for one. A value's 64 bits go 7 to a byte, each byte with its top bit
+// set: bits 0 to 55 in eight bytes in the machine's order, then bits 56 to 62, then bit 63.
+constexpr char kPoint = 'P';
+constexpr char kNoPoint = '-';  // a text of the point reads back as no finite number
+constexpr int kXAt = 1;
+constexpr int kYAt = kXAt + CurveFile::kValueBytes;
+constexpr int kEndAt = kYAt + CurveFile::kValueBytes;
+static_assert(kEndAt == CurveFile::kRecordSize - 1, "the fields fill the record");
+constexpr unsigned kTopBit = 0x80;
+constexpr unsigned kLowBits = 0x7f;
+constexpr uint64_t kTopBits = 0x8080808080808080;
+constexpr uint64_t kLow56 = (uint64_t{1} << 56) - 1;
+
+// Bytes that hold no whole record of ours.
+constexpr int kDamaged = -1;
+
+void PutBits(double value, char* out) {
+    uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    // The low 56 bits spread to 7 in each byte: two halves of 28 move apart, then their halves
+    // of 14, then theirs of 7.
+    uint64_t low = bits & kLow56;
+    low = (low & 0x000000000FFFFFFF) | (low & 0x00FFFFFFF0000000) << 4;
+    low = (low & 0x00003FFF00003FFF) | (low & 0x0FFFC0000FFFC000) << 2;
+    low = (low & 0x007F007F007F007F) | (low & 0x3F803F803F803F80) << 1;
+    low |= kTopBits;
+    std::memcpy(out, &low, sizeof low);
+    out[8] = static_cast<char>(kTopBit | ((bits >> 56) & kLowBits));
+    out[9] = static_cast<char>(kTopBit | (bits >> 63));
+}
+
+// PutBits undone; 0 when a byte lacks its top bit.
+int TakeBits(const unsigned char* in, double& value) {
+    uint64_t low = 0;
+    std::memcpy(&low, in, sizeof low);
+    const int ours = (low & kTopBits) == kTopBits && (in[8] & in[9] & kTopBit) != 0 ? 1 : 0;
+    low &= ~kTopBits;
+    low = (low & 0x007F007F007F007F) | (low & 0x7F007F007F007F00) >> 1;
+    low = (low & 0x00003FFF00003FFF) | (low & 0x3FFF00003FFF0000) >> 2;
+    low = (low & 0x000000000FFFFFFF) | (low & 0x0FFFFFFF00000000) >> 4;
+    const uint64_t bits = low | uint64_t{in[8] & kLowBits} << 56 | uint64_t{in[9] & 1u} << 63;
+    std::memcpy(&value, &bits, sizeof value);
+    return ours;
+}
+
+// The shortcut of ReadBack holds where a double operation rounds once, to a double; where the
+// compiler evaluates in a wider type (the x87 unit) it would round twice.
+#if defined(FLT_EVAL_METHOD) && FLT_EVAL_METHOD == 0
+constexpr bool kOneRounding = true;
+#else
+constexpr bool kOneRounding = false;
+#endif
+constexpr int kExactTens = 22;    // 10^22 = 2^22 x 5^22 is the last power of ten exact in a double
+constexpr int kExactDigits = 15;  // an integer of 15 digits lies below 2^53, exact in a double
+
+// What a number text of FormatReal reads back as: 1 when it is a finite number. The text is a
+// "-" or not, at most six significant digits with or without a point, and perhaps "e", a sign
+// and three digits of exponent, so its digits make an integer exact in a double, and its value
+// is that integer times 10^power. For |power| up to 22 the power of ten is exact too (each
+// product by 10 is), so one multiplication or division, rounded once, gives the double nearest
+// the decimal, as ScanReal reads it. Any other text goes to ScanReal.
+int ReadBack(const char* text, int n, double& back) {
+    // The text ends in a zero, which stops every loop below.
+    const char* p = text;
+    const bool negative = *p == '-';
+    p += negative ? 1 : 0;
+    const char* const first = p;
+    uint64_t digits = 0;
+    for (; IsDigit(*p); ++p) {
+        digits = digits * 10 + static_cast<uint64_t>(*p - '0');
+    }
+    int power = 0;
+    if (*p == '.') {
+        for (++p; IsDigit(*p); ++p, --power) {
+            digits = digits * 10 + static_cast<uint64_t>(*p - '0');
+        }
+    }
+    const bool exactDigits = p - first <= kExactDigits;
+    if (*p == 'e' && p + 5 == text + n && (p[1] == '+' || p[1] == '-') && IsDigit(p[2]) &&
+        IsDigit(p[3]) && IsDigit(p[4])) {
+        const int exponent = (p[2] - '0') * 100 + (p[3] - '0') * 10 + (p[4] - '0');
+        power += p[1] == '-' ? -exponent : exponent;
+        p += 5;
+    }
+    if (!kOneRounding || !IsDigit(*first) || !exactDigits || p != text + n || power > kExactTens ||
+        power < -kExactTens) {
+        return ScanReal(text, text + n, true, back) == n && std::isfinite(back) ? 1 : 0;
+    }
+    double tens = 1.0;
+    for (int i = power < 0 ? -power : power; i > 0; --i) {
+        tens *= 10.0;
+    }
+    const double magnitude =
+        power < 0 ? static_cast<double>(digits) / tens : static_cast<double>(digits) * tens;
+    back = negative ? -magnitude : magnitude;
+    return 1;
+}
+
+// Puts the value as its six-digit text reads back; 1 when that is a finite number, as it is for
+// every finite value (the largest doubles round down, to "1.79769e+308").
+int PutValue(double value, char* field) {
+    char text[kNumberTextSize];
+    const int n = FormatReal(value, text);
+    double back = 0.0;
+    const int readable = ReadBack(text, n, back);
+    PutBits(back, field);
+    return readable;
+}
+
+// POINT_READ or NO_POINT for a whole record, kDamaged for any other bytes.
+int TakeRecord(const unsigned char* record, double& x, double& y) {
+    const int whole = TakeBits(record + kXAt, x) & TakeBits(record + kYAt, y);
+    if (whole == 0 || record[kEndAt] != '\n') {
+        return kDamaged;
+    }
+    if (record[0] == kPoint) {
+        return CurveFile::POINT_READ;
+    }
+    return record[0] == kNoPoint ? CurveFile::NO_POINT : kDamaged;
 }
 
 }  // namespace
@@ -44,6 +162,7 @@ CurveFile::CurveFile(int32_t cat)
     : category(cat),
       bounds{1.0, -1.0, 1.0, -1.0},
       tempName(my_MakeTempFile()),
+      heldBytes(0),
       writeFailed(0),
       everWritten(0),
       pointCount(0),
@@ -65,6 +184,7 @@ int CurveFile::OpenFile(Mode mode) {
     }
     Close();
     pointCount = 0;
+    heldBytes = 0;
     if (mode == WRITE) {
         my_SetRect(&bounds, 1.0, -1.0, 1.0, -1.0);
         writeFailed = 0;
@@ -86,6 +206,7 @@ int CurveFile::IsOpen() const {
 
 int CurveFile::Close() {
     if (writer.IsOpen()) {
+        HandOverHeld();
         writer.Close();
         writeFailed = writer.Failed();
     }
@@ -121,49 +242,58 @@ int CurveFile::AppendPoint(double x, double y) {
                    y < bounds.b ? y : bounds.b, y > bounds.t ? y : bounds.t);
     }
     ++pointCount;
-    // The line is put together here and written at once: one write per point instead of four.
-    char line[2 * kNumberTextSize + 2];
-    int n = FormatReal(x, line);
-    line[n++] = '\t';
-    n += FormatReal(y, line + n);
-    line[n++] = '\n';
-    line[n] = '\0';
-    writer << line;
+    // The record is put together in place, and the writer takes a block of them at once.
+    char* record = held + heldBytes;
+    const int readable = PutValue(x, record + kXAt) & PutValue(y, record + kYAt);
+    record[0] = readable ? kPoint : kNoPoint;
+    record[kEndAt] = '\n';
+    heldBytes += kRecordSize;
+    if (heldBytes == kHeldRecords * kRecordSize) {
+        HandOverHeld();
+    }
     return 1;
+}
+
+void CurveFile::HandOverHeld() {
+    held[heldBytes] = '\0';
+    writer << held;
+    heldBytes = 0;
 }
 
 int CurveFile::ReadPoint(double& x, double& y) {
     if (!reader.IsOpen()) {
         return NOT_OPEN;
     }
-    char line[kLineSize];
-    int32_t length = 0;
-    do {
+    const char* bytes = nullptr;
+    int32_t position = 0;
+    char line[kRecordSize + 1];
+    if (reader.Window(bytes, position) >= kRecordSize) {
+        reader.Skip(kRecordSize);
+    } else {
+        // Less than a record is buffered: the rest of it comes with a refill, as one line.
         if (reader.AtEnd()) {
             return END_OF_FILE;
         }
-        reader.ReadLine(line, kLineSize);
-        length = TrimBlanks(line);
-    } while (length == 0);
+        const int n = reader.ReadLine(line, kRecordSize + 1);
+        if (n == 0 && reader.AtEnd()) {
+            return END_OF_FILE;
+        }
+        // A line that ends at the end of the file met no line feed: the record was cut short.
+        if (n != kRecordSize - 1 || reader.AtEnd()) {
+            return ReadDamaged();
+        }
+        line[kEndAt] = '\n';
+        bytes = line;
+    }
+    const int result = TakeRecord(reinterpret_cast<const unsigned char*>(bytes), x, y);
+    return result == kDamaged ? ReadDamaged() : result;
+}
 
-    const char* const end = line + length;  // the terminator TrimBlanks wrote
-    const char* p = line;
-    int used = ScanReal(p, end, true, x);
-    if (used == 0 || !std::isfinite(x)) {
-        return BAD_LINE;
-    }
-    p += used;
-    if (!IsSeparator(*p)) {
-        return BAD_LINE;  // the two numbers must be separated
-    }
-    while (IsSeparator(*p)) {
-        ++p;
-    }
-    used = ScanReal(p, end, true, y);
-    if (used == 0 || !std::isfinite(y)) {
-        return BAD_LINE;
-    }
-    return p + used == end ? POINT_READ : BAD_LINE;
+// A file cut short or damaged holds no point from there on that could be trusted: reading ends
+// there, and stays at the end.
+int CurveFile::ReadDamaged() {
+    reader.SeekTo(INT32_MAX);
+    return END_OF_FILE;
 }
 
 int CurveFile::Reclassify(const dRECT& frame) {

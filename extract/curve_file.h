@@ -36,8 +36,10 @@ public:
 
     // ReadPoint results.
     static constexpr int POINT_READ = 13;
-    static constexpr int END_OF_FILE = 0;
-    static constexpr int BAD_LINE = 2;
+    static constexpr int END_OF_FILE = 0;  // also where a file cut short or damaged stops
+    // A point appended with a value whose six-digit text reads back as no finite number ("nan",
+    // "inf", "-inf"): it is passed over, the points after it stay.
+    static constexpr int NO_POINT = 2;
     static constexpr int NOT_OPEN = 12;
 
     // Creates the (empty) temporary file at once under a new unique name; without a name the
@@ -54,8 +56,12 @@ public:
     int IsOpen() const;
     int Close();
     // 1 when the point was written; 0 (nothing changes) when the file is not open for writing.
+    // The bounds and the direction take the values as given; the file keeps each value as its
+    // six-digit text reads back, which is what the table shows.
     int AppendPoint(double x, double y);
-    // POINT_READ, END_OF_FILE, BAD_LINE (that line is consumed) or NOT_OPEN.
+    // POINT_READ, END_OF_FILE, NO_POINT (that point is consumed) or NOT_OPEN. The values are
+    // those the six-digit texts of the values appended read back as. Either may be overwritten
+    // whatever the result.
     int ReadPoint(double& x, double& y);
 
     double Top() const { return bounds.t; }  // the sort key of the curve collection
@@ -68,11 +74,27 @@ public:
     int32_t PointCount() const { return pointCount; }
     const char* TempName() const { return tempName; }  // null when no name could be made
 
+    // The file is a run of records of one size, one per point appended, in the order appended
+    // (laid out in curve_file.cpp): a kind byte, X and Y as their six-digit texts read back, and
+    // a line feed.
+    static constexpr int kValueBytes = 10;  // the 64 bits of a double, 7 to a byte
+    static constexpr int kRecordSize = 1 + 2 * kValueBytes + 1;
+
 private:
+    // Records go to the writer this many at a time (some 4 KB per curve).
+    static constexpr int kHeldRecords = 180;
+
+    void HandOverHeld();
+    int ReadDamaged();
+
     int32_t category;
     dRECT bounds;
-    char* tempName;       // new[]'d by my_MakeTempFile
-    TextStream writer;    // open only between OpenFile (WRITE) and Close
+    char* tempName;     // new[]'d by my_MakeTempFile
+    TextStream writer;  // open only between OpenFile (WRITE) and Close
+    // Records appended and not yet handed to the writer, and room for the terminating zero that
+    // the writer's text needs.
+    char held[kHeldRecords * kRecordSize + 1];
+    int32_t heldBytes;
     ByteReader reader;    // open only between OpenFile (READ) and Close
     int32_t writeFailed;  // 1 when a write of the last writing was lost
     int32_t everWritten;  // 1 once the file was opened for writing: it may hold points

@@ -1,11 +1,22 @@
-// The read cursor of one curve in the table writer.
+// The read cursor of one curve in the table writer, and the row its cells go to.
 #include "output/out_port.h"
 
 #include "extract/curve_file.h"
 #include "support/text_stream.h"
 
-OUTPort::OUTPort()
-    : curve(nullptr), stream(nullptr), atEnd(1), pending(0), pendingX(0.0), pendingY(0.0) {}
+RowText::RowText(int32_t curves)
+    // At most two numbers and two tabs a curve, and the row's X, each number with the room its
+    // writing takes; then the line end and the terminating zero that the stream's text needs.
+    : bytes((static_cast<std::size_t>(curves) * 2 + 1) * (kNumberTextSize + 1) + 2),
+      end(bytes.data()) {}
+
+void RowText::WriteTo(TextStream& stream) {
+    *end = '\0';
+    stream << bytes.data();
+    end = bytes.data();
+}
+
+OUTPort::OUTPort() : curve(nullptr), atEnd(1), pending(0), pendingX(0.0), pendingY(0.0) {}
 
 OUTPort::~OUTPort() {
     if (curve != nullptr) {
@@ -39,30 +50,32 @@ int OUTPort::Fetch() {
             pending = 1;
             return 1;
         }
-        if (r != CurveFile::BAD_LINE) {
+        if (r != CurveFile::NO_POINT) {
             atEnd = 1;  // the end of the file, or a file no longer open
             return 0;
         }
-        // A line that holds no point costs that line only: the curve's later points and the
-        // rest of the table still come out.
+        // A point whose text held no number costs that point only: the curve's later points
+        // and the rest of the table still come out.
     }
 }
 
-int OUTPort::WritePair() {
+int OUTPort::WritePair(RowText& row) {
     if (!pending) {
-        *stream << "\t";
+        row.Put('\t');
         return 0;
     }
-    *stream << pendingX << "\t" << pendingY;
+    row.Put(pendingX);
+    row.Put('\t');
+    row.Put(pendingY);
     pending = 0;
     return 1;
 }
 
-int OUTPort::WriteY(double x) {
+int OUTPort::WriteY(double x, RowText& row) {
     if (!pending || pendingX != x) {
         return 0;
     }
-    *stream << pendingY;
+    row.Put(pendingY);
     pending = 0;
     return 1;
 }

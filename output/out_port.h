@@ -2,9 +2,27 @@
 #pragma once
 
 #include <cstdint>  // int32_t
+#include <vector>
+
+#include "support/number_text.h"  // FormatReal, kNumberTextSize
 
 class CurveFile;
 class TextStream;
+
+// One row of the table, put together cell by cell and handed to the stream in one write.
+class RowText {
+public:
+    explicit RowText(int32_t curves);  // room for a row of that many curves in either layout
+    void Put(char c) { *end++ = c; }
+    // As the stream writes a double.
+    void Put(double value) { end += FormatReal(value, end); }
+    // Writes the row to the stream and starts the next one.
+    void WriteTo(TextStream& stream);
+
+private:
+    std::vector<char> bytes;
+    char* end;
+};
 
 // Owns nothing: releasing a cursor only closes its curve's file.
 class OUTPort {
@@ -15,23 +33,21 @@ public:
     OUTPort& operator=(const OUTPort&) = delete;
 
     void SetCurve(CurveFile* c) { curve = c; }
-    void SetStream(TextStream* s) { stream = s; }
     // Reopens the curve's file for reading from its first point; 0 when that fails.
     int OpenForRead();
     int32_t Direction() const;
     int HasPending() const { return pending; }
     double PendingX() const { return pendingX; }
     // Reads the next point into the pending slot: 1 when one is now pending, 0 when a point was
-    // already pending or the curve is exhausted. Lines that hold no point are passed over.
+    // already pending or the curve is exhausted. Records that hold no point are passed over.
     int Fetch();
     // An X-Y-X-Y cell pair: "x\ty" of the pending point (1), or a lone "\t" (0).
-    int WritePair();
+    int WritePair(RowText& row);
     // An X-Y-Y-Y cell: the pending Y when the pending X equals x exactly (1), else nothing (0).
-    int WriteY(double x);
+    int WriteY(double x, RowText& row);
 
 private:
     CurveFile* curve;
-    TextStream* stream;
     int32_t atEnd;
     int32_t pending;
     double pendingX;

@@ -95,7 +95,6 @@ int IFileCamp::WriteBody(TextStream& out, int32_t outputFormat) {
             if (!cursors[k].OpenForRead()) {
                 return -3;
             }
-            cursors[k].SetStream(&out);
         }
     }
     const int32_t orientation = GetFileOrientation(cursors.data());
@@ -103,6 +102,7 @@ int IFileCamp::WriteBody(TextStream& out, int32_t outputFormat) {
         return -1;
     }
     const bool csv = (outputFormat & FORMAT_CSV) != 0;
+    RowText text(total);
     for (int32_t row = 1;; ++row) {
         if (row % kRowsPerAbortCheck == 0 && AbortRequested()) {
             return -4;
@@ -119,20 +119,21 @@ int IFileCamp::WriteBody(TextStream& out, int32_t outputFormat) {
             // A tab-separated row ends in an empty cell; a comma-separated one does not.
             const OUTPort* last = csv ? &cursors.back() : nullptr;
             for (OUTPort& cursor : cursors) {
-                cursor.WritePair();
+                cursor.WritePair(text);
                 if (&cursor != last) {
-                    out << "\t";
+                    text.Put('\t');
                 }
             }
         } else {
             const double x = NextRowX(orientation, cursors.data());
-            out << x;
+            text.Put(x);
             for (OUTPort& cursor : cursors) {
-                out << "\t";
-                cursor.WriteY(x);
+                text.Put('\t');
+                cursor.WriteY(x, text);
             }
         }
-        out << "\n";
+        text.Put('\n');
+        text.WriteTo(out);
     }
 }
 

@@ -1,8 +1,8 @@
-// The values of a curve on their way to the table: written as six-digit text, read back and
-// written again. The table must hold what the text round trip gives for every value, awkward
-// ones among them (negative zero, subnormals, the largest doubles, values whose text rounds up
-// to the next power of ten, exact and near ties, repeated X), whichever way the number text and
-// the reader compute it.
+// The values of a curve on their way to the table: kept in the curve file as their six-digit
+// text reads back, and written as text again. The table must hold what the text round trip
+// gives for every value, awkward ones among them (negative zero, subnormals, the largest
+// doubles, values whose text rounds up to the next power of ten, exact and near ties, repeated
+// X, values whose text is no number), whichever way the number text and the reader compute it.
 #include <gtest/gtest.h>
 
 #include <algorithm>  // min
@@ -23,17 +23,10 @@
 #include "extract/curve_file.h"
 #include "output/file_camp.h"
 #include "scan/number_scan.h"
-#include "support/number_text.h"
 
 namespace {
 
 using Points = std::vector<std::pair<double, double>>;
-
-std::string Text(double value) {
-    char text[kNumberTextSize];
-    FormatReal(value, text);
-    return text;
-}
 
 // What a curve file's text gives back for a value: the value as the table's text, read again.
 // Not-a-number and the infinities read as no number at all: `readable` is false then.
@@ -43,12 +36,6 @@ double RoundTrip(double value, bool& readable) {
     const int used = ScanReal(text.data(), text.data() + text.size(), true, back);
     readable = used == static_cast<int>(text.size()) && std::isfinite(back);
     return back;
-}
-
-uint64_t Bits(double value) {
-    uint64_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
 }
 
 double FromBits(uint64_t bits) {
@@ -178,7 +165,8 @@ Points RoundTripped(const Points& points) {
 
 // A curve whose X runs one way: random steps, some far below the sixth digit (so that neighbours
 // share a text) and some zero (a repeated X), between two ends far enough apart that the
-// rounded X still runs the same way. Y takes awkward values, a not-a-number among them.
+// rounded X still runs the same way. Y takes awkward values, now and then one whose text is no
+// number.
 Points MonotoneCurve(AwkwardValues& values, double direction) {
     Points points;
     const double start = values.Sign() * std::ldexp(1.0, static_cast<int>(values.Below(40)) - 20);
@@ -194,7 +182,8 @@ Points MonotoneCurve(AwkwardValues& values, double direction) {
         x += direction * step;
         double y = values.Next();
         if (values.Below(40) == 0) {
-            y = std::nan("");
+            const double noNumber[] = {std::nan(""), HUGE_VAL, -HUGE_VAL};
+            y = noNumber[values.Below(3)];
         }
         points.push_back({x, y});
     }
@@ -270,20 +259,23 @@ TEST(CurveRoundTrip, EachPointReadsBackAsItsTextReadAgain) {
         const std::unique_ptr<CurveFile> written(MakeCurve(CAT_EXP, points));
         CurveFile& curve = *written;
         ASSERT_EQ(curve.OpenFile(CurveFile::READ), 1);
-        for (const auto& expected : RoundTripped(points)) {
+        // Point by point: no point where a text is no number, the round trip's values elsewhere.
+        for (const auto& p : points) {
+            bool xReadable = false, yReadable = false;
+            const double xBack = RoundTrip(p.first, xReadable);
+            const double yBack = RoundTrip(p.second, yReadable);
             double x = 0.0, y = 0.0;
-            int r;
-            while ((r = curve.ReadPoint(x, y)) == CurveFile::BAD_LINE) {
+            const int r = curve.ReadPoint(x, y);
+            if (!xReadable || !yReadable) {
+                ASSERT_EQ(r, CurveFile::NO_POINT) << Text(p.first) << " " << Text(p.second);
+                continue;
             }
             ASSERT_EQ(r, CurveFile::POINT_READ);
-            ASSERT_EQ(Bits(x), Bits(expected.first)) << Text(expected.first);
-            ASSERT_EQ(Bits(y), Bits(expected.second)) << Text(expected.second);
+            ASSERT_EQ(Bits(x), Bits(xBack)) << Text(xBack);
+            ASSERT_EQ(Bits(y), Bits(yBack)) << Text(yBack);
         }
         double x, y;
-        int r;
-        while ((r = curve.ReadPoint(x, y)) == CurveFile::BAD_LINE) {
-        }
-        EXPECT_EQ(r, CurveFile::END_OF_FILE);
+        EXPECT_EQ(curve.ReadPoint(x, y), CurveFile::END_OF_FILE);
     }
 }
 
@@ -298,11 +290,14 @@ TEST(CurveRoundTrip, TablesHoldWhatTheTextRoundTripGives) {
         const int curves = 1 + static_cast<int>(values.Below(4));
         for (int c = 0; c < curves; ++c) {
             raw.push_back(MonotoneCurve(values, direction));
-            if (c > 0 && values.Below(2) == 0) {
-                // The X values of the curve before, or the first of them, with Y of its own.
+            const uint64_t share = c > 0 ? values.Below(3) : 0;
+            if (share != 0) {
+                // The X values of the curve before, or the first of them, with Y of its own:
+                // the same X, or X a billionth away, which only the rounding puts in one row.
+                const double apart = share == 1 ? 0.0 : 1e-9;
                 raw[c].resize(std::min(raw[c].size(), raw[c - 1].size()));
                 for (std::size_t i = 0; i < raw[c].size(); ++i) {
-                    raw[c][i].first = raw[c - 1][i].first;
+                    raw[c][i].first = raw[c - 1][i].first * (1.0 + apart);
                 }
             }
         }

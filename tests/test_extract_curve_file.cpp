@@ -1,50 +1,53 @@
-// CurveFile: X direction, bounds, the bytes of the temporary file, reading back, Reclassify,
-// and a temporary file that vanished.
+// CurveFile: X direction, bounds, the points read back (values whose text is no finite number
+// among them), files cut short or damaged, Reclassify, and the temporary file's life.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cfloat>  // DBL_MAX, DBL_TRUE_MIN
 #include <cmath>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "common/curves.h"
 #include "common/testing.h"
 #include "extract/curve_file.h"
 #include "output/file_camp.h"
 
 namespace {
 
-std::string WrittenBytes(const std::vector<std::pair<double, double>>& points) {
-    CurveFile curve(CAT_THE);
-    EXPECT_EQ(curve.OpenFile(CurveFile::WRITE), 1);
-    for (const auto& p : points) {
-        EXPECT_EQ(curve.AppendPoint(p.first, p.second), 1);
-    }
-    curve.Close();
-    return ReadFileBytes(curve.TempName());
-}
-
-struct ReadResult {
+struct Read {
     int result;
     double x;
     double y;
 };
 
-// Reads back a temporary file holding the given bytes, call by call, until the end.
-std::vector<ReadResult> ReadAll(const std::string& bytes) {
+// Reads a curve file holding the given bytes call by call up to the end, and once more after it.
+std::vector<Read> ReadAll(const std::string& bytes) {
     CurveFile curve(CAT_EXP);
     WriteFileBytes(curve.TempName(), bytes);
     EXPECT_EQ(curve.OpenFile(CurveFile::READ), 1);
-    std::vector<ReadResult> results;
-    for (int guard = 0; guard < 100; ++guard) {
-        ReadResult r{0, std::nan(""), std::nan("")};
+    std::vector<Read> reads;
+    for (int guard = 0; guard < 1000; ++guard) {
+        Read r{};
         r.result = curve.ReadPoint(r.x, r.y);
-        results.push_back(r);
+        reads.push_back(r);
         if (r.result == CurveFile::END_OF_FILE) {
             break;
         }
     }
-    return results;
+    Read after{};
+    after.result = curve.ReadPoint(after.x, after.y);
+    reads.push_back(after);
+    return reads;
+}
+
+// The bytes of a curve file written with the points.
+std::string WrittenBytes(const CurvePoints& points) {
+    const std::unique_ptr<CurveFile> curve(MakeCurve(CAT_EXP, points));
+    return ReadFileBytes(curve->TempName());
 }
 
 }  // namespace
@@ -110,72 +113,101 @@ TEST(CurveFileBounds, OpenedButNeverGivenAPointReadsNothing) {
     EXPECT_EQ(curve.ReadPoint(x, y), CurveFile::END_OF_FILE);
 }
 
-TEST(CurveFileBytes, OneLinePerPointWithTabAndLineFeedInSixDigits) {
-    EXPECT_EQ(WrittenBytes({{1.0, 2.0}, {2.5, -0.125}, {1234567.0, 1.0 / 3.0}, {1e-5, 42.0}}),
-              "1\t2\n2.5\t-0.125\n1.23457e+006\t0.333333\n1e-005\t42\n");
-}
-
-TEST(CurveFileRead, ReturnsPointsBadLinesAndTheEnd) {
-    const int P = CurveFile::POINT_READ, BAD = CurveFile::BAD_LINE, END = CurveFile::END_OF_FILE;
+TEST(CurveFileRead, AValueWhoseTextIsNoFiniteNumberCostsItsPointAlone) {
+    // Between two points, a point with the value as X or as Y: it reads back as its six-digit
+    // text reads, or as no point when that text is no finite number.
     struct Case {
-        const char* bytes;
-        std::vector<ReadResult> expected;
+        double value;
+        int result;
+        double back;
+        const char* text;  // of the value and of what it reads back as
     };
     const Case cases[] = {
-        {"1\t2\n\n3 4 5\n6\t7\n", {{P, 1, 2}, {BAD, 0, 0}, {P, 6, 7}, {END, 0, 0}}},
-        {"1\t2  \r\n", {{P, 1, 2}, {END, 0, 0}}},     // trimmed before it is read
-        {"  \t\r\n\n8 9", {{P, 8, 9}, {END, 0, 0}}},  // blank lines; no final line end
-        {"1\n", {{BAD, 0, 0}, {END, 0, 0}}},          // one number
-        {"1,2\n", {{BAD, 0, 0}, {END, 0, 0}}},        // not separated
-        // Numbers that would read apart without a separator between them.
-        {"1-2\n", {{BAD, 0, 0}, {END, 0, 0}}},
-        {"1.5.5\n", {{BAD, 0, 0}, {END, 0, 0}}},
-        {"1e2+3\n", {{BAD, 0, 0}, {END, 0, 0}}},
-        // Separators are the bytes 1 to 32, and only they.
-        {"1\x01-2\n", {{P, 1, -2}, {END, 0, 0}}},
-        {"1\x1f\v\f\r 2\n", {{P, 1, 2}, {END, 0, 0}}},
-        {"1!2\n", {{BAD, 0, 0}, {END, 0, 0}}},
-        {"1\x7f"
-         "2\n",
-         {{BAD, 0, 0}, {END, 0, 0}}},
-        {"1\xa0"
-         "2\n",
-         {{BAD, 0, 0}, {END, 0, 0}}},
-        {"1\t2x\n", {{BAD, 0, 0}, {END, 0, 0}}},  // text after the second number
-        {"1.23457e+006\t-2.5e-007\n", {{P, 1234570.0, -2.5e-7}, {END, 0, 0}}},
-        {"+.5\t-5.\n", {{P, 0.5, -5.0}, {END, 0, 0}}},
-        {"1E3\t2e-2\n", {{P, 1000.0, 0.02}, {END, 0, 0}}},
-        {"1e\t2\n", {{BAD, 0, 0}, {END, 0, 0}}},     // "e" without digits is not a number
-        {"1e400\t2\n", {{BAD, 0, 0}, {END, 0, 0}}},  // overflow
-        {"2\t-1e999\n", {{BAD, 0, 0}, {END, 0, 0}}},
-        {"1e-400\t2\n", {{P, 0.0, 2.0}, {END, 0, 0}}},  // underflow reads as zero
-        {"nan\t1\ninf\t1\n1\t-inf\n", {{BAD, 0, 0}, {BAD, 0, 0}, {BAD, 0, 0}, {END, 0, 0}}},
-        {".\t1\n", {{BAD, 0, 0}, {END, 0, 0}}},
+        {std::nan(""), CurveFile::NO_POINT, 0, "nan"},
+        {HUGE_VAL, CurveFile::NO_POINT, 0, "inf"},
+        {-HUGE_VAL, CurveFile::NO_POINT, 0, "-inf"},
+        // The largest doubles round down, to a text that still reads as a finite number.
+        {-DBL_MAX, CurveFile::POINT_READ, -1.79769e308, "-1.79769e+308"},
+        {-0.0, CurveFile::POINT_READ, 0.0, "0"},  // the text keeps no sign
+        {DBL_TRUE_MIN, CurveFile::POINT_READ, DBL_TRUE_MIN, "4.94066e-324"},
+        {12.3456789, CurveFile::POINT_READ, 12.3457, "12.3457"},
+        {-999999.5, CurveFile::POINT_READ, -1e6, "-1e+006"},
+        {1234565.0, CurveFile::POINT_READ, 1234570.0, "1.23457e+006"},  // a tie: away from 0
+        {3.000004e-300, CurveFile::POINT_READ, 3e-300, "3e-300"},
     };
     for (const Case& c : cases) {
-        const std::vector<ReadResult> got = ReadAll(c.bytes);
-        ASSERT_EQ(got.size(), c.expected.size()) << c.bytes;
-        for (std::size_t i = 0; i < got.size(); ++i) {
-            EXPECT_EQ(got[i].result, c.expected[i].result) << c.bytes << " call " << i;
-            if (got[i].result == P) {
-                EXPECT_EQ(got[i].x, c.expected[i].x) << c.bytes;
-                EXPECT_EQ(got[i].y, c.expected[i].y) << c.bytes;
+        ASSERT_EQ(Text(c.value), c.text);
+        for (int asY = 0; asY < 2; ++asY) {
+            SCOPED_TRACE(std::string(c.text) + (asY ? " as Y" : " as X"));
+            const std::vector<Read> got =
+                ReadAll(WrittenBytes({{1, 2}, {asY ? 5.0 : c.value, asY ? c.value : 5.0}, {3, 4}}));
+            ASSERT_EQ(got.size(), 5u);
+            EXPECT_EQ(got[0].result, CurveFile::POINT_READ);
+            EXPECT_EQ(got[0].x, 1.0);
+            EXPECT_EQ(got[0].y, 2.0);
+            ASSERT_EQ(got[1].result, c.result);
+            if (c.result == CurveFile::POINT_READ) {
+                EXPECT_EQ(Bits(asY ? got[1].y : got[1].x), Bits(c.back));
+                EXPECT_EQ(Text(asY ? got[1].y : got[1].x), c.text);
+                EXPECT_EQ(asY ? got[1].x : got[1].y, 5.0);
             }
+            EXPECT_EQ(got[2].result, CurveFile::POINT_READ);
+            EXPECT_EQ(got[2].x, 3.0);
+            EXPECT_EQ(got[2].y, 4.0);
+            EXPECT_EQ(got[3].result, CurveFile::END_OF_FILE);
+            EXPECT_EQ(got[4].result, CurveFile::END_OF_FILE);
         }
     }
 }
 
-TEST(CurveFileRead, ALineLongerThanTheReadIsReadInPieces) {
-    // 79 bytes per read: the first piece is one number padded with blanks (no second number),
-    // the rest of the line is a point of its own.
-    const std::string line = "5" + std::string(78, ' ') + "3\t4\n";
-    const std::vector<ReadResult> got = ReadAll(line);
-    ASSERT_EQ(got.size(), 3u);
-    EXPECT_EQ(got[0].result, CurveFile::BAD_LINE);
-    EXPECT_EQ(got[1].result, CurveFile::POINT_READ);
-    EXPECT_EQ(got[1].x, 3.0);
-    EXPECT_EQ(got[1].y, 4.0);
-    EXPECT_EQ(got[2].result, CurveFile::END_OF_FILE);
+TEST(CurveFileRead, AFileCutShortOrTornEndsAfterItsWholePoints) {
+    const CurvePoints points{{1.5, -2}, {3e-7, 4e12}, {-5, 6.25}};
+    const std::string whole = WrittenBytes(points);
+    ASSERT_EQ(whole.size() % points.size(), 0u);
+    const std::size_t record = whole.size() / points.size();
+    // Cut at every byte: the points wholly before the cut, then the end, and nothing made up.
+    for (std::size_t cut = 0; cut < whole.size(); ++cut) {
+        SCOPED_TRACE("cut at " + std::to_string(cut));
+        const std::vector<Read> got = ReadAll(whole.substr(0, cut));
+        const std::size_t kept = cut / record;
+        ASSERT_EQ(got.size(), kept + 2);
+        for (std::size_t i = 0; i < kept; ++i) {
+            EXPECT_EQ(got[i].result, CurveFile::POINT_READ);
+            EXPECT_EQ(got[i].x, points[i].first);
+            EXPECT_EQ(got[i].y, points[i].second);
+        }
+        EXPECT_EQ(got[kept].result, CurveFile::END_OF_FILE);
+        EXPECT_EQ(got[kept + 1].result, CurveFile::END_OF_FILE);
+    }
+    // A record that lost its tail, the next one whole after it: the reading ends before it,
+    // however much was lost.
+    for (std::size_t left = 1; left < record; ++left) {
+        SCOPED_TRACE("record of " + std::to_string(left) + " bytes");
+        const std::vector<Read> got =
+            ReadAll(whole.substr(0, record + left) + whole.substr(2 * record));
+        ASSERT_EQ(got.size(), 3u);
+        EXPECT_EQ(got[0].result, CurveFile::POINT_READ);
+        EXPECT_EQ(got[1].result, CurveFile::END_OF_FILE);
+        EXPECT_EQ(got[2].result, CurveFile::END_OF_FILE);
+    }
+}
+
+TEST(CurveFileRead, ALongCurveComesBackWholeAcrossTheReadBuffer) {
+    // Several times the read buffer, so that records lie across the edges of its refills.
+    CurvePoints points;
+    for (int i = 0; i < 20000; ++i) {
+        points.push_back({i, i * -0.5});
+    }
+    const std::unique_ptr<CurveFile> curve(MakeCurve(CAT_THE, points));
+    ASSERT_EQ(curve->OpenFile(CurveFile::READ), 1);
+    for (const auto& p : points) {
+        double x = 0, y = 0;
+        ASSERT_EQ(curve->ReadPoint(x, y), CurveFile::POINT_READ) << p.first;
+        ASSERT_EQ(x, p.first);
+        ASSERT_EQ(y, p.second);
+    }
+    double x, y;
+    EXPECT_EQ(curve->ReadPoint(x, y), CurveFile::END_OF_FILE);
 }
 
 TEST(CurveFileRead, RoundTripKeepsSixSignificantDigits) {
@@ -239,6 +271,62 @@ TEST(CurveFileReclassify, LowestPointAndWidthDecide) {
         curve.Close();
         EXPECT_EQ(curve.Reclassify(frame), c.result) << c.category << " " << c.right;
         EXPECT_EQ(curve.Category(), c.after) << c.category << " " << c.right;
+    }
+}
+
+TEST(CurveFileTemporary, EachCurveHasAFileOfItsOwnFromConstructionToDestruction) {
+    // However a curve was used when it goes: its file exists, empty, from the construction on,
+    // under a name of its own, and is gone after the destruction.
+    const std::function<void(CurveFile&)> uses[] = {
+        [](CurveFile&) {},
+        [](CurveFile& c) {
+            c.OpenFile(CurveFile::WRITE);
+            c.AppendPoint(1, 2);  // left open for writing
+        },
+        [](CurveFile& c) {
+            c.OpenFile(CurveFile::WRITE);
+            c.AppendPoint(1, 2);
+            c.Close();
+            c.OpenFile(CurveFile::READ);  // left open for reading
+            double x, y;
+            c.ReadPoint(x, y);
+        },
+        [](CurveFile& c) {
+            c.OpenFile(CurveFile::WRITE);
+            c.AppendPoint(1, std::nan(""));
+            c.AppendPoint(2, 3);
+            c.OpenFile(CurveFile::WRITE);  // written anew: the earlier points are gone
+            c.AppendPoint(3, 4);
+            c.Close();
+            ASSERT_EQ(c.OpenFile(CurveFile::READ), 1);
+            double x = 0, y = 0;
+            EXPECT_EQ(c.ReadPoint(x, y), CurveFile::POINT_READ);
+            EXPECT_EQ(x, 3.0);
+            EXPECT_EQ(c.ReadPoint(x, y), CurveFile::END_OF_FILE);
+        },
+    };
+    for (std::size_t u = 0; u < sizeof uses / sizeof uses[0]; ++u) {
+        SCOPED_TRACE("use " + std::to_string(u));
+        std::vector<std::string> names;
+        {
+            std::vector<std::unique_ptr<CurveFile>> curves;
+            for (int i = 0; i < 3; ++i) {
+                curves.emplace_back(new CurveFile(CAT_AUX));
+                ASSERT_NE(curves.back()->TempName(), nullptr);
+                names.push_back(curves.back()->TempName());
+                EXPECT_TRUE(FileExists(names.back()));
+                EXPECT_EQ(ReadFileBytes(names.back()), "");
+            }
+            EXPECT_NE(names[0], names[1]);
+            EXPECT_NE(names[1], names[2]);
+            EXPECT_NE(names[0], names[2]);
+            for (auto& curve : curves) {
+                uses[u](*curve);
+            }
+        }
+        for (const std::string& name : names) {
+            EXPECT_FALSE(FileExists(name)) << name;
+        }
     }
 }
 

@@ -204,13 +204,19 @@ TEST(TableWriter, PairedLayoutRunsUntilEveryCurveIsExhausted) {
 }
 
 TEST(TableWriter, ABadLineCostsOnlyItsOwnPoint) {
-    // A NaN Y is written as text no reader takes for a number. The points after it, in this
-    // curve and in the others, must still reach the table.
-    const double nan = std::nan("");
-    IFileCamp camp(CurveCategory);
-    AddCurve(camp, CAT_EXP, {{1, 11}, {2, nan}, {3, 13}, {4, 14}});
-    EXPECT_EQ(Table(camp, FORMAT_XYYY), "(X) \tEXP\r\n1\t11\r\n3\t13\r\n4\t14\r\n");
-    EXPECT_EQ(Table(camp, FORMAT_XYXY), "(X)  \tEXP\r\n1\t11\t\r\n3\t13\t\r\n4\t14\t\r\n");
+    // A Y whose text is no number ("nan", "inf", "-inf") is no point. The points after it, in
+    // this curve and in the others, must still reach the table.
+    for (const double bad : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+        IFileCamp camp(CurveCategory);
+        AddCurve(camp, CAT_EXP, {{1, 11}, {2, bad}, {3, 13}, {4, 14}});
+        AddCurve(camp, CAT_THE, {{2, 22}});
+        EXPECT_EQ(Table(camp, FORMAT_XYYY),
+                  "(X) \tEXP \tTHE\r\n1\t11\t\r\n2\t\t22\r\n3\t13\t\r\n4\t14\t\r\n")
+            << bad;
+        EXPECT_EQ(Table(camp, FORMAT_XYXY),
+                  "(X)  \tEXP \t(X)  \tTHE\r\n1\t11\t2\t22\t\r\n3\t13\t\t\t\r\n4\t14\t\t\t\r\n")
+            << bad;
+    }
 }
 
 TEST(TableWriter, MixedDirectionsDeleteTheTable) {

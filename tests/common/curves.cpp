@@ -3,11 +3,26 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>  // memcpy
+
 #include "common/testing.h"
 #include "extract/curve_file.h"
 #include "extract/extractor.h"
 #include "output/file_camp.h"
+#include "support/number_text.h"  // FormatReal
 #include "support/text_stream.h"
+
+std::string Text(double value) {
+    char text[kNumberTextSize];
+    FormatReal(value, text);
+    return text;
+}
+
+uint64_t Bits(double value) {
+    uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
 
 CurveFile* MakeCurve(int32_t category, const CurvePoints& points) {
     CurveFile* curve = new CurveFile(category);

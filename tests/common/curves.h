@@ -1,5 +1,5 @@
 // Curves and conversions made for one test: a written curve file, a collection filled with
-// them, and a conversion of a copy of an example with its own log.
+// them, the text and bits of a value, and a conversion of a copy of an example with its own log.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +12,11 @@ class IFileCamp;
 class TempDir;
 
 using CurvePoints = std::vector<std::pair<double, double>>;
+
+// A value as the table writes it (six significant digits), and the bits of a double: what a
+// curve gives back is compared by both.
+std::string Text(double value);
+uint64_t Bits(double value);
 
 // A new curve of the category holding the points, closed after the writing.
 CurveFile* MakeCurve(int32_t category, const CurvePoints& points);
