@@ -1,13 +1,12 @@
 // The temporary file of one curve: its points, bounds and X direction, written and read back.
 #include "extract/curve_file.h"
 
-#include <cfloat>   // FLT_EVAL_METHOD
 #include <cmath>    // isfinite
 #include <cstdint>  // INT32_MAX, uint64_t
 #include <cstring>  // memcpy
 
 #include "recognise/geometry.h"   // Sign
-#include "scan/number_scan.h"     // ScanReal, IsDigit
+#include "scan/number_scan.h"     // ScanReal, ExactDecimal, IsDigit
 #include "support/files.h"        // my_MakeTempFile, my_DeleteFile
 #include "support/messages.h"     // my_ConsistencyFailure
 #include "support/number_text.h"  // FormatReal, kNumberTextSize
@@ -68,22 +67,13 @@ int TakeBits(const unsigned char* in, double& value) {
     return ours;
 }
 
-// The shortcut of ReadBack holds where a double operation rounds once, to a double; where the
-// compiler evaluates in a wider type (the x87 unit) it would round twice.
-#if defined(FLT_EVAL_METHOD) && FLT_EVAL_METHOD == 0
-constexpr bool kOneRounding = true;
-#else
-constexpr bool kOneRounding = false;
-#endif
-constexpr int kExactTens = 22;    // 10^22 = 2^22 x 5^22 is the last power of ten exact in a double
 constexpr int kExactDigits = 15;  // an integer of 15 digits lies below 2^53, exact in a double
 
 // What a number text of FormatReal reads back as: 1 when it is a finite number. The text is a
 // "-" or not, at most six significant digits with or without a point, and perhaps "e", a sign
 // and three digits of exponent, so its digits make an integer exact in a double, and its value
-// is that integer times 10^power. For |power| up to 22 the power of ten is exact too (each
-// product by 10 is), so one multiplication or division, rounded once, gives the double nearest
-// the decimal, as ScanReal reads it. Any other text goes to ScanReal.
+// is that integer times 10^power, which ExactDecimal gives as ScanReal reads it wherever one
+// operation rounds it exactly. Any other text goes to ScanReal.
 int ReadBack(const char* text, int n, double& back) {
     // The text ends in a zero, which stops every loop below.
     const char* p = text;
@@ -107,16 +97,11 @@ int ReadBack(const char* text, int n, double& back) {
         power += p[1] == '-' ? -exponent : exponent;
         p += 5;
     }
-    if (!kOneRounding || !IsDigit(*first) || !exactDigits || p != text + n || power > kExactTens ||
-        power < -kExactTens) {
+    double magnitude = 0.0;
+    if (!IsDigit(*first) || !exactDigits || p != text + n ||
+        !ExactDecimal(digits, power, magnitude)) {
         return ScanReal(text, text + n, true, back) == n && std::isfinite(back) ? 1 : 0;
     }
-    double tens = 1.0;
-    for (int i = power < 0 ? -power : power; i > 0; --i) {
-        tens *= 10.0;
-    }
-    const double magnitude =
-        power < 0 ? static_cast<double>(digits) / tens : static_cast<double>(digits) * tens;
     back = negative ? -magnitude : magnitude;
     return 1;
 }

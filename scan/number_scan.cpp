@@ -50,8 +50,9 @@ constexpr double kPowersOfTen[kExactPowerLimit + 1] = {
     1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-// The value of digits x 10^power when the shortcut is exact: 1 then.
-int ExactValue(uint64_t digits, long power, double& out) {
+}  // namespace
+
+int ExactDecimal(uint64_t digits, long power, double& out) {
     if (!kExactShortcut || digits > kExactIntegerLimit || power > kExactPowerLimit ||
         power < -kExactPowerLimit) {
         return 0;
@@ -60,8 +61,6 @@ int ExactValue(uint64_t digits, long power, double& out) {
     out = power >= 0 ? d * kPowersOfTen[power] : d / kPowersOfTen[-power];
     return 1;
 }
-
-}  // namespace
 
 int ScanReal(const char* text, const char* end, bool exponent, double& out) {
     const char* p = text;
@@ -116,7 +115,7 @@ int ScanReal(const char* text, const char* end, bool exponent, double& out) {
     }
     // The sign is left out: from_chars takes a "-" but no "+".
     double magnitude = 0.0;
-    const bool shortcut = exact && ExactValue(value, power - fraction, magnitude);
+    const bool shortcut = exact && ExactDecimal(value, power - fraction, magnitude);
     if (!shortcut && std::from_chars(mantissa, p, magnitude).ec == std::errc::result_out_of_range) {
         magnitude = Magnitude(mantissa, mantissaEnd, power) > 0 ? HUGE_VAL : 0.0;
     }
