@@ -28,12 +28,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string RealPlotDirectory() {
-    const char* set = std::getenv("ZELK_GSAS_REAL");
-    return set != nullptr && *set != 0 ? std::string(set)
-                                       : std::string(ZELK_SOURCE_DIR) + "/../shared/gsas-real";
-}
-
 // What GSAS drew on one page: the table's columns in order and, for a plot without a dump, the
 // points of each as counted in the file (its crosses, the vertices of its polylines).
 struct PageDrawn {
@@ -489,7 +483,7 @@ void ExpectLogBlocks(const std::string& log, const Case& c) {
 class GsasRealFiles : public ::testing::Test {
 protected:
     void SetUp() override {
-        directory = RealPlotDirectory();
+        directory = GsasRealDirectory();
         if (!fs::is_directory(directory)) {
             // A directory named on purpose must be there; the one beside the source tree
             // may not be, on a machine that has no copy of the plots.

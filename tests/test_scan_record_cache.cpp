@@ -3,13 +3,13 @@
 // offset; the file's lifetime, and the source read as it stands when nothing can be kept.
 #include <gtest/gtest.h>
 
-#include <cstdlib>  // getenv
 #include <cstring>  // memcpy
 #include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "common/gsas_files.h"  // GsasRealPlots
 #include "common/testing.h"
 #include "scan/buffer.h"
 #include "scan/record_cache.h"
@@ -200,16 +200,8 @@ std::vector<Source> MakeSources(const TempDir& dir) {
     for (const char* example : {"quartz.ps", "quartz-corundum.ps", "silicon-tof.ps"}) {
         sources.push_back({example, std::string(ZELK_SOURCE_DIR) + "/examples/" + example, false});
     }
-    const char* real = std::getenv("ZELK_GSAS_REAL");
-    const fs::path folder = real != nullptr && *real != 0
-                                ? fs::path(real)
-                                : fs::path(ZELK_SOURCE_DIR) / ".." / "shared" / "gsas-real";
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(folder, error)) {
-        const std::string ext = entry.path().extension().string();
-        if (ext == ".PS" || ext == ".EPS" || ext == ".ps") {
-            sources.push_back({entry.path().filename().string(), entry.path().string(), false});
-        }
+    for (const std::string& path : GsasRealPlots()) {
+        sources.push_back({fs::path(path).filename().string(), path, false});
     }
     return sources;
 }

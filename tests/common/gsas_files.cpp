@@ -4,7 +4,8 @@
 
 #include <algorithm>  // min, max
 #include <cmath>      // pow
-#include <cstdlib>    // strtod, atoi
+#include <cstdlib>    // strtod, atoi, getenv
+#include <filesystem>
 #include <sstream>
 #include <utility>  // pair
 
@@ -214,4 +215,23 @@ Table ReadXyyyTable(const std::string& bytes, const std::string& name) {
         }
     }
     return table;
+}
+
+std::string GsasRealDirectory() {
+    const char* set = std::getenv("ZELK_GSAS_REAL");
+    return set != nullptr && *set != 0 ? std::string(set)
+                                       : std::string(ZELK_SOURCE_DIR) + "/../shared/gsas-real";
+}
+
+std::vector<std::string> GsasRealPlots() {
+    std::vector<std::string> plots;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(GsasRealDirectory(), error)) {
+        const std::string ext = entry.path().extension().string();
+        if (ext == ".PS" || ext == ".EPS") {
+            plots.push_back(entry.path().string());
+        }
+    }
+    std::sort(plots.begin(), plots.end());
+    return plots;
 }

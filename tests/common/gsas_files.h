@@ -7,6 +7,12 @@
 #include <string>
 #include <vector>
 
+// The folder of real GSAS plots: ZELK_GSAS_REAL when set, else shared/gsas-real beside the
+// source tree.
+std::string GsasRealDirectory();
+// The paths of the plots in it (its .PS and .EPS files), sorted; none when it is missing.
+std::vector<std::string> GsasRealPlots();
+
 // One line of the dump: the point's number, X, YOBS, YCALC, YDIFF (counts, not scaled by the
 // axis's power of ten) and its code.
 struct GsasDumpPoint {
