@@ -118,8 +118,10 @@ cp "$win/zelk.exe" "$win/help.txt" "$app/"
 for name in run1 run2 run3; do cp "$example" "$data/$name.ps"; done
 for name in a b; do cp "$example" "$drop/$name.ps"; done
 cp "$example" "$drop/refused.ps"
+# Four plots of a million points (about 9 million lines each): a batch that runs for some
+# seconds under Wine, long enough to be aborted by a click while a file is in progress.
 for i in 1 2 3 4; do
-  "$plotter" --large 300000 "$big/big$i.ps" || die "zelk-plot could not write a large plot"
+  "$plotter" --large 1000000 "$big/big$i.ps" || die "zelk-plot could not write a large plot"
 done
 
 # What the terminal program writes for the example, in both layouts.
