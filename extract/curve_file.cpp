@@ -1,4 +1,5 @@
-// The temporary file of one curve: its points, bounds and X direction, written and read back.
+// One curve: its points (in memory or in a temporary file), bounds and X direction, written and
+// read back.
 #include "extract/curve_file.h"
 
 #include <cmath>    // isfinite
@@ -8,6 +9,7 @@
 #include "recognise/geometry.h"   // Sign
 #include "scan/number_scan.h"     // ScanReal, ExactDecimal, IsDigit
 #include "support/files.h"        // my_MakeTempFile, my_DeleteFile
+#include "support/heap.h"         // my_realloc, my_free: the records kept in memory
 #include "support/messages.h"     // my_ConsistencyFailure
 #include "support/number_text.h"  // FormatReal, kNumberTextSize
 
@@ -143,11 +145,31 @@ void my_SetRect(dRECT* rect, const double l, const double r, const double b, con
     rect->t = t;
 }
 
-CurveFile::CurveFile(int32_t cat)
+int CurveMemory::Take(int32_t bytes) {
+    if (bytes > kLimit - held) {
+        return 0;
+    }
+    held += bytes;
+    return 1;
+}
+
+CurveFile::CurveFile(int32_t cat) : CurveFile(cat, nullptr) {
+    tempName = my_MakeTempFile();
+}
+
+CurveFile::CurveFile(int32_t cat, CurveMemory* budget)
     : category(cat),
       bounds{1.0, -1.0, 1.0, -1.0},
-      tempName(my_MakeTempFile()),
+      tempName(nullptr),
       heldBytes(0),
+      memory(budget),
+      kept(nullptr),
+      keptBytes(0),
+      keptRoom(0),
+      keptRead(0),
+      inMemory(budget != nullptr ? 1 : 0),
+      writing(0),
+      readingKept(0),
       writeFailed(0),
       everWritten(0),
       pointCount(0),
@@ -157,6 +179,7 @@ CurveFile::CurveFile(int32_t cat)
 
 CurveFile::~CurveFile() {
     Close();
+    ForgetKept();
     if (tempName != nullptr) {
         my_DeleteFile(tempName);  // a failure leaves a stray file; nothing else depends on it
         delete[] tempName;
@@ -164,7 +187,7 @@ CurveFile::~CurveFile() {
 }
 
 int CurveFile::OpenFile(Mode mode) {
-    if (tempName == nullptr) {
+    if (tempName == nullptr && memory == nullptr) {
         return 0;
     }
     Close();
@@ -173,34 +196,50 @@ int CurveFile::OpenFile(Mode mode) {
     if (mode == WRITE) {
         my_SetRect(&bounds, 1.0, -1.0, 1.0, -1.0);
         writeFailed = 0;
+        if (tempName == nullptr) {
+            // Still in memory, or its file could not be made: it starts over in memory.
+            ForgetKept();
+            inMemory = 1;
+            writing = 1;
+            return 1;
+        }
         // The file is still as my_MakeTempFile made it until its first writing: empty.
         const int opened = everWritten ? writer.Open(tempName, TextStream::BINARY)
                                        : writer.OpenCreated(tempName, TextStream::BINARY);
         everWritten = 1;
-        return opened ? 1 : 0;
+        writing = opened ? 1 : 0;
+        return writing;
     }
     if (writeFailed) {
         return 0;
+    }
+    if (inMemory) {
+        keptRead = 0;
+        readingKept = 1;
+        return 1;
     }
     return reader.Open(tempName) ? 1 : 0;
 }
 
 int CurveFile::IsOpen() const {
-    return writer.IsOpen() || reader.IsOpen() ? 1 : 0;
+    return writing || readingKept || reader.IsOpen() ? 1 : 0;
 }
 
 int CurveFile::Close() {
     if (writer.IsOpen()) {
         HandOverHeld();
         writer.Close();
-        writeFailed = writer.Failed();
+        writeFailed |= writer.Failed();
     }
+    heldBytes = 0;  // what a lost file was to take goes with it
+    writing = 0;
+    readingKept = 0;
     reader.Close();
     return 1;
 }
 
 int CurveFile::AppendPoint(double x, double y) {
-    if (!writer.IsOpen()) {
+    if (!writing) {
         return 0;
     }
     if (pointCount == 0) {
@@ -228,15 +267,64 @@ int CurveFile::AppendPoint(double x, double y) {
     }
     ++pointCount;
     // The record is put together in place, and the writer takes a block of them at once.
-    char* record = held + heldBytes;
+    char* record = RoomForRecord();
     const int readable = PutValue(x, record + kXAt) & PutValue(y, record + kYAt);
     record[0] = readable ? kPoint : kNoPoint;
     record[kEndAt] = '\n';
+    if (inMemory) {
+        keptBytes += kRecordSize;
+        return 1;
+    }
     heldBytes += kRecordSize;
     if (heldBytes == kHeldRecords * kRecordSize) {
         HandOverHeld();
     }
     return 1;
+}
+
+char* CurveFile::RoomForRecord() {
+    if (!inMemory) {
+        return held + heldBytes;
+    }
+    if (keptBytes + kRecordSize > kMemoryBytes || memory->Take(kRecordSize) == 0) {
+        MoveToFile();
+        return held + heldBytes;
+    }
+    if (keptBytes + kRecordSize + 1 > keptRoom) {
+        // Doubling from a few records: a note's single point costs little, and a curve reaches
+        // the limit in eight steps.
+        const int32_t want = keptRoom == 0 ? 16 * kRecordSize + 1 : 2 * keptRoom;
+        keptRoom = want < kMemoryBytes + 1 ? want : kMemoryBytes + 1;
+        kept = static_cast<char*>(my_realloc(kept, static_cast<uint32_t>(keptRoom)));
+    }
+    return kept + keptBytes;
+}
+
+// Makes the temporary file and hands it the records kept so far; the curve goes on in the file.
+// When no file can be made or opened, the writing is lost.
+void CurveFile::MoveToFile() {
+    inMemory = 0;
+    tempName = my_MakeTempFile();
+    if (tempName != nullptr && writer.OpenCreated(tempName, TextStream::BINARY)) {
+        everWritten = 1;
+        if (keptBytes > 0) {
+            kept[keptBytes] = '\0';
+            writer << kept;
+        }
+    } else {
+        writeFailed = 1;
+    }
+    ForgetKept();
+}
+
+void CurveFile::ForgetKept() {
+    if (memory != nullptr) {
+        memory->Give(keptBytes);
+    }
+    my_free(kept);
+    kept = nullptr;
+    keptBytes = 0;
+    keptRoom = 0;
 }
 
 void CurveFile::HandOverHeld() {
@@ -246,13 +334,18 @@ void CurveFile::HandOverHeld() {
 }
 
 int CurveFile::ReadPoint(double& x, double& y) {
-    if (!reader.IsOpen()) {
-        return NOT_OPEN;
-    }
     const char* bytes = nullptr;
     int32_t position = 0;
     char line[kRecordSize + 1];
-    if (reader.Window(bytes, position) >= kRecordSize) {
+    if (readingKept) {
+        if (keptBytes - keptRead < kRecordSize) {
+            return END_OF_FILE;
+        }
+        bytes = kept + keptRead;
+        keptRead += kRecordSize;
+    } else if (!reader.IsOpen()) {
+        return NOT_OPEN;
+    } else if (reader.Window(bytes, position) >= kRecordSize) {
         reader.Skip(kRecordSize);
     } else {
         // Less than a record is buffered: the rest of it comes with a refill, as one line.
@@ -277,7 +370,11 @@ int CurveFile::ReadPoint(double& x, double& y) {
 // A file cut short or damaged holds no point from there on that could be trusted: reading ends
 // there, and stays at the end.
 int CurveFile::ReadDamaged() {
-    reader.SeekTo(INT32_MAX);
+    if (readingKept) {
+        keptRead = keptBytes;
+    } else {
+        reader.SeekTo(INT32_MAX);
+    }
     return END_OF_FILE;
 }
 

@@ -1,4 +1,5 @@
-// CurveFile: one extracted curve, kept point by point in a temporary file of its own.
+// CurveFile: one extracted curve, kept point by point in memory while it is small, else in a
+// temporary file of its own.
 #pragma once
 
 #include <cstdint>  // int32_t
@@ -30,6 +31,22 @@ enum XDirection : int32_t {
 // Stores l, r, b, t in that order; a null rectangle is a consistency failure.
 void my_SetRect(dRECT* rect, const double l, const double r, const double b, const double t);
 
+// The bytes of records that the curves of one conversion keep in memory together. Being the
+// conversion's own, what its curves do never depends on other conversions running at once.
+class CurveMemory {
+public:
+    static constexpr int32_t kLimit = 1 << 20;
+
+    CurveMemory() : held(0) {}
+    // 1 when `bytes` more fit under the limit; they are then counted as held.
+    int Take(int32_t bytes);
+    void Give(int32_t bytes) { held -= bytes; }
+    int32_t Held() const { return held; }
+
+private:
+    int32_t held;
+};
+
 class CurveFile {
 public:
     enum Mode { WRITE, READ };
@@ -45,13 +62,19 @@ public:
     // Creates the (empty) temporary file at once under a new unique name; without a name the
     // curve can hold no points.
     explicit CurveFile(int32_t category);
-    // Closes and deletes the temporary file.
+    // Keeps the records in memory, counted in `memory` (which must outlive the curve), up to
+    // kMemoryBytes of them and while `memory` has room; the next record then makes the
+    // temporary file, which takes the records held so far and those after them. A curve whose
+    // file cannot be made or written loses its points, as a full disk takes them.
+    CurveFile(int32_t category, CurveMemory* memory);
+    // Closes and deletes the temporary file, if one was made, and gives the memory back.
     ~CurveFile();
     CurveFile(const CurveFile&) = delete;
     CurveFile& operator=(const CurveFile&) = delete;
 
-    // WRITE empties the file and the bounds; READ starts at the first point. 1 when open. A
-    // curve whose writing failed (a full disk) is refused for reading: it lacks points.
+    // WRITE empties the curve and the bounds; READ starts at the first point. 1 when open. A
+    // curve whose writing failed (no file could be made, a full disk) is refused for reading:
+    // it lacks points.
     int OpenFile(Mode mode);
     int IsOpen() const;
     int Close();
@@ -72,18 +95,26 @@ public:
 
     const dRECT& Bounds() const { return bounds; }
     int32_t PointCount() const { return pointCount; }
-    const char* TempName() const { return tempName; }  // null when no name could be made
+    // Null while the records are in memory, or when no file could be made.
+    const char* TempName() const { return tempName; }
 
-    // The file is a run of records of one size, one per point appended, in the order appended
-    // (laid out in curve_file.cpp): a kind byte, X and Y as their six-digit texts read back, and
-    // a line feed.
+    // The records, in memory or in the file, are a run of one size, one per point appended, in
+    // the order appended (laid out in curve_file.cpp): a kind byte, X and Y as their six-digit
+    // texts read back, and a line feed.
     static constexpr int kValueBytes = 10;  // the 64 bits of a double, 7 to a byte
     static constexpr int kRecordSize = 1 + 2 * kValueBytes + 1;
+    // The most bytes of records one curve keeps in memory.
+    static constexpr int32_t kMemoryBytes = 64 * 1024;
 
 private:
     // Records go to the writer this many at a time (some 4 KB per curve).
     static constexpr int kHeldRecords = 180;
 
+    // Where the next record goes: kept in memory, or held for the writer (after moving to the
+    // file, when memory has no room for it).
+    char* RoomForRecord();
+    void MoveToFile();
+    void ForgetKept();
     void HandOverHeld();
     int ReadDamaged();
 
@@ -96,6 +127,16 @@ private:
     char held[kHeldRecords * kRecordSize + 1];
     int32_t heldBytes;
     ByteReader reader;    // open only between OpenFile (READ) and Close
+    CurveMemory* memory;  // null for a curve that has a file from the start
+    // The records in memory (my_realloc'd, with room for a terminating zero), and while they
+    // are read, the offset of the next one.
+    char* kept;
+    int32_t keptBytes;
+    int32_t keptRoom;
+    int32_t keptRead;
+    int32_t inMemory;     // 1 while the records of the last writing are all in kept
+    int32_t writing;      // 1 between OpenFile (WRITE) and Close
+    int32_t readingKept;  // 1 between OpenFile (READ) of a curve in memory and Close
     int32_t writeFailed;  // 1 when a write of the last writing was lost
     int32_t everWritten;  // 1 once the file was opened for writing: it may hold points
     int32_t pointCount;   // points appended since the last OpenFile

@@ -8,7 +8,8 @@
 #include <string>
 
 #include "calibrate/calibration.h"
-#include "support/paths.h"  // kPathBytes
+#include "extract/curve_file.h"  // CurveMemory
+#include "support/paths.h"       // kPathBytes
 #include "support/rects.h"
 #include "support/ui_seam.h"  // WindowHandle
 
@@ -118,6 +119,9 @@ private:
     RECT bounds;
     RECT frame;
     IFileCamp* camp;
+    // What the curves of this conversion keep in memory. It outlives them: they go with camp in
+    // the destructor's body, before any member.
+    CurveMemory curveMemory;
     AxisCalibration calibration;
     double xScale;
     double yScale;

@@ -42,8 +42,9 @@ struct DirectionRule {
     }
 };
 
-CurveFile* StartCurve(int32_t category) {
-    CurveFile* curve = new CurveFile(category);
+// The curve keeps its points in the conversion's memory while they fit there.
+CurveFile* StartCurve(int32_t category, CurveMemory& memory) {
+    CurveFile* curve = new CurveFile(category, &memory);
     curve->OpenFile(CurveFile::WRITE);  // a failed open leaves the curve without points
     return curve;
 }
@@ -64,8 +65,8 @@ struct NotePoint {
 constexpr int32_t kNoteGrowth = 16;
 
 // Every note is a curve of its own, of one point.
-void AddNote(IFileCamp* camp, double x, double value) {
-    CurveFile* curve = StartCurve(CAT_AUX);
+void AddNote(IFileCamp* camp, CurveMemory& memory, double x, double value) {
+    CurveFile* curve = StartCurve(CAT_AUX, memory);
     curve->AppendPoint(x, value);
     AddCurve(camp, curve);
 }
@@ -89,7 +90,7 @@ int oExtractor::ExtractMarkers() {
     Rewind();
     for (int32_t found; (found = FindPattern(PAT_CROSS_RUN | PAT_DOT_RUN)) != 0;) {
         const MarkerForm& form = found == PAT_CROSS_RUN ? forms[0] : forms[1];
-        CurveFile* curve = StartCurve(CAT_EXP);
+        CurveFile* curve = StartCurve(CAT_EXP, curveMemory);
         DirectionRule rule;
         while ((this->*form.check)()) {
             DrawRecord centre;
@@ -117,7 +118,7 @@ int oExtractor::ExtractCurves() {
     calibration.MapRect(frameData, frame);
     Rewind();
     while (FindPattern(PAT_POLYLINE) == PAT_POLYLINE) {
-        CurveFile* curve = StartCurve(CAT_THE);
+        CurveFile* curve = StartCurve(CAT_THE, curveMemory);
         DirectionRule rule;
         DrawRecord r;
         // The first record is the move the search found; every later one must be a line-to
@@ -166,7 +167,7 @@ int oExtractor::ExtractTicks() {
         if (found != PAT_TICK) {
             break;
         }
-        CurveFile* curve = StartCurve(CAT_REF);
+        CurveFile* curve = StartCurve(CAT_REF, curveMemory);
         DrawRecord r0, r1, r3;
         buffer->Peek(0, r0);
         buffer->Peek(1, r1);
@@ -239,7 +240,7 @@ int oExtractor::ExtractNotes() {
                 buffer->Peek(search.form.labelAt, label);
                 buffer->Peek(search.form.centreAt, centre);
                 if (&search == &searches[0]) {
-                    AddNote(camp, calibration.MapX(centre.x), label.value);
+                    AddNote(camp, curveMemory, calibration.MapX(centre.x), label.value);
                 } else {
                     my_GrowForOne(later, laterCount, kNoteGrowth);
                     later[laterCount++] = {calibration.MapX(centre.x), label.value};
@@ -254,7 +255,7 @@ int oExtractor::ExtractNotes() {
         }
     }
     for (int32_t i = 0; i < laterCount; ++i) {
-        AddNote(camp, later[i].x, later[i].value);
+        AddNote(camp, curveMemory, later[i].x, later[i].value);
     }
     my_free(later);
     return camp->CurveCount(CAT_AUX);
@@ -268,7 +269,7 @@ int oExtractor::ExtractZeroLine() {
         buffer->Peek(1, b);
         const double share = Share(Distance(a.x, b.x), Distance(frame.left, frame.right));
         if (a.y == b.y && frame.bottom < a.y && a.y < frame.top && share > kZeroLineShare) {
-            CurveFile* curve = StartCurve(CAT_ZLINE);
+            CurveFile* curve = StartCurve(CAT_ZLINE, curveMemory);
             curve->AppendPoint(calibration.MapX(a.x), calibration.MapY(a.y));
             curve->AppendPoint(calibration.MapX(b.x), calibration.MapY(b.y));
             AddCurve(camp, curve);

@@ -1,13 +1,17 @@
 // CurveFile: X direction, bounds, the points read back (values whose text is no finite number
-// among them), files cut short or damaged, Reclassify, and the temporary file's life.
+// among them), files cut short or damaged, Reclassify, the temporary file's life, and curves
+// kept in memory until they outgrow it.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cfloat>  // DBL_MAX, DBL_TRUE_MIN
 #include <cmath>
+#include <cstdint>  // int64_t, uint64_t
+#include <cstring>  // memcpy
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -48,6 +52,32 @@ std::vector<Read> ReadAll(const std::string& bytes) {
 std::string WrittenBytes(const CurvePoints& points) {
     const std::unique_ptr<CurveFile> curve(MakeCurve(CAT_EXP, points));
     return ReadFileBytes(curve->TempName());
+}
+
+// The most points a curve keeps in memory.
+constexpr int32_t kPointsKept = CurveFile::kMemoryBytes / CurveFile::kRecordSize;
+
+// `count` points from X = first on, every value exact in six digits.
+CurvePoints Line(int32_t count, int32_t first = 0) {
+    CurvePoints points;
+    for (int32_t i = 0; i < count; ++i) {
+        points.push_back({first + i, 3.0 * i});
+    }
+    return points;
+}
+
+// Reads the curve from its first point: exactly the points, in order, then the end.
+void ExpectReadsBack(CurveFile& curve, const CurvePoints& points) {
+    ASSERT_EQ(curve.OpenFile(CurveFile::READ), 1);
+    for (const auto& p : points) {
+        double x = 0, y = 0;
+        ASSERT_EQ(curve.ReadPoint(x, y), CurveFile::POINT_READ) << p.first;
+        ASSERT_EQ(x, p.first);
+        ASSERT_EQ(y, p.second);
+    }
+    double x, y;
+    EXPECT_EQ(curve.ReadPoint(x, y), CurveFile::END_OF_FILE);
+    curve.Close();
 }
 
 }  // namespace
@@ -194,43 +224,46 @@ TEST(CurveFileRead, AFileCutShortOrTornEndsAfterItsWholePoints) {
 
 TEST(CurveFileRead, ALongCurveComesBackWholeAcrossTheReadBuffer) {
     // Several times the read buffer, so that records lie across the edges of its refills.
+    // Kept in memory first, the curve goes to its file with the points so far.
     CurvePoints points;
     for (int i = 0; i < 20000; ++i) {
         points.push_back({i, i * -0.5});
     }
-    const std::unique_ptr<CurveFile> curve(MakeCurve(CAT_THE, points));
-    ASSERT_EQ(curve->OpenFile(CurveFile::READ), 1);
-    for (const auto& p : points) {
-        double x = 0, y = 0;
-        ASSERT_EQ(curve->ReadPoint(x, y), CurveFile::POINT_READ) << p.first;
-        ASSERT_EQ(x, p.first);
-        ASSERT_EQ(y, p.second);
+    for (int kept = 0; kept < 2; ++kept) {
+        SCOPED_TRACE(kept ? "kept in memory first" : "a file from the start");
+        CurveMemory memory;
+        const std::unique_ptr<CurveFile> curve(
+            MakeCurve(CAT_THE, points, kept ? &memory : nullptr));
+        ExpectReadsBack(*curve, points);
     }
-    double x, y;
-    EXPECT_EQ(curve->ReadPoint(x, y), CurveFile::END_OF_FILE);
 }
 
 TEST(CurveFileRead, RoundTripKeepsSixSignificantDigits) {
-    CurveFile curve(CAT_EXP);
-    ASSERT_EQ(curve.OpenFile(CurveFile::WRITE), 1);
-    const double xs[] = {0.0, 12.3456789, -0.000123456789, 6.02e23, 1e100, -2.5e-7, 999999.5};
-    for (double x : xs) {
-        curve.AppendPoint(x, -x);
-    }
-    ASSERT_EQ(curve.OpenFile(CurveFile::READ), 1);
-    const double expected[] = {0.0, 12.3457, -0.000123457, 6.02e23, 1e100, -2.5e-7, 1e6};
-    for (double e : expected) {
-        double x = 1.0, y = 1.0;
+    for (int kept = 0; kept < 2; ++kept) {
+        SCOPED_TRACE(kept ? "kept in memory" : "in a file");
+        CurveMemory memory;
+        const std::unique_ptr<CurveFile> written(NewCurve(CAT_EXP, kept ? &memory : nullptr));
+        CurveFile& curve = *written;
+        ASSERT_EQ(curve.OpenFile(CurveFile::WRITE), 1);
+        const double xs[] = {0.0, 12.3456789, -0.000123456789, 6.02e23, 1e100, -2.5e-7, 999999.5};
+        for (double x : xs) {
+            curve.AppendPoint(x, -x);
+        }
+        ASSERT_EQ(curve.OpenFile(CurveFile::READ), 1);
+        const double expected[] = {0.0, 12.3457, -0.000123457, 6.02e23, 1e100, -2.5e-7, 1e6};
+        for (double e : expected) {
+            double x = 1.0, y = 1.0;
+            ASSERT_EQ(curve.ReadPoint(x, y), CurveFile::POINT_READ);
+            EXPECT_EQ(x, e);
+            EXPECT_EQ(y, -e);
+        }
+        double x, y;
+        EXPECT_EQ(curve.ReadPoint(x, y), CurveFile::END_OF_FILE);
+        // Reopening starts over from the first point.
+        ASSERT_EQ(curve.OpenFile(CurveFile::READ), 1);
         ASSERT_EQ(curve.ReadPoint(x, y), CurveFile::POINT_READ);
-        EXPECT_EQ(x, e);
-        EXPECT_EQ(y, -e);
+        EXPECT_EQ(x, 0.0);
     }
-    double x, y;
-    EXPECT_EQ(curve.ReadPoint(x, y), CurveFile::END_OF_FILE);
-    // Reopening starts over from the first point.
-    ASSERT_EQ(curve.OpenFile(CurveFile::READ), 1);
-    ASSERT_EQ(curve.ReadPoint(x, y), CurveFile::POINT_READ);
-    EXPECT_EQ(x, 0.0);
 }
 
 TEST(CurveFileRead, ClosedFileReportsNotOpenAndTakesNoPoint) {
@@ -338,6 +371,238 @@ TEST(CurveFileTemporary, AFileThatVanishedCannotBeReadBack) {
     std::filesystem::remove(curve.TempName());
     EXPECT_EQ(curve.OpenFile(CurveFile::READ), 0);
     EXPECT_FALSE(FileExists(curve.TempName()));  // reading never creates it
+}
+
+TEST(CurveFileMemory, ASmallCurveMakesNoFileAndReadsItsPointsBack) {
+    TempDir temporaries;
+    TmpDirSetting here(temporaries.path());
+    CurveMemory memory;
+    {
+        const CurvePoints points = Line(kPointsKept);  // as many as memory keeps
+        const std::unique_ptr<CurveFile> curve(MakeCurve(CAT_THE, points, &memory));
+        EXPECT_EQ(curve->TempName(), nullptr);
+        EXPECT_EQ(memory.Held(), kPointsKept * CurveFile::kRecordSize);
+        ExpectReadsBack(*curve, points);
+        ExpectReadsBack(*curve, points);  // reading again starts over
+        EXPECT_EQ(curve->Bounds().r, kPointsKept - 1.0);
+        EXPECT_EQ(curve->Direction(), DIR_INCREASING);
+
+        // Written anew, it gives back the memory of the points it had.
+        ASSERT_EQ(curve->OpenFile(CurveFile::WRITE), 1);
+        curve->AppendPoint(5, 6);
+        EXPECT_EQ(memory.Held(), CurveFile::kRecordSize);
+        curve->Close();
+        ExpectReadsBack(*curve, {{5, 6}});
+        EXPECT_TRUE(NamesIn(temporaries.path()).empty());
+    }
+    EXPECT_EQ(memory.Held(), 0);
+}
+
+TEST(CurveFileMemory, ACurvePastItsLimitMovesToOneFileWithEveryPointInOrder) {
+    TempDir temporaries;
+    TmpDirSetting here(temporaries.path());
+    CurveMemory memory;
+    const CurvePoints points = Line(3 * kPointsKept + 7);
+    std::string name;
+    {
+        CurveFile curve(CAT_EXP, &memory);
+        ASSERT_EQ(curve.OpenFile(CurveFile::WRITE), 1);
+        for (int32_t i = 0; i < static_cast<int32_t>(points.size()); ++i) {
+            if (i == kPointsKept) {
+                ASSERT_EQ(curve.TempName(), nullptr);
+                EXPECT_TRUE(NamesIn(temporaries.path()).empty());
+            }
+            curve.AppendPoint(points[i].first, points[i].second);
+            if (i == kPointsKept) {
+                // The first point past the limit makes the file, and memory is given back.
+                ASSERT_NE(curve.TempName(), nullptr);
+                name = curve.TempName();
+                EXPECT_EQ(memory.Held(), 0);
+            }
+        }
+        curve.Close();
+        EXPECT_EQ(NamesIn(temporaries.path()),
+                  std::vector<std::string>{std::filesystem::path(name).filename().string()});
+        // The file is the one a curve with a file from the start writes.
+        EXPECT_TRUE(ReadFileBytes(name) == WrittenBytes(points));
+        ExpectReadsBack(curve, points);
+        EXPECT_EQ(curve.Bounds().r, points.back().first);
+    }
+    EXPECT_FALSE(FileExists(name));
+    EXPECT_TRUE(NamesIn(temporaries.path()).empty());
+}
+
+TEST(CurveFileMemory, ASharedBudgetMovesOnlyTheCurveThatWouldPassIt) {
+    TempDir temporaries;
+    TmpDirSetting here(temporaries.path());
+    CurveMemory memory;
+    constexpr int32_t kFullBytes = kPointsKept * CurveFile::kRecordSize;
+    const int32_t full = CurveMemory::kLimit / kFullBytes;  // curves that fit whole
+    // Points left for one more curve, fewer than a curve keeps: the budget stops it first.
+    const int32_t rest = (CurveMemory::kLimit - full * kFullBytes) / CurveFile::kRecordSize;
+    ASSERT_LT(rest, kPointsKept);
+    {
+        std::vector<std::unique_ptr<CurveFile>> curves;
+        for (int32_t c = 0; c < full; ++c) {
+            curves.emplace_back(MakeCurve(CAT_REF, Line(kPointsKept, 10000 * c), &memory));
+        }
+        const CurvePoints points = Line(rest + 1, 500000);
+        CurveFile last(CAT_THE, &memory);
+        ASSERT_EQ(last.OpenFile(CurveFile::WRITE), 1);
+        for (int32_t i = 0; i < rest; ++i) {
+            last.AppendPoint(points[i].first, points[i].second);
+        }
+        EXPECT_EQ(last.TempName(), nullptr);
+        EXPECT_TRUE(NamesIn(temporaries.path()).empty());
+        last.AppendPoint(points[rest].first, points[rest].second);
+        last.Close();
+        ASSERT_NE(last.TempName(), nullptr);
+        EXPECT_EQ(NamesIn(temporaries.path()).size(), 1u);
+        EXPECT_EQ(memory.Held(), full * kFullBytes);
+        for (int32_t c = 0; c < full; ++c) {
+            EXPECT_EQ(curves[c]->TempName(), nullptr) << c;
+            ExpectReadsBack(*curves[c], Line(kPointsKept, 10000 * c));
+        }
+        ExpectReadsBack(last, points);
+
+        // The memory of a curve that goes serves the next one.
+        curves.pop_back();
+        curves.emplace_back(MakeCurve(CAT_EXP, Line(kPointsKept, 7), &memory));
+        EXPECT_EQ(curves.back()->TempName(), nullptr);
+        EXPECT_EQ(NamesIn(temporaries.path()).size(), 1u);
+        ExpectReadsBack(*curves.back(), Line(kPointsKept, 7));
+    }
+    EXPECT_EQ(memory.Held(), 0);
+    EXPECT_TRUE(NamesIn(temporaries.path()).empty());
+}
+
+TEST(CurveFileMemory, ACurveWhoseFileCannotBeMadeIsRefusedForReading) {
+    // With no directory for temporary files, a curve that fits in memory reads back; one that
+    // outgrows it has lost its points.
+    TempDir nowhere;
+    TmpDirSetting missing(nowhere.file("missing"));
+    struct Case {
+        int32_t points;
+        int readable;
+    };
+    const Case cases[] = {{0, 1}, {1, 1}, {kPointsKept, 1}, {kPointsKept + 1, 0}, {20000, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.points) + " points");
+        CurveMemory memory;
+        {
+            const CurvePoints points = Line(c.points);
+            const std::unique_ptr<CurveFile> curve(MakeCurve(CAT_EXP, points, &memory));
+            EXPECT_EQ(curve->TempName(), nullptr);
+            if (c.readable) {
+                ExpectReadsBack(*curve, points);
+            } else {
+                EXPECT_EQ(curve->OpenFile(CurveFile::READ), 0);
+                EXPECT_EQ(memory.Held(), 0);
+                double x, y;
+                EXPECT_EQ(curve->ReadPoint(x, y), CurveFile::NOT_OPEN);
+            }
+        }
+        EXPECT_EQ(memory.Held(), 0);
+    }
+    EXPECT_FALSE(FileExists(nowhere.file("missing")));
+}
+
+TEST(CurveFileMemory, NothingIsLeftAfterAnyEnding) {
+    // However a curve kept in memory was used when it goes, in memory or moved to its file: no
+    // file stays and no memory is counted.
+    using Use = std::function<void(CurveFile&, CurveMemory&)>;
+    const auto write = [](CurveFile& c, int32_t points) {
+        ASSERT_EQ(c.OpenFile(CurveFile::WRITE), 1);
+        for (const auto& p : Line(points)) {
+            c.AppendPoint(p.first, p.second);
+        }
+    };
+    const auto readOne = [](CurveFile& c) {
+        c.Close();
+        ASSERT_EQ(c.OpenFile(CurveFile::READ), 1);
+        double x, y;
+        EXPECT_EQ(c.ReadPoint(x, y), CurveFile::POINT_READ);
+    };
+    const Use uses[] = {
+        [](CurveFile&, CurveMemory&) {},
+        [&](CurveFile& c, CurveMemory&) { write(c, 3); },  // left open for writing
+        [&](CurveFile& c, CurveMemory&) {
+            write(c, 3);
+            readOne(c);  // left open for reading
+        },
+        [&](CurveFile& c, CurveMemory&) { write(c, kPointsKept + 1); },
+        [&](CurveFile& c, CurveMemory&) {
+            write(c, kPointsKept + 1);
+            readOne(c);
+        },
+        [&](CurveFile& c, CurveMemory& m) {
+            // Written anew once it has its file, it keeps the file and the new points alone.
+            write(c, kPointsKept + 1);
+            write(c, 1);
+            EXPECT_EQ(m.Held(), 0);
+            c.Close();
+            ExpectReadsBack(c, Line(1));
+            EXPECT_NE(c.TempName(), nullptr);
+        },
+    };
+    for (std::size_t u = 0; u < sizeof uses / sizeof uses[0]; ++u) {
+        SCOPED_TRACE("use " + std::to_string(u));
+        TempDir temporaries;
+        TmpDirSetting here(temporaries.path());
+        CurveMemory memory;
+        {
+            CurveFile curve(CAT_AUX, &memory);
+            uses[u](curve, memory);
+        }
+        EXPECT_EQ(memory.Held(), 0);
+        EXPECT_TRUE(NamesIn(temporaries.path()).empty());
+    }
+}
+
+TEST(CurveFileMemory, ReadsAsACurveWithAFileFromTheStartDoes) {
+    // Values of every kind (random bits, not-a-number and the infinities among them, and values
+    // as plots have them), in curves that stay in memory and curves that outgrow it: the same
+    // results, bounds and direction, the same bits read back.
+    std::mt19937_64 random(20261223);
+    const auto value = [&random]() {
+        const uint64_t bits = random();
+        if (bits % 3 == 0) {
+            return static_cast<double>(static_cast<int64_t>(random() % 2000001) - 1000000) / 64;
+        }
+        double v;
+        std::memcpy(&v, &bits, sizeof v);
+        return v;
+    };
+    const int32_t sizes[] = {0, 1, 100, kPointsKept, kPointsKept + 1, 2 * kPointsKept + 5};
+    for (int32_t size : sizes) {
+        SCOPED_TRACE(std::to_string(size) + " points");
+        CurvePoints points;
+        for (int32_t i = 0; i < size; ++i) {
+            const double x = value();
+            points.push_back({x, value()});
+        }
+        CurveMemory memory;
+        const std::unique_ptr<CurveFile> file(MakeCurve(CAT_EXP, points));
+        const std::unique_ptr<CurveFile> kept(MakeCurve(CAT_EXP, points, &memory));
+        EXPECT_EQ(kept->TempName() == nullptr, size <= kPointsKept);
+        EXPECT_EQ(Bits(kept->Bounds().l), Bits(file->Bounds().l));
+        EXPECT_EQ(Bits(kept->Bounds().t), Bits(file->Bounds().t));
+        EXPECT_EQ(kept->Direction(), file->Direction());
+        ASSERT_EQ(file->OpenFile(CurveFile::READ), 1);
+        ASSERT_EQ(kept->OpenFile(CurveFile::READ), 1);
+        for (int32_t read = 0; read <= size + 1; ++read) {
+            double fx = 0, fy = 0, kx = 0, ky = 0;
+            const int result = file->ReadPoint(fx, fy);
+            ASSERT_EQ(kept->ReadPoint(kx, ky), result) << read;
+            if (result == CurveFile::POINT_READ) {
+                ASSERT_EQ(Bits(kx), Bits(fx)) << read;
+                ASSERT_EQ(Bits(ky), Bits(fy)) << read;
+            }
+            if (read >= size) {
+                ASSERT_EQ(result, CurveFile::END_OF_FILE);
+            }
+        }
+    }
 }
 
 TEST(SetRectDeathTest, ANullRectangleIsAConsistencyFailure) {

@@ -24,8 +24,12 @@ uint64_t Bits(double value) {
     return bits;
 }
 
-CurveFile* MakeCurve(int32_t category, const CurvePoints& points) {
-    CurveFile* curve = new CurveFile(category);
+CurveFile* NewCurve(int32_t category, CurveMemory* memory) {
+    return memory != nullptr ? new CurveFile(category, memory) : new CurveFile(category);
+}
+
+CurveFile* MakeCurve(int32_t category, const CurvePoints& points, CurveMemory* memory) {
+    CurveFile* curve = NewCurve(category, memory);
     EXPECT_EQ(curve->OpenFile(CurveFile::WRITE), 1);
     for (const auto& p : points) {
         curve->AppendPoint(p.first, p.second);

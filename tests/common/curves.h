@@ -8,6 +8,7 @@
 #include <vector>
 
 class CurveFile;
+class CurveMemory;
 class IFileCamp;
 class TempDir;
 
@@ -18,8 +19,11 @@ using CurvePoints = std::vector<std::pair<double, double>>;
 std::string Text(double value);
 uint64_t Bits(double value);
 
-// A new curve of the category holding the points, closed after the writing.
-CurveFile* MakeCurve(int32_t category, const CurvePoints& points);
+// A new curve of the category with a file from the start, or, with `memory`, one that keeps its
+// points there while they fit.
+CurveFile* NewCurve(int32_t category, CurveMemory* memory = nullptr);
+// Such a curve holding the points, closed after the writing.
+CurveFile* MakeCurve(int32_t category, const CurvePoints& points, CurveMemory* memory = nullptr);
 // The same curve, taken by the collection (a failure to make or take it fails the test).
 void AddCurve(IFileCamp& camp, int32_t category, const CurvePoints& points);
 

@@ -25,6 +25,8 @@
 #include <vector>
 
 #include "common/testing.h"
+#include "extract/curve_file.h"  // what a curve keeps in memory
+#include "tools/plot.h"
 
 extern char** environ;
 
@@ -156,6 +158,22 @@ std::string PlainPlot() {
     const std::string plot = ReadFileBytes(std::string(ZELK_SOURCE_DIR) + "/fuzz/corpus/zelk.ps");
     EXPECT_NE(plot.find("(X10E3) s"), std::string::npos) << "not the plot the rows expect";
     return plot;
+}
+
+// A plot whose observed curve has twice the points a curve keeps in memory, so that its
+// conversion needs a temporary file.
+void WriteLargePlot(const std::string& path) {
+    gsasplot::Options options;
+    options.x = {10.0, 80.0, 0};
+    options.y = {-2000.0, 14000.0, 3};
+    gsasplot::Plot plot(options);
+    const int points = 2 * CurveFile::kMemoryBytes / CurveFile::kRecordSize;
+    std::vector<gsasplot::Point> observed;
+    for (int i = 0; i < points; ++i) {
+        observed.push_back({10.5 + 69.0 * i / points, 3000.0 + (i % 50) * 100.0});
+    }
+    plot.add_crosses(observed);
+    ASSERT_TRUE(plot.write(path)) << plot.error();
 }
 
 // The plot with every device coordinate moved by (dx, dy): "n X Y m" and "X Y l" lines.
@@ -433,12 +451,21 @@ const Row kRows[] = {
          });
      },
      1, kOutputError, "zelk: PATH: Error with output file.", false},
-    {"a full disk where the temporary files go",
+    {"a full disk where the temporary files go, for a plot too large for memory",
+     [](Scene& s, Plain, Big) {
+         s.name = "large.ps";
+         s.source = s.dir + "/large.ps";
+         WriteLargePlot(s.source);
+         s.skipped = PrivateMount(s.tmpdir, 64 * 1024, [&] { FillUp(s.tmpdir); });
+     },
+     1, "Error with Source file.", "zelk: PATH: Error with Source file.", false},
+    // Its curves stay in memory: it needs no temporary file.
+    {"a full disk where the temporary files go, for a small plot",
      [](Scene& s, Plain plain, Big) {
          Write(s, "run.ps", plain);
          s.skipped = PrivateMount(s.tmpdir, 64 * 1024, [&] { FillUp(s.tmpdir); });
      },
-     1, "Error with Source file.", "zelk: PATH: Error with Source file.", false},
+     0, kSuccess, "", true},
     {"a read-only directory where the table goes",
      [](Scene& s, Plain plain, Big) {
          AfterPlain(s, plain, "ro");
