@@ -421,7 +421,16 @@ TEST(ConversionOutputStage, EachFailureLogsItsLinePostsTheEndAndFails) {
         EXPECT_EQ(posted, all);
     }
     {
-        // No temporary file can be made: no curve can be read back, and no table stays.
+        // No temporary file can be made: an observed curve too long for memory cannot be read
+        // back, and no table stays.
+        std::vector<Point> many;
+        const int count = 2 * CurveFile::kMemoryBytes / CurveFile::kRecordSize;
+        for (int i = 0; i < count; ++i) {
+            many.push_back({10.5 + 69.0 * i / count, 3000.0});
+        }
+        gsasplot::Plot plot(RefinementOptions());
+        plot.add_crosses(many);
+        ASSERT_TRUE(plot.write(dir.file("run1.ps")));
         TempDir nowhere;
         TmpDirSetting missing(nowhere.file("missing"));
         RecordingBar bar;
