@@ -1,13 +1,15 @@
 // The batch's units: planning, the conversion of one, and several jobs converting at once.
 #include "batch/units.h"
 
+#include <unordered_map>
+
 #include "batch/file_set.h"
 #include "extract/extractor.h"
 #include "scan/pages.h"          // FindPages
 #include "support/abort_flag.h"  // AbortRequested
 #include "support/files.h"       // my_CheckSource, my_StartThread
 #include "support/messages.h"    // my_FatalError
-#include "support/paths.h"       // GetFileNamePart, SamePath
+#include "support/paths.h"       // GetFileNamePart, SamePath, PathKey
 #include "support/sync.h"
 #include "support/text_stream.h"
 
@@ -29,15 +31,19 @@ std::string OutputClash(const std::vector<BatchUnit>& units, std::size_t k,
     }
     // A table never replaces another file the batch reads (its own source the table writer
     // refuses itself).
-    for (const BatchUnit& other : units) {
-        if (other.source != unit.source && SamePath(unit.table.c_str(), other.path.c_str())) {
-            return "its table would replace " + other.path + ", a file of this batch";
+    if (unit.tableIsPathOf >= 0) {
+        return "its table would replace " + units[unit.tableIsPathOf].path +
+               ", a file of this batch";
+    }
+    // The first earlier unit with this table that was converted made it.
+    int32_t maker = -1;
+    for (int32_t i = unit.sameTableBefore; i >= 0; i = units[i].sameTableBefore) {
+        if (units[i].converted) {
+            maker = i;
         }
     }
-    for (std::size_t i = 0; i < k; ++i) {
-        if (units[i].converted && SamePath(unit.table.c_str(), units[i].table.c_str())) {
-            return "its table is the one made from " + units[i].path;
-        }
+    if (maker >= 0) {
+        return "its table is the one made from " + units[maker].path;
     }
     return std::string();
 }
@@ -120,23 +126,18 @@ struct Jobs {
     int running = 0;       // jobs not yet ended
 };
 
-// 1 when no unit before k with k's table is still in progress.
-bool MayStart(const std::vector<BatchUnit>& units, std::size_t k, std::size_t started) {
-    for (std::size_t i = 0; i < k && i < started; ++i) {
-        if (!units[i].done && !units[k].table.empty() &&
-            SamePath(units[i].table.c_str(), units[k].table.c_str())) {
-            return false;
-        }
-    }
-    return true;
+// 1 when no unit before k with k's table is still in progress. The units of one table start
+// in their order, each once the one before it is done, so the last before k tells.
+bool MayStart(const std::vector<BatchUnit>& units, std::size_t k) {
+    const int32_t before = units[k].sameTableBefore;
+    return before < 0 || units[static_cast<std::size_t>(before)].done;
 }
 
 void RunJob(Jobs& jobs) {
     std::vector<BatchUnit>& units = *jobs.units;
     jobs.monitor.Enter();
     for (;;) {
-        while (jobs.next < units.size() && !AbortRequested() &&
-               !MayStart(units, jobs.next, jobs.next)) {
+        while (jobs.next < units.size() && !AbortRequested() && !MayStart(units, jobs.next)) {
             jobs.monitor.Wait();
         }
         if (jobs.next >= units.size() || AbortRequested()) {
@@ -172,6 +173,42 @@ int JobRoutine(void* jobs) {
     }
 }
 
+// Finds for each unit the last earlier unit with its table, and the first unit of another
+// source whose path its table is, by the paths' keys.
+void LinkTables(std::vector<BatchUnit>& units) {
+    struct Sources {
+        int32_t first = -1;  // the first unit with the path
+        int32_t other = -1;  // the first with the path from another source than `first`'s
+    };
+    std::unordered_map<std::string, Sources> paths;
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        Sources& s = paths[PathKey(units[i].path.c_str())];
+        if (s.first < 0) {
+            s.first = static_cast<int32_t>(i);
+        } else if (s.other < 0 &&
+                   units[static_cast<std::size_t>(s.first)].source != units[i].source) {
+            s.other = static_cast<int32_t>(i);
+        }
+    }
+    std::unordered_map<std::string, int32_t> lastWithTable;
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        BatchUnit& unit = units[i];
+        if (unit.table.empty()) {
+            continue;
+        }
+        const std::string key = PathKey(unit.table.c_str());
+        const auto named = paths.find(key);
+        if (named != paths.end()) {
+            const Sources& s = named->second;
+            const bool firstIsOwn = units[static_cast<std::size_t>(s.first)].source == unit.source;
+            unit.tableIsPathOf = firstIsOwn ? s.other : s.first;
+        }
+        const auto last = lastWithTable.find(key);
+        unit.sameTableBefore = last != lastWithTable.end() ? last->second : -1;
+        lastWithTable[key] = static_cast<int32_t>(i);
+    }
+}
+
 }  // namespace
 
 std::vector<BatchUnit> PlanUnits(FileSet* fs) {
@@ -204,6 +241,7 @@ std::vector<BatchUnit> PlanUnits(FileSet* fs) {
             units.push_back(std::move(unit));
         }
     }
+    LinkTables(units);
     return units;
 }
 

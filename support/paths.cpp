@@ -90,6 +90,16 @@ int ChangeExtension(char* path, const char* extension) {
     return 0;
 }
 
+std::string PathKeyWith(const char* path, int ignoreCase) {
+    std::string key = path;
+    if (ignoreCase) {
+        for (char& c : key) {
+            c = LowerAscii(c);
+        }
+    }
+    return key;
+}
+
 int SamePathWith(const char* a, const char* b, int ignoreCase) {
     for (; *a != 0 && *b != 0; ++a, ++b) {
         if (*a != *b && !(ignoreCase && LowerAscii(*a) == LowerAscii(*b))) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>  // size_t
+#include <string>
 
 // The size of a path buffer on the platform the program and its files come from (MAX_PATH):
 // a path of at most kPathBytes - 1 characters and its terminator. The one path limit.
@@ -29,3 +30,7 @@ int SamePath(const char* a, const char* b);
 // SamePath under a stated rule: with ignoreCase 1 an ASCII letter matches its other case
 // (Windows), with 0 every byte must be equal (POSIX).
 int SamePathWith(const char* a, const char* b, int ignoreCase);
+// A text two paths share exactly when SamePath holds for them, for looking paths up: the path
+// itself on POSIX, its ASCII letters in lower case on Windows.
+std::string PathKey(const char* path);
+std::string PathKeyWith(const char* path, int ignoreCase);

@@ -59,3 +59,7 @@ int SetCurrentDir(const char* directory) {
 int SamePath(const char* a, const char* b) {
     return SamePathWith(a, b, 0);  // POSIX names are case-sensitive
 }
+
+std::string PathKey(const char* path) {
+    return PathKeyWith(path, 0);
+}

@@ -44,3 +44,7 @@ int SetCurrentDir(const char* directory) {
 int SamePath(const char* a, const char* b) {
     return SamePathWith(a, b, 1);  // "RUN1.TXT" and "run1.txt" are one file
 }
+
+std::string PathKey(const char* path) {
+    return PathKeyWith(path, 1);
+}

@@ -139,6 +139,9 @@ TEST(SamePath, IsExactOnPosixAndBlindToAsciiCaseOnWindows) {
         EXPECT_EQ(SamePathWith(c.b, c.a, 0), c.posix) << c.b << " " << c.a;
         EXPECT_EQ(SamePathWith(c.a, c.b, 1), c.windows) << c.a << " " << c.b;
         EXPECT_EQ(SamePathWith(c.b, c.a, 1), c.windows) << c.b << " " << c.a;
+        // The keys paths are looked up by agree with the comparison under either rule.
+        EXPECT_EQ(PathKeyWith(c.a, 0) == PathKeyWith(c.b, 0), c.posix == 1) << c.a << " " << c.b;
+        EXPECT_EQ(PathKeyWith(c.a, 1) == PathKeyWith(c.b, 1), c.windows == 1) << c.a << " " << c.b;
     }
 #ifdef _WIN32
     EXPECT_EQ(SamePath("C:\\RUN1.TXT", "C:\\run1.txt"), 1);
