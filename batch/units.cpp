@@ -209,31 +209,101 @@ void LinkTables(std::vector<BatchUnit>& units) {
     }
 }
 
+// A source as the plan finds it: its name, and its pages.
+struct Source {
+    std::string path;
+    std::string name;               // the file name part; the whole path for a refused name
+    std::vector<PageRange> ranges;  // none for a source converted whole
+};
+
+// Only a source that may be read is looked into: a FIFO would block the batch here. A source
+// whose name is refused is converted whole, so that its one error line is written once.
+void LookInto(Source& s) {
+    const char* name = GetFileNamePart(s.path.c_str());
+    s.name = name != nullptr ? name : s.path;
+    std::string unused;
+    if (name != nullptr && my_CheckSource(s.path.c_str(), unused) == SOURCE_READABLE) {
+        s.ranges = FindPages(s.path.c_str());
+    }
+}
+
+// The sources looked into by several threads at once; every field under `monitor`.
+struct Lookers {
+    std::vector<Source>* sources;
+    Monitor monitor;
+    std::size_t next = 0;
+    int running = 0;
+};
+
+void RunLooker(Lookers& lookers) {
+    lookers.monitor.Enter();
+    while (lookers.next < lookers.sources->size()) {
+        Source& s = (*lookers.sources)[lookers.next++];
+        lookers.monitor.Leave();
+        LookInto(s);
+        lookers.monitor.Enter();
+    }
+    --lookers.running;
+    lookers.monitor.Notify();
+    lookers.monitor.Leave();
+}
+
+int LookerRoutine(void* lookers) {
+    try {
+        RunLooker(*static_cast<Lookers*>(lookers));
+        return 1;
+    } catch (...) {
+        my_FatalError("Exception in BatchWorker.");
+    }
+}
+
+// Looks into every source, with up to `jobs` threads (this one among them): a batch of many
+// small plots would otherwise wait for each to be read once before its first conversion.
+void LookIntoAll(std::vector<Source>& sources, int jobs) {
+    Lookers lookers;
+    lookers.sources = &sources;
+    lookers.monitor.Enter();
+    for (int j = 1; j < jobs && static_cast<std::size_t>(j) < sources.size(); ++j) {
+        ++lookers.running;
+        if (my_StartThread(LookerRoutine, &lookers) == 0) {
+            --lookers.running;
+            break;  // fewer threads: this one looks into the rest
+        }
+    }
+    ++lookers.running;
+    lookers.monitor.Leave();
+    RunLooker(lookers);
+    lookers.monitor.Enter();
+    while (lookers.running > 0) {
+        lookers.monitor.Wait();
+    }
+    lookers.monitor.Leave();
+}
+
 }  // namespace
 
 std::vector<BatchUnit> PlanUnits(FileSet* fs) {
-    std::vector<BatchUnit> units;
-    std::string unused;
+    std::vector<Source> sources;
     fs->ResetCursor();
-    int32_t source = 0;
-    for (const char* path = fs->NextPath(); path != nullptr; path = fs->NextPath(), ++source) {
-        const char* name = GetFileNamePart(path);
-        // Only a source that may be read is looked into: a FIFO would block the batch here. A
-        // source whose name is refused is converted whole, so that its one error line is
-        // written once.
-        const bool readable = name != nullptr && my_CheckSource(path, unused) == SOURCE_READABLE;
-        const std::vector<PageRange> ranges = readable ? FindPages(path) : std::vector<PageRange>();
-        const int32_t pages = static_cast<int32_t>(ranges.size());
+    for (const char* path = fs->NextPath(); path != nullptr; path = fs->NextPath()) {
+        sources.push_back(Source{path, std::string(), {}});
+    }
+    LookIntoAll(sources, fs->GetJobs());
+    std::vector<BatchUnit> units;
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        const Source& s = sources[i];
+        const char* path = s.path.c_str();
+        const int32_t pages = static_cast<int32_t>(s.ranges.size());
         for (int32_t page = 0; page < (pages > 0 ? pages : 1); ++page) {
             BatchUnit unit;
-            unit.source = source;
-            unit.path = path;
-            unit.name = name != nullptr ? name : path;
+            unit.source = static_cast<int32_t>(i);
+            unit.path = s.path;
+            unit.name = s.name;
             if (pages > 0) {
                 unit.page = page + 1;
                 unit.pages = pages;
-                unit.first = ranges[page].first;
-                unit.end = ranges[page].end;
+                unit.first = s.ranges[static_cast<std::size_t>(page)].first;
+                unit.end = s.ranges[static_cast<std::size_t>(page)].end;
             }
             oExtractor probe(path, nullptr, fs->GetOutputFormat());
             SelectPageOf(probe, unit);
