@@ -112,9 +112,20 @@ if "$zelk" --help 2>&1 | grep -q -- '--jobs'; then
     cp "$example" "$batch/copy$i.ps"
   done
   run_batch() { (cd "$batch" && "$zelk" -q "$@" copy*.ps); }
-  t_j1=$(best_seconds run_batch -j 1)
-  t_j4=$(best_seconds run_batch -j 4)
-  t_all=$(best_seconds run_batch)
+  # The three are timed in turn within each round, so that a change in what else the machine
+  # runs falls on all three alike; each keeps its best round.
+  t_j1="" t_j4="" t_all=""
+  keep_best() { # keep_best BEST NEW: the smaller of the two
+    if [[ -z $1 ]] || awk -v t="$2" -v b="$1" 'BEGIN { exit !(t < b) }'; then echo "$2"; else echo "$1"; fi
+  }
+  for ((round = 0; round < runs; round++)); do
+    saved=$runs
+    runs=1
+    t_j1=$(keep_best "$t_j1" "$(best_seconds run_batch -j 1)")
+    t_j4=$(keep_best "$t_j4" "$(best_seconds run_batch -j 4)")
+    t_all=$(keep_best "$t_all" "$(best_seconds run_batch)")
+    runs=$saved
+  done
   rate() { awk -v t="$1" 'BEGIN { printf "%.0f", 500 / t }'; }
   echo "batch of 500, files per second: -j 1 $(rate "$t_j1"), -j 4 $(rate "$t_j4"), -j (all $(nproc) cores) $(rate "$t_all")"
   echo "-j 4 / -j 1:         $(ratio "$t_j1" "$t_j4")    (target at least 3)"
