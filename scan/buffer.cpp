@@ -253,8 +253,9 @@ int BUffer::SeekTo(int32_t offset) {
 }
 
 void BUffer::SkipTowardsFontFrom(int32_t headOffset) {
-    // Skipping less than this many bytes of source is not worth a seek's decoding.
-    constexpr int32_t kWorthSkipping = 64 * 1024;
+    // Skipping less than this many bytes of source (some hundred records) is not worth a seek,
+    // which decodes the records passed over and fills the ring again.
+    constexpr int32_t kWorthSkipping = 2 * 1024;
     bool known = false;
     const RecordCache::Font* font = cache->FontFrom(headOffset, known);
     if (!known) {

@@ -398,7 +398,9 @@ int RecordCache::SeekTo(int32_t offset, int32_t first) {
     if (offset < 0 || blocks.empty()) {
         return 0;
     }
-    // The block whose first record comes at or before the offset.
+    // The block whose first record comes at or before the offset. An offset past the last
+    // record read in that very block lies ahead of the decoding, which goes on from where it
+    // stands; any other starts from the block's first record.
     std::size_t block = 0;
     if (offset > first) {
         const auto after =
@@ -406,16 +408,22 @@ int RecordCache::SeekTo(int32_t offset, int32_t first) {
                              [](int32_t o, const BlockStart& b) { return o < b.firstOffset; });
         block = after == blocks.begin() ? 0 : static_cast<std::size_t>(after - blocks.begin()) - 1;
     }
-    if (at != nullptr && block >= loadedFirst && block < nextBlock) {
-        at = bytes.data() + (blocks[block].position - bytesBase);  // at hand already
-        lastOffset = blocks[block].lastOffset;
-        lastX = blocks[block].lastX;
-        lastY = blocks[block].lastY;
-    } else if (!LoadFrom(block)) {
-        return 0;
-    }
-    if (offset <= first) {
-        return 1;
+    const bool atHand = at != nullptr && block >= loadedFirst && block < nextBlock;
+    const int32_t standing = atHand ? bytesBase + static_cast<int32_t>(at - bytes.data()) : 0;
+    const bool onward =
+        atHand && offset > first && offset > lastOffset && blocks[block].position <= standing;
+    if (!onward) {
+        if (atHand) {
+            at = bytes.data() + (blocks[block].position - bytesBase);
+            lastOffset = blocks[block].lastOffset;
+            lastX = blocks[block].lastX;
+            lastY = blocks[block].lastY;
+        } else if (!LoadFrom(block)) {
+            return 0;
+        }
+        if (offset <= first) {
+            return 1;
+        }
     }
     // Decodes on to the record at the offset, and stops in front of it.
     for (;;) {
