@@ -5,11 +5,12 @@
 
 #include "batch/file_set.h"
 #include "extract/extractor.h"
-#include "scan/pages.h"          // FindPages
-#include "support/abort_flag.h"  // AbortRequested
-#include "support/files.h"       // my_CheckSource, my_StartThread
-#include "support/messages.h"    // my_FatalError
-#include "support/paths.h"       // GetFileNamePart, SamePath, PathKey
+#include "output/output_format.h"  // FORMAT_SVG
+#include "scan/pages.h"            // FindPages
+#include "support/abort_flag.h"    // AbortRequested
+#include "support/files.h"         // my_CheckSource, my_StartThread
+#include "support/messages.h"      // my_FatalError
+#include "support/paths.h"         // GetFileNamePart, SamePath, PathKey
 #include "support/sync.h"
 #include "support/text_stream.h"
 
@@ -58,10 +59,13 @@ void SelectPageOf(oExtractor& extractor, const BatchUnit& unit) {
 // (`clash` says why) and of a picture that would replace a file of the batch or its log. Only
 // the units' paths are read, which no job changes.
 void Prepare(oExtractor& extractor, const std::vector<BatchUnit>& units, std::size_t k,
-             const std::string& logPath, const std::string& clash) {
+             int32_t format, const std::string& logPath, const std::string& clash) {
     SelectPageOf(extractor, units[k]);
     if (!clash.empty()) {
         extractor.RefuseOutput();
+    }
+    if ((format & FORMAT_SVG) == 0) {
+        return;  // no picture asked for
     }
     const std::string picture = extractor.PicturePath();
     if (picture.empty()) {
@@ -100,7 +104,7 @@ Outcome ConvertOne(const std::vector<BatchUnit>& units, std::size_t k, int32_t f
                    TextStream& log) {
     const BatchUnit& unit = units[k];
     oExtractor extractor(unit.path.c_str(), nullptr, format);
-    Prepare(extractor, units, k, logPath, clash);
+    Prepare(extractor, units, k, format, logPath, clash);
     Outcome outcome;
     outcome.converted = extractor.Convert(bar, log);
     const std::string prefix = PagePrefix(unit);
