@@ -126,10 +126,28 @@ if "$zelk" --help 2>&1 | grep -q -- '--jobs'; then
     t_all=$(keep_best "$t_all" "$(best_seconds run_batch)")
     runs=$saved
   done
+  # What the machine itself gives: copies of a loop that only computes, one alone, four at
+  # once and one per core, timed in turn like the batch. No program can scale past this.
+  spin() { awk 'BEGIN { for (i = 0; i < 4000000; i++) x += i % 7; exit x < 0 }'; }
+  spins() { # spins N: N copies at once
+    local k
+    for ((k = 0; k < $1; k++)); do spin & done
+    wait
+  }
+  s_1="" s_4="" s_all=""
+  for ((round = 0; round < runs; round++)); do
+    saved=$runs
+    runs=1
+    s_1=$(keep_best "$s_1" "$(best_seconds spins 1)")
+    s_4=$(keep_best "$s_4" "$(best_seconds spins 4)")
+    s_all=$(keep_best "$s_all" "$(best_seconds spins "$(nproc)")")
+    runs=$saved
+  done
   rate() { awk -v t="$1" 'BEGIN { printf "%.0f", 500 / t }'; }
   echo "batch of 500, files per second: -j 1 $(rate "$t_j1"), -j 4 $(rate "$t_j4"), -j (all $(nproc) cores) $(rate "$t_all")"
   echo "-j 4 / -j 1:         $(ratio "$t_j1" "$t_j4")    (target at least 3)"
   echo "-j / -j 1:           $(ratio "$t_j1" "$t_all")    (target at least 6 on 8 or more cores)"
+  echo "the machine's own: a computing loop run 4 at once does $(ratio "$(awk -v s="$s_1" 'BEGIN { print 4 * s }')" "$s_4") times one's work, on all cores $(ratio "$(awk -v s="$s_1" -v n="$(nproc)" 'BEGIN { print n * s }')" "$s_all") times"
   peak=$( (cd "$batch" && /usr/bin/time -v "$zelk" -q -j 4 copy*.ps 2>&1 >/dev/null) |
     awk -F: '/Maximum resident set size/ { gsub(/ /, "", $2); print $2 }')
   echo "peak RSS, -j 4 batch: $peak KiB    (target under $((10240 + 4 * 2048)))"
