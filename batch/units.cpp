@@ -168,9 +168,12 @@ void RunJob(Jobs& jobs) {
     jobs.monitor.Leave();  // the job's last touch of the shared state
 }
 
-int JobRoutine(void* jobs) {
+// The entry of a batch thread that runs `run` on its shared state. Nothing may unwind out of a
+// thread's entry: only memory exhaustion can throw here, and it ends the program.
+template <class Shared, void (*run)(Shared&)>
+int BatchThread(void* shared) {
     try {
-        RunJob(*static_cast<Jobs*>(jobs));
+        run(*static_cast<Shared*>(shared));
         return 1;
     } catch (...) {
         my_FatalError("Exception in BatchWorker.");
@@ -252,15 +255,6 @@ void RunLooker(Lookers& lookers) {
     lookers.monitor.Leave();
 }
 
-int LookerRoutine(void* lookers) {
-    try {
-        RunLooker(*static_cast<Lookers*>(lookers));
-        return 1;
-    } catch (...) {
-        my_FatalError("Exception in BatchWorker.");
-    }
-}
-
 // Looks into every source, with up to `jobs` threads (this one among them): a batch of many
 // small plots would otherwise wait for each to be read once before its first conversion.
 void LookIntoAll(std::vector<Source>& sources, int jobs) {
@@ -269,7 +263,7 @@ void LookIntoAll(std::vector<Source>& sources, int jobs) {
     lookers.monitor.Enter();
     for (int j = 1; j < jobs && static_cast<std::size_t>(j) < sources.size(); ++j) {
         ++lookers.running;
-        if (my_StartThread(LookerRoutine, &lookers) == 0) {
+        if (my_StartThread(BatchThread<Lookers, RunLooker>, &lookers) == 0) {
             --lookers.running;
             break;  // fewer threads: this one looks into the rest
         }
@@ -335,7 +329,7 @@ void ConvertUnitsAtOnce(std::vector<BatchUnit>& units, int jobCount, int32_t for
     jobs.monitor.Enter();
     for (int j = 0; j < jobCount; ++j) {
         ++jobs.running;
-        if (my_StartThread(JobRoutine, &jobs) == 0) {
+        if (my_StartThread(BatchThread<Jobs, RunJob>, &jobs) == 0) {
             --jobs.running;  // fewer jobs; with none, this thread converts them all below
             break;
         }

@@ -1,8 +1,7 @@
 // The calibration stages: the extent of the drawing, the plot frame, the powers of ten of the
 // axes, and the calibration points from the numbered tick labels.
-#include <algorithm>  // min, max
-#include <cmath>      // isfinite, pow
-#include <cstdint>    // int32_t
+#include <cmath>    // isfinite, pow
+#include <cstdint>  // int32_t
 
 #include "recognise/automaton.h"
 #include "extract/extractor.h"
@@ -63,16 +62,7 @@ int oExtractor::FindBoundInOldFormat(RECT* rect) {
     DrawRecord r;
     while (buffer->PopRecord(r.kind, r.x, r.y, r.value, r.offset)) {
         if (r.kind == RK_MOVETO || r.kind == RK_LINETO) {
-            if (points == 0) {
-                rect->left = rect->right = r.x;
-                rect->top = rect->bottom = r.y;
-            } else {
-                rect->left = std::min(rect->left, r.x);
-                rect->right = std::max(rect->right, r.x);
-                rect->bottom = std::min(rect->bottom, r.y);
-                rect->top = std::max(rect->top, r.y);
-            }
-            ++points;
+            ExtendRect(*rect, points++, r.x, r.y);
         } else if (r.kind == RK_EOF) {
             if (points == 0) {
                 return 0;

@@ -92,7 +92,6 @@ constexpr int32_t PatternRecords(int32_t bit) {
     }
 }
 
-// One state of the automaton.
 // The record of a pattern that selects a font (RK_FONT), for the patterns that hold one; -1 for
 // the others. A search for patterns that all hold one need only look near the font records.
 constexpr int32_t PatternFontRecord(int32_t bit) {
@@ -110,6 +109,7 @@ constexpr int32_t PatternFontRecord(int32_t bit) {
     }
 }
 
+// One state of the automaton.
 class Node {
 public:
     explicit Node(int32_t transitionCount);

@@ -274,12 +274,8 @@ int BUffer::KeptExtent(RECT& rect, int32_t& points) const {
     if (cache == nullptr || count == 0 || At(0).offset != cache->MoveExtent().firstOffset) {
         return 0;
     }
-    const RecordCache::Extent& e = cache->MoveExtent();
-    rect.left = e.left;
-    rect.right = e.right;
-    rect.bottom = e.bottom;
-    rect.top = e.top;
-    points = e.points;
+    rect = cache->MoveExtent().rect;
+    points = cache->MoveExtent().points;
     return 1;
 }
 

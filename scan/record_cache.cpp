@@ -1,9 +1,8 @@
 // RecordCache: one classifying read of a source, kept for the readings after it.
 #include "scan/record_cache.h"
 
-#include <algorithm>  // lower_bound, upper_bound, min, max
-#include <cstdint>    // INT16_MIN, INT16_MAX
-#include <cstdint>    // INT32_MIN, uint64_t
+#include <algorithm>  // lower_bound, upper_bound, min
+#include <cstdint>    // INT16_MIN, INT16_MAX, INT32_MIN, uint64_t
 
 #include "support/abort_flag.h"   // AbortRequested
 #include "support/byte_reader.h"  // the source
@@ -305,16 +304,7 @@ int RecordCache::Build(ByteReader& reader) {
             extent.firstOffset = first.offset;
         }
         if (first.kind == RK_MOVETO || first.kind == RK_LINETO) {
-            if (extent.points == 0) {
-                extent.left = extent.right = first.x;
-                extent.bottom = extent.top = first.y;
-            } else {
-                extent.left = std::min(extent.left, first.x);
-                extent.right = std::max(extent.right, first.x);
-                extent.bottom = std::min(extent.bottom, first.y);
-                extent.top = std::max(extent.top, first.y);
-            }
-            ++extent.points;
+            ExtendRect(extent.rect, extent.points++, first.x, first.y);  // as the first stage does
         }
         if (first.kind == RK_FONT && fontsKnown) {
             const int32_t lead = count < kFontLeadRecords ? 0 : count - kFontLeadRecords;
@@ -336,7 +326,6 @@ int RecordCache::Build(ByteReader& reader) {
             break;
         }
     }
-    lastOffset = lastX = lastY = 0;  // what decoding starts from, as the first block says
     if (file != nullptr) {
         if (!Flush()) {
             Discard();
@@ -347,11 +336,10 @@ int RecordCache::Build(ByteReader& reader) {
         nextBlock = 0;
         return 1;
     }
-    at = bytes.data();
-    loadedEnd = at + filled;
+    loadedEnd = bytes.data() + filled;
     loadedFirst = 0;
     nextBlock = blocks.size();
-    bytesBase = 0;
+    StartAt(0);
     return 1;
 }
 
@@ -384,14 +372,19 @@ int RecordCache::LoadFrom(std::size_t block) {
         return 0;
     }
     bytesBase = position;
-    at = bytes.data();
-    loadedEnd = at + size;
+    loadedEnd = bytes.data() + size;
     loadedFirst = block;
     nextBlock = last;
-    lastOffset = blocks[block].lastOffset;
-    lastX = blocks[block].lastX;
-    lastY = blocks[block].lastY;
+    StartAt(block);
     return 1;
+}
+
+void RecordCache::StartAt(std::size_t block) {
+    const BlockStart& start = blocks[block];
+    at = bytes.data() + (start.position - bytesBase);
+    lastOffset = start.lastOffset;
+    lastX = start.lastX;
+    lastY = start.lastY;
 }
 
 int RecordCache::SeekTo(int32_t offset, int32_t first) {
@@ -414,10 +407,7 @@ int RecordCache::SeekTo(int32_t offset, int32_t first) {
         atHand && offset > first && offset > lastOffset && blocks[block].position <= standing;
     if (!onward) {
         if (atHand) {
-            at = bytes.data() + (blocks[block].position - bytesBase);
-            lastOffset = blocks[block].lastOffset;
-            lastX = blocks[block].lastX;
-            lastY = blocks[block].lastY;
+            StartAt(block);
         } else if (!LoadFrom(block)) {
             return 0;
         }

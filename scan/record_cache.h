@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "scan/record.h"
+#include "support/rects.h"  // RECT, ExtendRect
 
 class ByteReader;
 
@@ -71,7 +72,7 @@ public:
     // The extent of the moves and line-tos among the records, and their number; the
     // rectangle is meaningful only when there is one at least.
     struct Extent {
-        int32_t left, right, bottom, top;
+        RECT rect;
         int32_t points;
         int32_t firstOffset;  // the offset of the first record
     };
@@ -117,6 +118,8 @@ private:
     // Makes the bytes of block `block` and of as many whole blocks after it as fit the ones at
     // hand, and starts decoding at the block; 0 when they cannot be read.
     int LoadFrom(std::size_t block);
+    // Decoding goes on from the first record of a block at hand.
+    void StartAt(std::size_t block);
     void Keep(int32_t kind, int32_t fields, int32_t offset, int32_t x, int32_t y, double value);
     int Flush();
     void Discard();

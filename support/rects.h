@@ -13,6 +13,20 @@ struct RECT {
     int32_t bottom;
 };
 
+// Takes the point (x, y) into the extent of `points` points before it: the rectangle is the
+// point itself for the first, and grows to hold each one after it.
+inline void ExtendRect(RECT& rect, int32_t points, int32_t x, int32_t y) {
+    if (points == 0) {
+        rect.left = rect.right = x;
+        rect.bottom = rect.top = y;
+        return;
+    }
+    rect.left = x < rect.left ? x : rect.left;
+    rect.right = x > rect.right ? x : rect.right;
+    rect.bottom = y < rect.bottom ? y : rect.bottom;
+    rect.top = y > rect.top ? y : rect.top;
+}
+
 // Data units: l the smallest X, r the largest, b the smallest Y, t the largest.
 struct dRECT {
     double l;

@@ -16,8 +16,11 @@ public:
     void Wait();
     void Notify();  // wakes every waiter
 
+    // Room for the platform's lock and condition, which each platform's file checks.
+    static constexpr unsigned kStorageBytes = 96;
+
 private:
-    alignas(8) unsigned char storage[96];  // the platform's lock and condition
+    alignas(8) unsigned char storage[kStorageBytes];
 };
 
 // Enters a monitor for one scope.

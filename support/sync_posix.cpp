@@ -12,7 +12,7 @@ struct State {
     pthread_mutex_t mutex;
     pthread_cond_t condition;
 };
-static_assert(sizeof(State) <= 96, "the monitor's storage is too small");
+static_assert(sizeof(State) <= Monitor::kStorageBytes, "the monitor's storage is too small");
 
 State& StateOf(unsigned char* storage) {
     return *std::launder(reinterpret_cast<State*>(storage));

@@ -13,12 +13,12 @@
 
 #include "batch/batch_worker.h"
 #include "batch/file_set.h"
+#include "common/curves.h"  // Text, the number text of a value
 #include "common/log_text.h"
 #include "common/testing.h"
 #include "extract/curve_file.h"    // CAT_END
 #include "output/file_camp.h"      // CurveCategory
 #include "output/output_format.h"  // FORMAT_XYXY
-#include "support/number_text.h"   // FormatReal
 #include "tools/plot.h"
 
 namespace {
@@ -43,12 +43,6 @@ std::vector<std::string> Fields(const std::string& text, char separator) {
         fields.push_back(field);
     }
     return fields;
-}
-
-std::string Printed(double value) {
-    char text[kNumberTextSize];
-    FormatReal(value, text);
-    return text;
 }
 
 // One column pair of an XY XY table: its label and the X and Y texts of its rows.
@@ -122,8 +116,8 @@ void ExpectTableIsTruth(const std::string& table, const gsasplot::Truth& truth) 
         EXPECT_EQ(columns[k].label, label);
         ASSERT_EQ(columns[k].cells.size(), points.size()) << label;
         for (std::size_t j = 0; j < points.size(); ++j) {
-            EXPECT_EQ(columns[k].cells[j].first, Printed(points[j].x)) << label << " point " << j;
-            EXPECT_EQ(columns[k].cells[j].second, Printed(points[j].y)) << label << " point " << j;
+            EXPECT_EQ(columns[k].cells[j].first, Text(points[j].x)) << label << " point " << j;
+            EXPECT_EQ(columns[k].cells[j].second, Text(points[j].y)) << label << " point " << j;
         }
     }
 }

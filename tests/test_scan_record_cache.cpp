@@ -3,12 +3,12 @@
 // offset; the file's lifetime, and the source read as it stands when nothing can be kept.
 #include <gtest/gtest.h>
 
-#include <cstring>  // memcpy
 #include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "common/curves.h"      // Bits
 #include "common/gsas_files.h"  // GsasRealPlots
 #include "common/testing.h"
 #include "scan/buffer.h"
@@ -104,12 +104,6 @@ struct Read {
 bool operator==(const Read& a, const Read& b) {
     return a.kind == b.kind && a.x == b.x && a.y == b.y && a.offset == b.offset &&
            a.valueBits == b.valueBits;
-}
-
-uint64_t Bits(double v) {
-    uint64_t b = 0;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
 }
 
 // Before each reading the fields hold fresh random values, the same for both readings: a
