@@ -93,18 +93,14 @@ struct Tally {
     TextStream* log;
     int32_t total;
     int32_t converted = 0;
-    int32_t progress = 0;         // 100 for every unit finished without abort
-    bool separateBlocks = false;  // the units' log blocks were written apart from the log
+    int32_t progress = 0;  // 100 for every unit finished without abort
 };
 
-// What follows a unit's conversion, in the batch's order: its log block, its tune or its
-// failure, and the overall bar.
+// What follows a unit's conversion and its log block, in the batch's order: the log flushed,
+// its tune or its failure, and the overall bar.
 void FinishUnit(BatchUnit& unit, void* context) {
     Tally& tally = *static_cast<Tally*>(context);
     const UiOps& ui = GetUiOps();
-    if (tally.separateBlocks) {
-        *tally.log << unit.block.c_str();
-    }
     if (unit.converted == 1) {
         ++tally.converted;
         if (!unit.picture.empty()) {
@@ -187,8 +183,7 @@ int BatchWorker(FileSet* fs) {
     tally.log = &log;
     tally.total = total;
     if (jobs > 1) {
-        tally.separateBlocks = true;
-        ConvertUnitsAtOnce(units, jobs, fs->GetOutputFormat(), LogPath, FinishUnit, &tally);
+        ConvertUnitsAtOnce(units, jobs, fs->GetOutputFormat(), LogPath, log, FinishUnit, &tally);
     } else {
         for (std::size_t k = 0; k < units.size() && !AbortRequested(); ++k) {
             ui.file_begins(units[k].source, units[k].name.c_str(), static_cast<int32_t>(k + 1),

@@ -180,6 +180,24 @@ int BatchThread(void* shared) {
     }
 }
 
+// Starts a thread that runs `entry` on `shared`, counted in its `running` before it starts so
+// that a wait for the count to reach zero waits for it too. The monitor is not held while the
+// thread is made, so the threads started earlier work meanwhile. 0 when no thread was made.
+template <class Shared>
+int StartCounted(int (*entry)(void*), Shared& shared) {
+    {
+        MonitorScope scope(shared.monitor);
+        ++shared.running;
+    }
+    if (my_StartThread(entry, &shared) != 0) {
+        return 1;
+    }
+    MonitorScope scope(shared.monitor);
+    --shared.running;
+    shared.monitor.Notify();
+    return 0;
+}
+
 // Finds for each unit the last earlier unit with its table, and the first unit of another
 // source whose path its table is, by the paths' keys.
 void LinkTables(std::vector<BatchUnit>& units) {
@@ -260,16 +278,12 @@ void RunLooker(Lookers& lookers) {
 void LookIntoAll(std::vector<Source>& sources, int jobs) {
     Lookers lookers;
     lookers.sources = &sources;
-    lookers.monitor.Enter();
+    lookers.running = 1;  // this thread
     for (int j = 1; j < jobs && static_cast<std::size_t>(j) < sources.size(); ++j) {
-        ++lookers.running;
-        if (my_StartThread(BatchThread<Lookers, RunLooker>, &lookers) == 0) {
-            --lookers.running;
+        if (StartCounted(BatchThread<Lookers, RunLooker>, lookers) == 0) {
             break;  // fewer threads: this one looks into the rest
         }
     }
-    ++lookers.running;
-    lookers.monitor.Leave();
     RunLooker(lookers);
     lookers.monitor.Enter();
     while (lookers.running > 0) {
@@ -320,21 +334,20 @@ void ConvertUnit(std::vector<BatchUnit>& units, std::size_t k, int32_t format,
 }
 
 void ConvertUnitsAtOnce(std::vector<BatchUnit>& units, int jobCount, int32_t format,
-                        const std::string& logPath, void (*finish)(BatchUnit&, void*),
-                        void* context) {
+                        const std::string& logPath, TextStream& log,
+                        void (*finish)(BatchUnit&, void*), void* context) {
     Jobs jobs;
     jobs.units = &units;
     jobs.format = format;
     jobs.logPath = &logPath;
-    jobs.monitor.Enter();
     for (int j = 0; j < jobCount; ++j) {
-        ++jobs.running;
-        if (my_StartThread(BatchThread<Jobs, RunJob>, &jobs) == 0) {
-            --jobs.running;  // fewer jobs; with none, this thread converts them all below
-            break;
+        if (StartCounted(BatchThread<Jobs, RunJob>, jobs) == 0) {
+            break;  // fewer jobs; with none, this thread converts them all below
         }
     }
+    jobs.monitor.Enter();
     if (jobs.running == 0) {
+        ++jobs.running;
         jobs.monitor.Leave();
         RunJob(jobs);
         jobs.monitor.Enter();
@@ -346,6 +359,13 @@ void ConvertUnitsAtOnce(std::vector<BatchUnit>& units, int jobCount, int32_t for
         if (!units[k].done) {
             break;  // never started: the abort came first
         }
+        // Only this thread writes the log, so the jobs need not wait for the disk.
+        std::string block;
+        block.swap(units[k].block);
+        jobs.monitor.Leave();
+        log << block.c_str();
+        log.Flush();  // each finished block stays, whatever ends the program later
+        jobs.monitor.Enter();
         finish(units[k], context);  // under the monitor, as every call of the front end
         if (AbortRequested()) {
             break;

@@ -42,12 +42,13 @@ std::vector<BatchUnit> PlanUnits(FileSet* fs);
 void ConvertUnit(std::vector<BatchUnit>& units, std::size_t k, int32_t format,
                  const std::string& logPath, WindowHandle bar, TextStream& log);
 
-// Converts the units with `jobs` jobs (2 or more) and hands each to `finish` in their order as
-// soon as it and every unit before it are done; the jobs tell the front end that a unit
-// begins, and `finish` is called, one at a time, so the front end's calls need no lock. A unit is
+// Converts the units with `jobs` jobs (2 or more); as soon as a unit and every unit before it
+// are done, writes its log block to `log`, flushed, and hands the unit to `finish`, in their
+// order. The jobs tell the front end that a unit begins, and `finish` is called under the
+// jobs' lock, one at a time, so the front end's calls need no lock of their own. A unit is
 // started only when no earlier unit with the same table is still in progress, so the results are
 // those of one job. After an abort no unit is started, and `finish` is not called for one never
 // started. Returns once every job has ended.
 void ConvertUnitsAtOnce(std::vector<BatchUnit>& units, int jobs, int32_t format,
-                        const std::string& logPath, void (*finish)(BatchUnit&, void*),
-                        void* context);
+                        const std::string& logPath, TextStream& log,
+                        void (*finish)(BatchUnit&, void*), void* context);

@@ -112,6 +112,10 @@ if "$zelk" --help 2>&1 | grep -q -- '--jobs'; then
     cp "$example" "$batch/copy$i.ps"
   done
   run_batch() { (cd "$batch" && "$zelk" -q "$@" copy*.ps); }
+  # Every timed run replaces the tables of the run before it, and none waits for the disk to
+  # write out the copies just made or the large plots just deleted.
+  run_batch -j 1 >/dev/null
+  sync
   # The three are timed in turn within each round, so that a change in what else the machine
   # runs falls on all three alike; each keeps its best round.
   t_j1="" t_j4="" t_all=""
