@@ -52,11 +52,12 @@ int main(int argc, char** argv) {
     FileSet* set = new FileSet(CurrentOutputFormat | (options.csv ? FORMAT_CSV : 0) |
                                (options.svg ? FORMAT_SVG : 0));
     set->SetJobs(options.jobs > 0 ? options.jobs : my_ProcessorCount());
+    const std::string current = CurrentDirectory();
     for (const std::string& file : options.files) {
-        set->AddCopy(AbsoluteNormalPath(file).c_str());
+        set->AddCopy(AbsoluteNormalPath(file, current).c_str());
     }
     if (!options.log.empty()) {
-        set->SetLogPath(AbsoluteNormalPath(options.log));
+        set->SetLogPath(AbsoluteNormalPath(options.log, current));
     }
 
     // A log another batch is writing is left to it, and so is the whole batch. A log that

@@ -225,11 +225,25 @@ CliAction ParseCommandLine(int argc, const char* const* argv, CliOptions& option
     return CLI_RUN;
 }
 
-std::string AbsoluteNormalPath(const std::string& path) {
+std::string CurrentDirectory() {
     std::error_code ignored;
-    std::filesystem::path absolute = std::filesystem::absolute(path, ignored);
-    if (absolute.empty()) {
-        absolute = std::filesystem::path(path);  // no current directory: keep it as given
+    return std::filesystem::current_path(ignored).string();
+}
+
+std::string AbsoluteNormalPath(const std::string& path, const std::string& current) {
+    namespace fs = std::filesystem;
+    const fs::path given(path);
+    fs::path absolute;
+    if (given.is_absolute()) {
+        absolute = given;
+    } else if (fs::path::preferred_separator == '/' && !given.empty() && !current.empty()) {
+        absolute = fs::path(current) / given;  // what absolute() gives here, asked once
+    } else {
+        std::error_code ignored;
+        absolute = fs::absolute(given, ignored);
+        if (absolute.empty()) {
+            absolute = given;  // no current directory: keep it as given
+        }
     }
     return absolute.lexically_normal().string();
 }

@@ -30,7 +30,9 @@ extern const char* const CliUsage;
 extern const char* const CliTryHelp;
 extern const char* const CliHelp;
 
-// The path made absolute against the current directory and normalised without looking at
-// the file system ("." and ".." steps folded, repeated separators merged; symbolic links
-// kept as they are).
-std::string AbsoluteNormalPath(const std::string& path);
+// The current directory; empty when there is none.
+std::string CurrentDirectory();
+// The path made absolute against the current directory, `current` (from CurrentDirectory),
+// and normalised without looking at the file system ("." and ".." steps folded, repeated
+// separators merged; symbolic links kept as they are).
+std::string AbsoluteNormalPath(const std::string& path, const std::string& current);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>  // count
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -200,6 +201,21 @@ TEST(ExpandWildcards, ExpandsWhatTheParserTakesForAFile) {
         EXPECT_EQ(std::count(options.files.begin(), options.files.end(), "b*.ps") == 1, c.file)
             << where;
     }
+}
+
+// The command line's files are made absolute against the current directory asked once; each
+// path comes out as the system's own absolute form, normalised.
+TEST(AbsoluteNormalPath, GivesWhatTheSystemsAbsoluteFormGives) {
+    const std::string current = CurrentDirectory();
+    ASSERT_FALSE(current.empty());
+    for (const char* given : {"a.ps", "./a.ps", "sub/../a.ps", "sub//a.ps", "../a.ps", ".",
+                              "/abs/./x/../a.ps", "sub/"}) {
+        std::error_code ignored;
+        const std::string expected =
+            std::filesystem::absolute(given, ignored).lexically_normal().string();
+        EXPECT_EQ(AbsoluteNormalPath(given, current), expected) << "'" << given << "'";
+    }
+    EXPECT_EQ(AbsoluteNormalPath("", current), "");  // nothing to make absolute
 }
 
 }  // namespace
