@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "batch/file_set.h"
+#include "batch/job_crew.h"
 #include "batch/last_directory.h"  // LastDirectory, which each batch sets
 #include "batch/units.h"
 #include "output/output_format.h"  // FORMAT_XYYY
@@ -149,8 +150,10 @@ int MainControl(FileSet* fs) {
 
 int BatchWorker(FileSet* fs) {
     const UiOps& ui = GetUiOps();
-    // Every page of a source of several pages counts as a file of its own.
-    std::vector<BatchUnit> units = PlanUnits(fs);
+    // Every page of a source of several pages counts as a file of its own. The threads that
+    // look into the sources stay for the conversions.
+    JobCrew crew;
+    std::vector<BatchUnit> units = PlanUnits(fs, crew);
     const int32_t total = static_cast<int32_t>(units.size());
     const int jobs = fs->GetJobs() < total ? fs->GetJobs() : total;
 
@@ -183,7 +186,8 @@ int BatchWorker(FileSet* fs) {
     tally.log = &log;
     tally.total = total;
     if (jobs > 1) {
-        ConvertUnitsAtOnce(units, jobs, fs->GetOutputFormat(), LogPath, log, FinishUnit, &tally);
+        ConvertUnitsAtOnce(units, crew, jobs, fs->GetOutputFormat(), LogPath, log, FinishUnit,
+                           &tally);
     } else {
         for (std::size_t k = 0; k < units.size() && !AbortRequested(); ++k) {
             ui.file_begins(units[k].source, units[k].name.c_str(), static_cast<int32_t>(k + 1),

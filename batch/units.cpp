@@ -4,12 +4,12 @@
 #include <unordered_map>
 
 #include "batch/file_set.h"
+#include "batch/job_crew.h"
 #include "extract/extractor.h"
 #include "output/output_format.h"  // FORMAT_SVG
 #include "scan/pages.h"            // FindPages
 #include "support/abort_flag.h"    // AbortRequested
-#include "support/files.h"         // my_CheckSource, my_StartThread
-#include "support/messages.h"      // my_FatalError
+#include "support/files.h"         // my_CheckSource
 #include "support/paths.h"         // GetFileNamePart, SamePath, PathKey
 #include "support/sync.h"
 #include "support/text_stream.h"
@@ -127,7 +127,6 @@ struct Jobs {
     const std::string* logPath;
     Monitor monitor;
     std::size_t next = 0;  // the next unit to start
-    int running = 0;       // jobs not yet ended
 };
 
 // 1 when no unit before k with k's table is still in progress. The units of one table start
@@ -137,7 +136,8 @@ bool MayStart(const std::vector<BatchUnit>& units, std::size_t k) {
     return before < 0 || units[static_cast<std::size_t>(before)].done;
 }
 
-void RunJob(Jobs& jobs) {
+void RunJob(void* shared) {
+    Jobs& jobs = *static_cast<Jobs*>(shared);
     std::vector<BatchUnit>& units = *jobs.units;
     jobs.monitor.Enter();
     for (;;) {
@@ -163,39 +163,8 @@ void RunJob(Jobs& jobs) {
         Settle(units[k], std::move(outcome));
         jobs.monitor.Notify();
     }
-    --jobs.running;
-    jobs.monitor.Notify();
-    jobs.monitor.Leave();  // the job's last touch of the shared state
-}
-
-// The entry of a batch thread that runs `run` on its shared state. Nothing may unwind out of a
-// thread's entry: only memory exhaustion can throw here, and it ends the program.
-template <class Shared, void (*run)(Shared&)>
-int BatchThread(void* shared) {
-    try {
-        run(*static_cast<Shared*>(shared));
-        return 1;
-    } catch (...) {
-        my_FatalError("Exception in BatchWorker.");
-    }
-}
-
-// Starts a thread that runs `entry` on `shared`, counted in its `running` before it starts so
-// that a wait for the count to reach zero waits for it too. The monitor is not held while the
-// thread is made, so the threads started earlier work meanwhile. 0 when no thread was made.
-template <class Shared>
-int StartCounted(int (*entry)(void*), Shared& shared) {
-    {
-        MonitorScope scope(shared.monitor);
-        ++shared.running;
-    }
-    if (my_StartThread(entry, &shared) != 0) {
-        return 1;
-    }
-    MonitorScope scope(shared.monitor);
-    --shared.running;
-    shared.monitor.Notify();
-    return 0;
+    jobs.monitor.Notify();  // an abort may have ended the jobs before the unit awaited
+    jobs.monitor.Leave();
 }
 
 // Finds for each unit the last earlier unit with its table, and the first unit of another
@@ -257,10 +226,10 @@ struct Lookers {
     std::vector<Source>* sources;
     Monitor monitor;
     std::size_t next = 0;
-    int running = 0;
 };
 
-void RunLooker(Lookers& lookers) {
+void RunLooker(void* shared) {
+    Lookers& lookers = *static_cast<Lookers*>(shared);
     lookers.monitor.Enter();
     while (lookers.next < lookers.sources->size()) {
         Source& s = (*lookers.sources)[lookers.next++];
@@ -268,39 +237,31 @@ void RunLooker(Lookers& lookers) {
         LookInto(s);
         lookers.monitor.Enter();
     }
-    --lookers.running;
-    lookers.monitor.Notify();
     lookers.monitor.Leave();
 }
 
-// Looks into every source, with up to `jobs` threads (this one among them): a batch of many
+// Looks into every source with up to `jobs` threads, this one and the crew's: a batch of many
 // small plots would otherwise wait for each to be read once before its first conversion.
-void LookIntoAll(std::vector<Source>& sources, int jobs) {
+void LookIntoAll(std::vector<Source>& sources, int jobs, JobCrew& crew) {
     Lookers lookers;
     lookers.sources = &sources;
-    lookers.running = 1;  // this thread
-    for (int j = 1; j < jobs && static_cast<std::size_t>(j) < sources.size(); ++j) {
-        if (StartCounted(BatchThread<Lookers, RunLooker>, lookers) == 0) {
-            break;  // fewer threads: this one looks into the rest
-        }
-    }
-    RunLooker(lookers);
-    lookers.monitor.Enter();
-    while (lookers.running > 0) {
-        lookers.monitor.Wait();
-    }
-    lookers.monitor.Leave();
+    const int helpers = jobs - 1 < static_cast<int>(sources.size()) - 1
+                            ? jobs - 1
+                            : static_cast<int>(sources.size()) - 1;
+    crew.Start(helpers, RunLooker, &lookers);
+    RunLooker(&lookers);
+    crew.Wait();
 }
 
 }  // namespace
 
-std::vector<BatchUnit> PlanUnits(FileSet* fs) {
+std::vector<BatchUnit> PlanUnits(FileSet* fs, JobCrew& crew) {
     std::vector<Source> sources;
     fs->ResetCursor();
     for (const char* path = fs->NextPath(); path != nullptr; path = fs->NextPath()) {
         sources.push_back(Source{path, std::string(), {}});
     }
-    LookIntoAll(sources, fs->GetJobs());
+    LookIntoAll(sources, fs->GetJobs(), crew);
     std::vector<BatchUnit> units;
     for (std::size_t i = 0; i < sources.size(); ++i) {
         const Source& s = sources[i];
@@ -333,25 +294,17 @@ void ConvertUnit(std::vector<BatchUnit>& units, std::size_t k, int32_t format,
     Settle(units[k], ConvertOne(units, k, format, logPath, clash, bar, log));
 }
 
-void ConvertUnitsAtOnce(std::vector<BatchUnit>& units, int jobCount, int32_t format,
+void ConvertUnitsAtOnce(std::vector<BatchUnit>& units, JobCrew& crew, int jobCount, int32_t format,
                         const std::string& logPath, TextStream& log,
                         void (*finish)(BatchUnit&, void*), void* context) {
     Jobs jobs;
     jobs.units = &units;
     jobs.format = format;
     jobs.logPath = &logPath;
-    for (int j = 0; j < jobCount; ++j) {
-        if (StartCounted(BatchThread<Jobs, RunJob>, jobs) == 0) {
-            break;  // fewer jobs; with none, this thread converts them all below
-        }
+    if (crew.Start(jobCount, RunJob, &jobs) == 0) {
+        RunJob(&jobs);  // no thread could be made: this one converts them all
     }
     jobs.monitor.Enter();
-    if (jobs.running == 0) {
-        ++jobs.running;
-        jobs.monitor.Leave();
-        RunJob(jobs);
-        jobs.monitor.Enter();
-    }
     for (std::size_t k = 0; k < units.size(); ++k) {
         while (!units[k].done && !(AbortRequested() && k >= jobs.next)) {
             jobs.monitor.Wait();
@@ -371,8 +324,6 @@ void ConvertUnitsAtOnce(std::vector<BatchUnit>& units, int jobCount, int32_t for
             break;
         }
     }
-    while (jobs.running > 0) {
-        jobs.monitor.Wait();
-    }
     jobs.monitor.Leave();
+    crew.Wait();
 }

@@ -9,6 +9,7 @@
 #include "support/ui_seam.h"  // WindowHandle
 
 class FileSet;
+class JobCrew;
 class TextStream;
 
 struct BatchUnit {
@@ -34,21 +35,21 @@ struct BatchUnit {
 };
 
 // One unit per source, or per page of a source of several pages; pages are looked for only in
-// a source that may be read.
-std::vector<BatchUnit> PlanUnits(FileSet* fs);
+// a source that may be read, by as many threads as the set has jobs (the crew's among them).
+std::vector<BatchUnit> PlanUnits(FileSet* fs, JobCrew& crew);
 
 // Converts units[k] into `log`, its table refused where the batch log's path or an earlier
 // converted unit's table already takes its path; the unit's results are filled in.
 void ConvertUnit(std::vector<BatchUnit>& units, std::size_t k, int32_t format,
                  const std::string& logPath, WindowHandle bar, TextStream& log);
 
-// Converts the units with `jobs` jobs (2 or more); as soon as a unit and every unit before it
-// are done, writes its log block to `log`, flushed, and hands the unit to `finish`, in their
-// order. The jobs tell the front end that a unit begins, and `finish` is called under the
-// jobs' lock, one at a time, so the front end's calls need no lock of their own. A unit is
-// started only when no earlier unit with the same table is still in progress, so the results are
+// Converts the units with `jobs` jobs (2 or more) on the crew's threads; as soon as a unit and
+// every unit before it are done, writes its log block to `log`, flushed, and hands the unit to
+// `finish`, in their order. The jobs tell the front end that a unit begins, and `finish` is called
+// under the jobs' lock, one at a time, so the front end's calls need no lock of their own. A unit
+// is started only when no earlier unit with the same table is still in progress, so the results are
 // those of one job. After an abort no unit is started, and `finish` is not called for one never
 // started. Returns once every job has ended.
-void ConvertUnitsAtOnce(std::vector<BatchUnit>& units, int jobs, int32_t format,
+void ConvertUnitsAtOnce(std::vector<BatchUnit>& units, JobCrew& crew, int jobs, int32_t format,
                         const std::string& logPath, TextStream& log,
                         void (*finish)(BatchUnit&, void*), void* context);
