@@ -75,11 +75,11 @@ void Prepare(oExtractor& extractor, const std::vector<BatchUnit>& units, std::si
         extractor.RefusePicture("it would replace the batch log");
         return;
     }
-    for (const BatchUnit& other : units) {
-        if (SamePath(picture.c_str(), other.path.c_str())) {
-            extractor.RefusePicture("it would replace " + other.path + ", a file of this batch");
-            return;
-        }
+    const int32_t replaced = units[k].pictureIsPathOf;
+    if (replaced >= 0) {
+        extractor.RefusePicture("it would replace " +
+                                units[static_cast<std::size_t>(replaced)].path +
+                                ", a file of this batch");
     }
 }
 
@@ -167,9 +167,10 @@ void RunJob(void* shared) {
     jobs.monitor.Leave();
 }
 
-// Finds for each unit the last earlier unit with its table, and the first unit of another
-// source whose path its table is, by the paths' keys.
-void LinkTables(std::vector<BatchUnit>& units) {
+// Finds for each unit the last earlier unit with its table, the first unit of another source
+// whose path its table is, and the first unit whose path its picture is (`pictures` holds the
+// units' picture paths, empty for none), by the paths' keys.
+void LinkTables(std::vector<BatchUnit>& units, const std::vector<std::string>& pictures) {
     struct Sources {
         int32_t first = -1;  // the first unit with the path
         int32_t other = -1;  // the first with the path from another source than `first`'s
@@ -187,6 +188,10 @@ void LinkTables(std::vector<BatchUnit>& units) {
     std::unordered_map<std::string, int32_t> lastWithTable;
     for (std::size_t i = 0; i < units.size(); ++i) {
         BatchUnit& unit = units[i];
+        if (!pictures[i].empty()) {
+            const auto named = paths.find(PathKey(pictures[i].c_str()));
+            unit.pictureIsPathOf = named != paths.end() ? named->second.first : -1;
+        }
         if (unit.table.empty()) {
             continue;
         }
@@ -263,6 +268,7 @@ std::vector<BatchUnit> PlanUnits(FileSet* fs, JobCrew& crew) {
     }
     LookIntoAll(sources, fs->GetJobs(), crew);
     std::vector<BatchUnit> units;
+    std::vector<std::string> pictures;
     for (std::size_t i = 0; i < sources.size(); ++i) {
         const Source& s = sources[i];
         const char* path = s.path.c_str();
@@ -281,10 +287,12 @@ std::vector<BatchUnit> PlanUnits(FileSet* fs, JobCrew& crew) {
             oExtractor probe(path, nullptr, fs->GetOutputFormat());
             SelectPageOf(probe, unit);
             unit.table = probe.OutputPath();
+            pictures.push_back((fs->GetOutputFormat() & FORMAT_SVG) != 0 ? probe.PicturePath()
+                                                                         : std::string());
             units.push_back(std::move(unit));
         }
     }
-    LinkTables(units);
+    LinkTables(units, pictures);
     return units;
 }
 

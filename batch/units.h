@@ -22,9 +22,11 @@ struct BatchUnit {
     std::string name;   // the file name part as the log names it, or the whole path
     std::string table;  // the table's path, empty when it has none
     // Found when the batch is planned: the last earlier unit with the same table (-1 for
-    // none), and the first unit of another source whose path is this unit's table (-1).
+    // none), the first unit of another source whose path is this unit's table (-1), and, when
+    // pictures are asked for, the first unit whose path is this unit's picture (-1).
     int32_t sameTableBefore = -1;
     int32_t tableIsPathOf = -1;
+    int32_t pictureIsPathOf = -1;
 
     // What its conversion came to.
     int32_t done = 0;
