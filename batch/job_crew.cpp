@@ -1,15 +1,17 @@
 // The batch's kept threads: each waits for the next work, runs it once, and waits again.
 #include "batch/job_crew.h"
 
-#include "support/files.h"     // my_StartThread
+#include "support/files.h"     // my_StartJoinableThread, my_JoinThread
 #include "support/messages.h"  // my_FatalError
 
 JobCrew::~JobCrew() {
-    MonitorScope scope(monitor);
-    closing = true;
-    monitor.Notify();
-    while (threads > 0) {
-        monitor.Wait();
+    {
+        MonitorScope scope(monitor);
+        closing = true;
+        monitor.Notify();
+    }
+    for (const intptr_t thread : threads) {
+        my_JoinThread(thread);
     }
 }
 
@@ -17,32 +19,29 @@ int JobCrew::Start(int count, void (*what)(void*), void* on) {
     if (count <= 0) {
         return 0;
     }
-    int made;
+    int made = static_cast<int>(threads.size());
     {
         MonitorScope scope(monitor);
         work = what;
         shared = on;
         ++round;
         wanted = count;
-        made = threads < count ? threads : count;
         monitor.Notify();
     }
     // The monitor is not held while a thread is made, so the threads already there work
-    // meanwhile.
+    // meanwhile. The room is made first, so that every thread made is joined.
+    threads.reserve(static_cast<std::size_t>(count));
     for (; made < count; ++made) {
-        {
+        const intptr_t thread = my_StartJoinableThread(Run, this);
+        if (thread == 0) {
             MonitorScope scope(monitor);
-            ++threads;
-        }
-        if (my_StartThread(Run, this) == 0) {
-            MonitorScope scope(monitor);
-            --threads;
             wanted -= count - made;  // never taken up
             monitor.Notify();
             break;
         }
+        threads.push_back(thread);
     }
-    return made;
+    return made < count ? made : count;
 }
 
 void JobCrew::Wait() {
@@ -80,8 +79,6 @@ int JobCrew::Run(void* crew) {
         --c.busy;
         c.monitor.Notify();
     }
-    --c.threads;
-    c.monitor.Notify();
-    c.monitor.Leave();  // the thread's last touch of the crew
+    c.monitor.Leave();
     return 1;
 }

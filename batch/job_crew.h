@@ -1,12 +1,16 @@
 // The threads of a batch, made once: they look into its sources and then convert its units.
 #pragma once
 
+#include <cstdint>  // intptr_t
+#include <vector>
+
 #include "support/sync.h"  // Monitor
 
 class JobCrew {
 public:
     JobCrew() = default;
-    // Lets the threads go, and returns once each has ended.
+    // Lets the threads go, and returns once each has ended: the monitor they share goes only
+    // after the last of them.
     ~JobCrew();
     JobCrew(const JobCrew&) = delete;
     JobCrew& operator=(const JobCrew&) = delete;
@@ -26,9 +30,9 @@ private:
     Monitor monitor;
     void (*work)(void*) = nullptr;
     void* shared = nullptr;
-    int round = 0;    // counts the Starts, so that no thread runs one work twice
-    int wanted = 0;   // threads still to take up the present work
-    int busy = 0;     // threads in the present work
-    int threads = 0;  // made and not yet ended
+    int round = 0;   // counts the Starts, so that no thread runs one work twice
+    int wanted = 0;  // threads still to take up the present work
+    int busy = 0;    // threads in the present work
     bool closing = false;
+    std::vector<intptr_t> threads;  // made, to be joined; only Start and the end touch it
 };

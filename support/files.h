@@ -15,6 +15,11 @@ int my_DeleteFile(const char* path);
 
 // Starts routine(argument) on a new detached thread at once; 0 when no thread could be made.
 int my_StartThread(int (*routine)(void*), void* argument);
+// Starts routine(argument) on a new thread that my_JoinThread is to wait for; its handle, or 0
+// when no thread could be made.
+intptr_t my_StartJoinableThread(int (*routine)(void*), void* argument);
+// Returns once the thread of the handle has ended, and lets the handle go.
+void my_JoinThread(intptr_t thread);
 
 // Opens the file for writing in binary mode, created or emptied, only when no other open of it
 // holds it; the hold lasts until the stream is closed. Null when the file cannot be opened or

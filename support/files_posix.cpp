@@ -1,6 +1,6 @@
 // Temporary files, deletion, the exclusive open and threads on POSIX.
 #include <fcntl.h>     // open
-#include <pthread.h>   // pthread_create, pthread_detach
+#include <pthread.h>   // pthread_create, pthread_detach, pthread_join
 #include <sys/file.h>  // flock
 #include <sys/stat.h>  // stat, fstat
 #include <unistd.h>    // close, unlink, ftruncate, getpid
@@ -192,17 +192,32 @@ int my_DeleteFile(const char* path) {
     return unlink(path) == 0 ? 1 : 0;
 }
 
-int my_StartThread(int (*routine)(void*), void* argument) {
+intptr_t my_StartJoinableThread(int (*routine)(void*), void* argument) {
     auto* start = new (std::nothrow) ThreadStart{routine, argument};
-    if (start == nullptr) {
-        return 0;
-    }
-    pthread_t thread;
-    if (pthread_create(&thread, nullptr, RunThread, start) != 0) {
+    auto* thread = new (std::nothrow) pthread_t;
+    if (start == nullptr || thread == nullptr ||
+        pthread_create(thread, nullptr, RunThread, start) != 0) {
         delete start;
+        delete thread;
         return 0;
     }
-    pthread_detach(thread);
+    return reinterpret_cast<intptr_t>(thread);
+}
+
+void my_JoinThread(intptr_t thread) {
+    auto* t = reinterpret_cast<pthread_t*>(thread);
+    pthread_join(*t, nullptr);
+    delete t;
+}
+
+int my_StartThread(int (*routine)(void*), void* argument) {
+    const intptr_t thread = my_StartJoinableThread(routine, argument);
+    if (thread == 0) {
+        return 0;
+    }
+    auto* t = reinterpret_cast<pthread_t*>(thread);
+    pthread_detach(*t);
+    delete t;
     return 1;
 }
 

@@ -207,7 +207,7 @@ int my_DeleteFile(const char* path) {
     return DeleteFileA(path) ? 1 : 0;
 }
 
-int my_StartThread(int (*routine)(void*), void* argument) {
+intptr_t my_StartJoinableThread(int (*routine)(void*), void* argument) {
     auto* start = new (std::nothrow) ThreadStart{routine, argument};
     if (start == nullptr) {
         return 0;
@@ -218,7 +218,21 @@ int my_StartThread(int (*routine)(void*), void* argument) {
         delete start;
         return 0;
     }
-    CloseHandle(thread);  // the thread runs detached
+    return reinterpret_cast<intptr_t>(thread);
+}
+
+void my_JoinThread(intptr_t thread) {
+    const HANDLE handle = reinterpret_cast<HANDLE>(thread);
+    WaitForSingleObject(handle, INFINITE);
+    CloseHandle(handle);
+}
+
+int my_StartThread(int (*routine)(void*), void* argument) {
+    const intptr_t thread = my_StartJoinableThread(routine, argument);
+    if (thread == 0) {
+        return 0;
+    }
+    CloseHandle(reinterpret_cast<HANDLE>(thread));  // the thread runs detached
     return 1;
 }
 

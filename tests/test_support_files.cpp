@@ -1,4 +1,5 @@
-// The platform's file and thread services: temporary files, deletion, detached threads.
+// The platform's file and thread services: temporary files, deletion, detached and joined
+// threads.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -69,4 +70,34 @@ TEST(StartThread, RunsTheRoutineOnItsOwnThreadWithTheArgument) {
     ASSERT_TRUE(
         shared.done.wait_for(hold, std::chrono::seconds(30), [&] { return shared.value == 42; }));
     EXPECT_NE(shared.ranOn, std::this_thread::get_id());
+}
+
+// A join returns only once the thread is through: what it did last is seen, with nothing else
+// to wait on. The thread is held back at its start so that the join comes first.
+TEST(JoinThread, ReturnsOnlyOnceTheThreadHasEnded) {
+    struct Shared {
+        std::atomic<bool> go{false};
+        std::atomic<int> steps{0};
+        std::thread::id ranOn;
+    };
+    for (int round = 0; round < 20; ++round) {
+        Shared shared;
+        auto routine = [](void* argument) -> int {
+            auto* s = static_cast<Shared*>(argument);
+            while (!s->go.load()) {
+                std::this_thread::yield();
+            }
+            s->ranOn = std::this_thread::get_id();
+            for (int i = 0; i < 1000; ++i) {
+                s->steps.fetch_add(1);
+            }
+            return 1;
+        };
+        const intptr_t thread = my_StartJoinableThread(routine, &shared);
+        ASSERT_NE(thread, 0);
+        shared.go.store(true);
+        my_JoinThread(thread);
+        ASSERT_EQ(shared.steps.load(), 1000) << "round " << round;
+        EXPECT_NE(shared.ranOn, std::this_thread::get_id());
+    }
 }
