@@ -91,14 +91,13 @@ void FlushOpenLog() {
 
 // The batch's account of its finished units, kept in their order.
 struct Tally {
-    TextStream* log;
     int32_t total;
     int32_t converted = 0;
     int32_t progress = 0;  // 100 for every unit finished without abort
 };
 
-// What follows a unit's conversion and its log block, in the batch's order: the log flushed,
-// its tune or its failure, and the overall bar.
+// What follows a unit's conversion and its log block, in the batch's order: its tune or its
+// failure, and the overall bar.
 void FinishUnit(BatchUnit& unit, void* context) {
     Tally& tally = *static_cast<Tally*>(context);
     const UiOps& ui = GetUiOps();
@@ -111,8 +110,7 @@ void FinishUnit(BatchUnit& unit, void* context) {
     } else if (!AbortRequested()) {
         ui.file_failed(unit.source, unit.reason.c_str());
         Play(FailureTune);
-    }                    // cut short by Abort: no tones
-    tally.log->Flush();  // each finished block stays, whatever ends the program later
+    }  // cut short by Abort: no tones
     if (AbortRequested()) {
         return;  // the unit just done does not move the overall bar
     }
@@ -183,7 +181,6 @@ int BatchWorker(FileSet* fs) {
     log << "DIRECTORY: " << LastDirectory.c_str() << "\n\n";
 
     Tally tally;
-    tally.log = &log;
     tally.total = total;
     if (jobs > 1) {
         ConvertUnitsAtOnce(units, crew, jobs, fs->GetOutputFormat(), LogPath, log, FinishUnit,
@@ -194,6 +191,7 @@ int BatchWorker(FileSet* fs) {
                            total);
             ui.post_position(FileBar, 0);
             ConvertUnit(units, k, fs->GetOutputFormat(), LogPath, FileBar, log);
+            log.Flush();  // each finished block stays, whatever ends the program later
             FinishUnit(units[k], &tally);
         }
     }

@@ -1,6 +1,7 @@
 // The batch's units: planning, the conversion of one, and several jobs converting at once.
 #include "batch/units.h"
 
+#include <algorithm>  // min
 #include <unordered_map>
 
 #include "batch/file_set.h"
@@ -250,10 +251,7 @@ void RunLooker(void* shared) {
 void LookIntoAll(std::vector<Source>& sources, int jobs, JobCrew& crew) {
     Lookers lookers;
     lookers.sources = &sources;
-    const int helpers = jobs - 1 < static_cast<int>(sources.size()) - 1
-                            ? jobs - 1
-                            : static_cast<int>(sources.size()) - 1;
-    crew.Start(helpers, RunLooker, &lookers);
+    crew.Start(std::min(jobs, static_cast<int>(sources.size())) - 1, RunLooker, &lookers);
     RunLooker(&lookers);
     crew.Wait();
 }
