@@ -11,6 +11,7 @@
 #include "support/files.h"       // my_CheckSource, my_DeleteFile
 #include "support/messages.h"    // my_ConsistencyFailure
 #include "support/paths.h"       // GetFileNamePart, ChangeExtension, SamePath
+#include "support/test_points.h"
 #include "support/text_stream.h"
 #include "support/ui_seam.h"  // post_position
 
@@ -166,6 +167,7 @@ int oExtractor::Convert(WindowHandle bar, TextStream& log) {
     for (const Stage& stage : kStages) {
         if (&stage == kFirstPass) {
             started = 1;
+            my_TestPoint(TEST_POINT_PASSES, sourcePath);
         }
         const int result = (this->*stage.run)();
         // A stage cut short by an abort may have failed for that alone.

@@ -8,6 +8,7 @@
 #include "support/files.h"       // my_DeleteFile
 #include "support/messages.h"    // my_ConsistencyFailure
 #include "support/paths.h"       // SamePath
+#include "support/test_points.h"
 #include "support/text_stream.h"
 
 namespace {
@@ -71,6 +72,9 @@ int IFileCamp::WriteTable(const char* outputPath, int32_t outputFormat, const ch
         (outputFormat & FORMAT_CSV) != 0 ? TextStream::CSV : TextStream::TEXT;
     if (!out.OpenReplacing(outputPath, translation)) {
         return -2;
+    }
+    if (sourcePath != nullptr) {
+        my_TestPoint(TEST_POINT_TABLE, sourcePath);
     }
     int result = WriteBody(out, outputFormat);
     if (result == 1 && out.Commit() != 1) {

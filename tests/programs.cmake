@@ -6,3 +6,11 @@ foreach(t test_batch_worker test_cli_progress test_cli_program)
   target_link_libraries(${t} PRIVATE zelk_cli)
 endforeach()
 add_dependencies(test_cli_program zelk)
+
+# The terminal program's test build: the program itself with the test points that hold a
+# conversion until the test lets it go (tests/seams/), in place of the programs' empty ones.
+add_executable(zelk_held ${CMAKE_SOURCE_DIR}/cli/main.cpp
+                         ${CMAKE_CURRENT_SOURCE_DIR}/seams/held_test_points.cpp)
+target_link_libraries(zelk_held PRIVATE zelk_cli)
+set_target_properties(zelk_held PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+add_dependencies(test_cli_program zelk_held)

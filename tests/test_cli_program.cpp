@@ -13,6 +13,7 @@
 
 #include <algorithm>  // count
 #include <chrono>
+#include <cstring>  // strdup
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "cli/options.h"  // CliUsage, CliTryHelp
+#include "common/held_program.h"
 #include "common/log_text.h"
 #include "common/testing.h"
 #include "output/file_camp.h"  // FORMAT_XYYY, FORMAT_XYXY
@@ -45,11 +47,12 @@ struct Outcome {
 
 struct Launch {
     std::vector<std::string> args;
-    std::string cwd = {};      // empty: the test's own
-    std::string tmpdir = {};   // TMPDIR of the program; empty: the test's own
-    int errFd = -1;            // standard error goes here when given, else into a file
-    int outFd = -1;            // standard output likewise
-    std::string columns = {};  // COLUMNS of the program; empty: none
+    std::string cwd = {};            // empty: the test's own
+    std::string tmpdir = {};         // TMPDIR of the program; empty: the test's own
+    int errFd = -1;                  // standard error goes here when given, else into a file
+    int outFd = -1;                  // standard output likewise
+    std::string columns = {};        // COLUMNS of the program; empty: none
+    HeldConversion* hold = nullptr;  // given: the test build, holding a conversion there
 };
 
 // Starts build/zelk with its standard output (and error) sent to files in `io`.
@@ -76,12 +79,18 @@ pid_t Start(const Launch& launch, const TempDir& io) {
         } else {
             setenv("COLUMNS", launch.columns.c_str(), 1);
         }
-        std::vector<char*> argv{const_cast<char*>(kZelk.c_str())};
+        const std::string& program = launch.hold != nullptr ? kZelkHeld : kZelk;
+        if (launch.hold != nullptr) {
+            for (const std::string& variable : launch.hold->Environment()) {
+                putenv(strdup(variable.c_str()));
+            }
+        }
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
         for (const std::string& a : launch.args) {
             argv.push_back(const_cast<char*>(a.c_str()));
         }
         argv.push_back(nullptr);
-        execv(kZelk.c_str(), argv.data());
+        execv(program.c_str(), argv.data());
         _exit(98);
     }
     return pid;
@@ -248,14 +257,6 @@ protected:
         EXPECT_EQ(run.out, log);
         EXPECT_TRUE(fs::is_empty(temp));  // no curve file outlives the abort
         return log;
-    }
-    bool HoldsCurveFiles() const {
-        for (const auto& entry : fs::directory_iterator(temp)) {
-            if (entry.path().filename().string().rfind("xy", 0) == 0) {
-                return true;
-            }
-        }
-        return false;
     }
 
     TempDir tmp;
@@ -554,22 +555,13 @@ TEST_F(ZelkProgram, OnATerminalTheBarsAreDrawnAndErased) {
 TEST_F(ZelkProgram, CtrlCDuringALargeBatchAbortsCleanly) {
     const std::vector<std::string> files = LargeBatch();
     TempDir io;
-    // One job, so that the files are converted one after the other.
+    // One job, so that the files are converted one after the other; Ctrl-C comes while the
+    // second file is in its passes.
     std::vector<std::string> args{"-j1"};
     args.insert(args.end(), files.begin(), files.end());
-    const pid_t pid = Start({args, "", temp}, io);
-    // Waits for the first table, for its curve files to go, and for the second file's first
-    // curve file: the second conversion is then in its passes.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    int phase = 0;
-    while (phase < 3 && std::chrono::steady_clock::now() < deadline) {
-        if (phase == 0 ? FileExists(root + "big0.txt") : HoldsCurveFiles() == (phase == 2)) {
-            ++phase;
-        } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
-    ASSERT_EQ(phase, 3);
+    HeldConversion hold("passes", "big1.ps");
+    const pid_t pid = Start({args, "", temp, -1, -1, {}, &hold}, io);
+    ASSERT_TRUE(hold.WaitUntilHeld());
     ASSERT_EQ(kill(pid, SIGINT), 0);
     const Outcome run = Finish(pid, io);
 
@@ -806,8 +798,10 @@ TEST_F(ZelkProgram, ASecondBatchOnTheSameLogConvertsNothingButOneWithItsOwnLogRu
     const std::vector<std::string> files = LargeBatch(2);
     const std::string small = Copy("small/c.ps");
     TempDir io;
-    const pid_t first = Start({files, "", temp}, io);
-    ASSERT_TRUE(WaitFor([&] { return HoldsCurveFiles(); }));  // its batch has begun
+    // The first batch stays in its first file until the other two have run.
+    HeldConversion hold("passes", "big0.ps");
+    const pid_t first = Start({files, "", temp, -1, -1, {}, &hold}, io);
+    ASSERT_TRUE(hold.WaitUntilHeld());
 
     const Outcome refused = Zelk({{"-q", root + "a.ps", small}});
     EXPECT_EQ(refused.status, 1);
@@ -822,8 +816,9 @@ TEST_F(ZelkProgram, ASecondBatchOnTheSameLogConvertsNothingButOneWithItsOwnLogRu
     EXPECT_EQ(own.out, ReadFileBytes(root + "second.txt"));
     EXPECT_NE(own.out.find("2 out of 2 (100%)"), std::string::npos);
     int raw = 0;
-    EXPECT_EQ(waitpid(first, &raw, WNOHANG), 0) << "the first batch ended too soon to tell";
+    EXPECT_EQ(waitpid(first, &raw, WNOHANG), 0) << "the first batch ended while held";
 
+    hold.Release();
     const Outcome run = Finish(first, io);
     EXPECT_EQ(run.status, 0);
     const std::string log = ReadFileBytes(root + "log.txt");
@@ -859,8 +854,8 @@ const Ending kEndings[] = {
 // file, and of each table either all or nothing.
 class ZelkEndings : public ZelkProgram {
 protected:
-    template <typename Moment>
-    void EndEachBatchWhen(Moment moment) {
+    // `point`: where the first file's conversion is when the ending comes.
+    void EndEachBatchAt(const std::string& point) {
         const std::vector<std::string> files = LargeBatch();
         const std::string clean = TableOf(files[0], FORMAT_XYYY);
         sources = NamesIn(root);
@@ -871,8 +866,9 @@ protected:
             }
             fs::remove(root + "log.txt");
             TempDir io;
-            const pid_t pid = Start({files, "", temp}, io);
-            ASSERT_TRUE(WaitFor(moment));
+            HeldConversion hold(point, "big0.ps");
+            const pid_t pid = Start({files, "", temp, -1, -1, {}, &hold}, io);
+            ASSERT_TRUE(hold.WaitUntilHeld());
             for (std::size_t i = 0; i < ending.signals.size(); ++i) {
                 if (i > 0) {
                     // Two signals that arrive together are one: the next is sent once the
@@ -890,11 +886,11 @@ protected:
 };
 
 TEST_F(ZelkEndings, InTheFirstFilesPasses) {
-    EndEachBatchWhen([&] { return HoldsCurveFiles(); });
+    EndEachBatchAt("passes");
 }
 
 TEST_F(ZelkEndings, WhileATableIsWritten) {
-    EndEachBatchWhen([&] { return !MadeBeside(sources).empty(); });
+    EndEachBatchAt("table");
 }
 
 TEST_F(ZelkProgram, AKillWhileATableIsWrittenLeavesNoPartialTableUnderItsName) {
@@ -902,8 +898,9 @@ TEST_F(ZelkProgram, AKillWhileATableIsWrittenLeavesNoPartialTableUnderItsName) {
     const std::string clean = TableOf(files[0], FORMAT_XYYY);
     const std::vector<std::string> sources = NamesIn(root);
     TempDir io;
-    const pid_t pid = Start({files, "", temp}, io);
-    ASSERT_TRUE(WaitFor([&] { return !MadeBeside(sources).empty(); }));
+    HeldConversion hold("table", "big0.ps");
+    const pid_t pid = Start({files, "", temp, -1, -1, {}, &hold}, io);
+    ASSERT_TRUE(hold.WaitUntilHeld());
     ASSERT_EQ(kill(pid, SIGKILL), 0);
     EXPECT_EQ(Finish(pid, io).status, 128 + SIGKILL);
     // The unfinished table may stay under a temporary name; never under its own.

@@ -1,0 +1,15 @@
+// The points of a conversion where a test build of the terminal program may step in.
+//
+// The programs' own builds link support/test_points.cpp, where nothing happens at any point. A
+// test build links its own my_TestPoint instead (chosen at link time, as the platform seams
+// are): it may hold a conversion at a point until the test has sent its signal, so that no
+// test has to race the machine's speed.
+#pragma once
+
+enum TestPoint {
+    TEST_POINT_PASSES,  // the source's calibration stands and its passes are about to begin
+    TEST_POINT_TABLE,   // the table's temporary file is open and its rows are about to follow
+};
+
+// `sourcePath`: the source being converted.
+void my_TestPoint(TestPoint point, const char* sourcePath);
