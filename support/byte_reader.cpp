@@ -6,6 +6,7 @@
 #include <cstring>  // memchr, memcpy
 
 #include "support/abort_flag.h"  // AbortRequested
+#include "support/test_points.h"
 
 namespace {
 
@@ -23,7 +24,8 @@ ByteReader::ByteReader()
       next(0),
       limit(INT32_MAX),
       atEnd(0),
-      endsOnAbort(false) {}
+      endsOnAbort(false),
+      endedEarly(false) {}
 
 ByteReader::~ByteReader() {
     Close();
@@ -43,6 +45,10 @@ int ByteReader::Open(const char* path) {
     }
     // Our buffer is the only one: the C library would otherwise copy every byte twice.
     std::setvbuf(file, nullptr, _IONBF, 0);
+    this->path = path;
+    opened = FileStamp();
+    my_StampOf(file, opened);
+    endedEarly = false;
     if (data == nullptr) {
         data = new unsigned char[kBufferSize];
     }
@@ -99,12 +105,23 @@ int ByteReader::Refill() {
     if (want > limit - begin) {
         want = limit - begin;
     }
+    if (begin > 0) {
+        my_TestPoint(TEST_POINT_SOURCE_READ, path.c_str());
+    }
     std::size_t got = want > 0 ? std::fread(data, 1, static_cast<std::size_t>(want), file) : 0;
     used = static_cast<int32_t>(got);
     if (got == 0) {
         atEnd = 1;  // the end, or a read error: either way no further bytes
+        if (want > 0 && begin < opened.size) {
+            endedEarly = true;
+        }
     }
     return used;
+}
+
+bool ByteReader::Changed() const {
+    FileStamp now;
+    return endedEarly || (file != nullptr && my_StampOf(file, now) && now != opened);
 }
 
 int ByteReader::ReadLine(char* buffer, int size) {

@@ -3,6 +3,9 @@
 
 #include <cstdint>  // int32_t
 #include <cstdio>   // FILE
+#include <string>
+
+#include "support/file_stamp.h"
 
 class ByteReader {
 public:
@@ -49,6 +52,9 @@ public:
     // (or the end of the file, if it comes first) is where reading meets the end. Offsets stay
     // those of the whole file. 0 when `first` cannot be reached.
     int SetRange(int32_t first, int32_t end);
+    // Whether the file has changed since it was opened: a read met its end before the size
+    // it had then, or its size or last modification is no longer what it was then.
+    bool Changed() const;
     // From now on a request to abort ends the reading at the next refill, as the end of the
     // file would, so that a long pass over a large source stops soon after it.
     void EndOnAbort() { endsOnAbort = true; }
@@ -66,4 +72,7 @@ private:
     int32_t limit;        // file offset where reading ends, the file's end at the latest
     int atEnd;            // while set, no byte is buffered (next == used)
     bool endsOnAbort;
+    FileStamp opened;  // the file's stamp when it was opened
+    bool endedEarly;   // a read met the end before the size the file had when opened
+    std::string path;  // for the test points
 };

@@ -1,7 +1,10 @@
 // ByteReader: line reads across its buffer, exact positions, seeking, length, failed opens.
 #include <gtest/gtest.h>
 
+#include <unistd.h>  // truncate
+
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -158,6 +161,40 @@ TEST_F(ScanReader, ClosedReaderEndsInsteadOfLooping) {
     double value = 0;
     EXPECT_EQ(ReadRecord(reader, x, y, value, offset), RK_EOF);
     EXPECT_EQ(offset, 0);
+}
+
+// A file cut short or grown after it was opened is told from one left alone, so
+// that what was read is never taken for the file.
+TEST_F(ScanReader, ChangedTellsAFileCutOrGrownSinceItWasOpened) {
+    struct Case {
+        const char* what;
+        long long cutTo;  // -1: not cut
+        const char* appended;
+        bool changed;
+    };
+    const Case cases[] = {
+        {"left alone", -1, "", false},
+        {"cut between two reads", 100000, "", true},
+        {"grown", -1, "more", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Write(MixedLines());
+        char line[kLine];
+        reader.ReadLine(line, kLine);  // the first refill is in
+        if (c.cutTo >= 0) {
+            ASSERT_EQ(truncate(path.c_str(), c.cutTo), 0);
+        }
+        if (*c.appended != '\0') {
+            std::FILE* f = std::fopen(path.c_str(), "ab");
+            ASSERT_NE(f, nullptr);
+            std::fputs(c.appended, f);
+            std::fclose(f);
+        }
+        ReadPieces(reader);
+        EXPECT_EQ(reader.Changed(), c.changed);
+        reader.Close();
+    }
 }
 
 }  // namespace

@@ -1,15 +1,17 @@
 // The test build's test points: the terminal program built with them (zelk_held) holds one
 // conversion at one point until the test lets it go or the batch is aborted.
 //
-// ZELK_HOLD_AT names the point ("passes" or "table"), ZELK_HOLD_SOURCE the source's file name.
-// When that conversion reaches that point, one byte is written to the descriptor
-// ZELK_HOLD_NOTIFY_FD; the conversion then waits until a byte (or the end) can be read from
-// ZELK_HOLD_RELEASE_FD or the user has asked to abort. Only the first arrival holds.
+// ZELK_HOLD_AT names the point ("passes", "table" or "read"), ZELK_HOLD_SOURCE the source's
+// file name. When that conversion reaches "passes" or "table", one byte is written to the
+// descriptor ZELK_HOLD_NOTIFY_FD; the conversion then waits until a byte (or the end) can be
+// read from ZELK_HOLD_RELEASE_FD or the user has asked to abort. At "read", between two reads
+// of the source, the source is cut to ZELK_TRUNCATE_TO bytes instead, as another program
+// might cut it, and the reading goes on. Only the first arrival counts.
 #include <poll.h>    // poll
-#include <unistd.h>  // write
+#include <unistd.h>  // write, truncate
 
 #include <atomic>
-#include <cstdlib>  // getenv, atoi
+#include <cstdlib>  // getenv, atoi, atoll
 #include <cstring>  // strcmp, strrchr
 
 #include "support/abort_flag.h"  // AbortRequested
@@ -23,18 +25,20 @@ const char* PointName(TestPoint point) {
             return "passes";
         case TEST_POINT_TABLE:
             return "table";
+        case TEST_POINT_SOURCE_READ:
+            return "read";
     }
     return "";
 }
 
-bool IsHeldHere(TestPoint point, const char* sourcePath) {
+bool IsHeldHere(TestPoint point, const char* path) {
     const char* at = std::getenv("ZELK_HOLD_AT");
     const char* source = std::getenv("ZELK_HOLD_SOURCE");
     if (at == nullptr || source == nullptr || std::strcmp(at, PointName(point)) != 0) {
         return false;
     }
-    const char* slash = std::strrchr(sourcePath, '/');
-    return std::strcmp(slash != nullptr ? slash + 1 : sourcePath, source) == 0;
+    const char* slash = std::strrchr(path, '/');
+    return std::strcmp(slash != nullptr ? slash + 1 : path, source) == 0;
 }
 
 int Descriptor(const char* name) {
@@ -44,9 +48,16 @@ int Descriptor(const char* name) {
 
 }  // namespace
 
-void my_TestPoint(TestPoint point, const char* sourcePath) {
-    static std::atomic<bool> held{false};
-    if (!IsHeldHere(point, sourcePath) || held.exchange(true)) {
+void my_TestPoint(TestPoint point, const char* path) {
+    static std::atomic<bool> reached{false};
+    if (!IsHeldHere(point, path) || reached.exchange(true)) {
+        return;
+    }
+    if (point == TEST_POINT_SOURCE_READ) {
+        const char* size = std::getenv("ZELK_TRUNCATE_TO");
+        if (size != nullptr && truncate(path, static_cast<off_t>(std::atoll(size))) != 0) {
+            _exit(97);  // the test would prove nothing
+        }
         return;
     }
     if (write(Descriptor("ZELK_HOLD_NOTIFY_FD"), "h", 1) != 1) {
