@@ -2,6 +2,8 @@
 #include "batch/units.h"
 
 #include <algorithm>  // min
+#include <cerrno>
+#include <cstring>  // strerror
 #include <unordered_map>
 
 #include "batch/file_set.h"
@@ -96,6 +98,7 @@ struct Outcome {
     int32_t converted;
     std::string reason;
     std::string picture;
+    HeldFile table;
 };
 
 // Converts units[k] into `log`, with its table refused for `clash` (when not empty). Reads only
@@ -106,8 +109,10 @@ Outcome ConvertOne(const std::vector<BatchUnit>& units, std::size_t k, int32_t f
     const BatchUnit& unit = units[k];
     oExtractor extractor(unit.path.c_str(), nullptr, format);
     Prepare(extractor, units, k, format, logPath, clash);
+    extractor.HoldTable();  // in place only once the log names it
     Outcome outcome;
     outcome.converted = extractor.Convert(bar, log);
+    outcome.table = extractor.TakeHeldTable();
     const std::string prefix = PagePrefix(unit);
     outcome.reason = prefix + extractor.Failure() + (clash.empty() ? "" : " (" + clash + ")");
     outcome.picture = extractor.SvgProblem().empty() ? "" : prefix + extractor.SvgProblem();
@@ -118,6 +123,7 @@ void Settle(BatchUnit& unit, Outcome&& outcome) {
     unit.converted = outcome.converted;
     unit.reason = std::move(outcome.reason);
     unit.picture = std::move(outcome.picture);
+    unit.heldTable = std::move(outcome.table);
     unit.done = 1;
 }
 
@@ -300,6 +306,17 @@ void ConvertUnit(std::vector<BatchUnit>& units, std::size_t k, int32_t format,
     Settle(units[k], ConvertOne(units, k, format, logPath, clash, bar, log));
 }
 
+void PlaceTable(BatchUnit& unit) {
+    if (unit.converted == 1 && unit.heldTable.Holds() && unit.heldTable.Commit() != 1) {
+        // The block says the table was written; the front end is told it is not there.
+        unit.converted = 0;
+        unit.reason = PagePrefix(unit) +
+                      "Error with output file. (the table could not be put in "
+                      "place: " +
+                      std::strerror(errno) + ")";
+    }
+}
+
 void ConvertUnitsAtOnce(std::vector<BatchUnit>& units, JobCrew& crew, int jobCount, int32_t format,
                         const std::string& logPath, TextStream& log,
                         void (*finish)(BatchUnit&, void*), void* context) {
@@ -324,6 +341,7 @@ void ConvertUnitsAtOnce(std::vector<BatchUnit>& units, JobCrew& crew, int jobCou
         jobs.monitor.Leave();
         log << block.c_str();
         log.Flush();  // each finished block stays, whatever ends the program later
+        PlaceTable(units[k]);
         jobs.monitor.Enter();
         finish(units[k], context);  // under the monitor, as every call of the front end
         if (AbortRequested()) {
@@ -332,4 +350,8 @@ void ConvertUnitsAtOnce(std::vector<BatchUnit>& units, JobCrew& crew, int jobCou
     }
     jobs.monitor.Leave();
     crew.Wait();
+    // The units done but never written into the log leave no table.
+    for (BatchUnit& unit : units) {
+        unit.heldTable.Discard();
+    }
 }

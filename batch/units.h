@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/held_file.h"
 #include "support/ui_seam.h"  // WindowHandle
 
 class FileSet;
@@ -34,6 +35,8 @@ struct BatchUnit {
     std::string block;    // its log block, when converted apart from the log
     std::string reason;   // why it failed, as the front end is told
     std::string picture;  // why its picture was not drawn, when one was asked for
+    // A converted unit's table under its temporary name, until its log block is written.
+    HeldFile heldTable;
 };
 
 // One unit per source, or per page of a source of several pages; pages are looked for only in
@@ -41,17 +44,23 @@ struct BatchUnit {
 std::vector<BatchUnit> PlanUnits(FileSet* fs, JobCrew& crew);
 
 // Converts units[k] into `log`, its table refused where the batch log's path or an earlier
-// converted unit's table already takes its path; the unit's results are filled in.
+// converted unit's table already takes its path; the unit's results are filled in, its table
+// held for PlaceTable.
 void ConvertUnit(std::vector<BatchUnit>& units, std::size_t k, int32_t format,
                  const std::string& logPath, WindowHandle bar, TextStream& log);
 
+// Puts a converted unit's held table in place, once its log block is written. A table that
+// cannot be put in place makes the unit a failed one.
+void PlaceTable(BatchUnit& unit);
+
 // Converts the units with `jobs` jobs (2 or more) on the crew's threads; as soon as a unit and
-// every unit before it are done, writes its log block to `log`, flushed, and hands the unit to
-// `finish`, in their order. The jobs tell the front end that a unit begins, and `finish` is called
-// under the jobs' lock, one at a time, so the front end's calls need no lock of their own. A unit
-// is started only when no earlier unit with the same table is still in progress, so the results are
-// those of one job. After an abort no unit is started, and `finish` is not called for one never
-// started. Returns once every job has ended.
+// every unit before it are done, writes its log block to `log`, flushed, puts its table in
+// place and hands the unit to `finish`, in their order; after an abort, the tables of the units
+// whose blocks were not written go. The jobs tell the front end that a unit begins, and `finish` is
+// called under the jobs' lock, one at a time, so the front end's calls need no lock of their own. A
+// unit is started only when no earlier unit with the same table is still in progress, so the
+// results are those of one job. After an abort no unit is started, and `finish` is not called for
+// one never started. Returns once every job has ended.
 void ConvertUnitsAtOnce(std::vector<BatchUnit>& units, JobCrew& crew, int jobs, int32_t format,
                         const std::string& logPath, TextStream& log,
                         void (*finish)(BatchUnit&, void*), void* context);

@@ -6,6 +6,7 @@
 #include "output/file_camp.h"
 #include "output/output_format.h"  // FORMAT_SVG
 #include "output/svg_writer.h"     // WriteSvg
+#include "scan/buffer.h"           // SourceChanged
 #include "extract/extractor.h"
 #include "support/abort_flag.h"  // AbortRequested
 #include "support/files.h"       // my_CheckSource, my_DeleteFile
@@ -90,6 +91,14 @@ int oExtractor::Fail(TextStream& log, const char* line) {
     return 0;
 }
 
+int oExtractor::FailBecause(TextStream& log, const char* line, const std::string& why) {
+    Fail(log, line);
+    if (!why.empty()) {
+        failure += " (" + why + ")";
+    }
+    return 0;
+}
+
 std::string oExtractor::PicturePath() const {
     // At worst the extension adds ".svg" to the table's path.
     char svgPath[kPathBytes + 8];
@@ -120,7 +129,9 @@ void oExtractor::DrawPicture(const char* sourceName) {
     if (pageCount > 0) {
         title += " (page " + std::to_string(pageNumber) + " of " + std::to_string(pageCount) + ")";
     }
-    if (WriteSvg(outputPath, svgPath, title.c_str(), svgProblem) != 1) {
+    // A held table is read where it waits.
+    const char* table = heldTable.Holds() ? heldTable.TempPath() : outputPath;
+    if (WriteSvg(table, svgPath, title.c_str(), svgProblem) != 1) {
         // An earlier picture of this name would show what the table no longer holds.
         my_DeleteFile(svgPath);
     }
@@ -151,7 +162,8 @@ int oExtractor::Convert(WindowHandle bar, TextStream& log) {
         case SOURCE_READABLE:
             break;
         case SOURCE_TOO_LARGE:
-            return Fail(log, kSourceError);  // its bytes past 2^31 - 1 could not be addressed
+            // Its bytes past 2^31 - 1 could not be addressed.
+            return FailBecause(log, kSourceError, "larger than 2 GiB");
         case SOURCE_UNREADABLE:
             return 0;
     }
@@ -191,7 +203,12 @@ int oExtractor::Convert(WindowHandle bar, TextStream& log) {
         }
     }
 
-    const int result = camp->WriteTable(outputPath, outputFormat, sourcePath);
+    // What was read is the source only if the source stayed as it was opened.
+    if (buffer->SourceChanged()) {
+        return FailBecause(log, kSourceError, "it changed while it was read");
+    }
+    const int result =
+        camp->WriteTable(outputPath, outputFormat, sourcePath, holdsTable ? &heldTable : nullptr);
     switch (result) {
         case 1: {
             const char* outputName = GetFileNamePart(outputPath);
@@ -203,7 +220,7 @@ int oExtractor::Convert(WindowHandle bar, TextStream& log) {
             Fail(log, kFormatProblem);
             break;
         case -2:
-            Fail(log, kOutputError);
+            FailBecause(log, kOutputError, camp->OutputProblem());
             break;
         case -3:
             Fail(log, kSourceError);

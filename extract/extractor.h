@@ -9,7 +9,8 @@
 
 #include "calibrate/calibration.h"
 #include "extract/curve_file.h"  // CurveMemory
-#include "support/paths.h"       // kPathBytes
+#include "support/held_file.h"
+#include "support/paths.h"  // kPathBytes
 #include "support/rects.h"
 #include "support/ui_seam.h"  // WindowHandle
 
@@ -43,6 +44,11 @@ public:
     // Makes Convert refuse the table ("Error with output file.") before the source is read:
     // its path is taken already, by the batch log or another file's table.
     void RefuseOutput() { outputRefused = 1; }
+    // Makes Convert leave a whole table under its temporary name, for TakeHeldTable, so that
+    // the batch puts it in place only once the log names it.
+    void HoldTable() { holdsTable = true; }
+    // The table a holding Convert wrote; empty when it wrote none.
+    HeldFile TakeHeldTable() { return std::move(heldTable); }
 
     // Automaton (recognise/automaton.cpp).
     int BuildAutomaton();
@@ -106,6 +112,8 @@ public:
 
 private:
     int Fail(TextStream& log, const char* line);
+    // Fail, with why in parentheses after the line in the failure (the log has the line alone).
+    int FailBecause(TextStream& log, const char* line, const std::string& why);
     // Draws the written table as NAME.svg beside it, titled with the source's name; a failure
     // is kept in svgProblem.
     void DrawPicture(const char* sourceName);
@@ -137,4 +145,6 @@ private:
     std::string failure;
     std::string svgProblem;
     std::string pictureRefusal;
+    bool holdsTable = false;
+    HeldFile heldTable;
 };

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>  // int32_t
+#include <string>
 
 #include "extract/curve_file.h"    // CurveFile, the CAT_ ids
 #include "output/output_format.h"  // FORMAT_XYYY, FORMAT_XYXY
@@ -15,6 +16,7 @@ struct CurveCategoryEntry {
 // Column order of the output table; ends at the entry with id CAT_END.
 extern const CurveCategoryEntry CurveCategory[];
 
+class HeldFile;
 class OUTPort;
 
 class IFileCamp {
@@ -35,8 +37,12 @@ public:
     // table takes its name only when whole; a failure deletes the name (an abort leaves it).
     int WriteTable(const char* outputPath, int32_t outputFormat);
     // The same, refusing with -2 an output path that names the source itself, so that a source
-    // already called "*.txt" is never opened for writing.
-    int WriteTable(const char* outputPath, int32_t outputFormat, const char* sourcePath);
+    // already called "*.txt" is never opened for writing. Given `held`, a whole table stays
+    // under its temporary name, handed to `held` for the caller to put in place.
+    int WriteTable(const char* outputPath, int32_t outputFormat, const char* sourcePath,
+                   HeldFile* held = nullptr);
+    // Why the last WriteTable gave -2, when more can be said than the log's line; else empty.
+    const std::string& OutputProblem() const { return outputProblem; }
     // The header row of the format's layout; with FORMAT_CSV the clean names ("X", "EXP_X"),
     // separated by tabs that a CSV stream writes as commas. Returns the number of curves named.
     int WriteHeader(TextStream& stream, int32_t outputFormat);
@@ -52,4 +58,5 @@ private:
     int32_t categoryCount;
     CurveFile*** curves;  // per category, sorted by ascending Top; grown in steps of 5
     int32_t* counts;
+    std::string outputProblem;
 };

@@ -1,4 +1,5 @@
 // The output table: every curve read back through its cursor and merged row by row.
+#include <cerrno>  // errno, EWOULDBLOCK
 #include <vector>
 
 #include "extract/curve_file.h"
@@ -6,8 +7,9 @@
 #include "output/out_port.h"
 #include "support/abort_flag.h"  // AbortRequested
 #include "support/files.h"       // my_DeleteFile
-#include "support/messages.h"    // my_ConsistencyFailure
-#include "support/paths.h"       // SamePath
+#include "support/held_file.h"
+#include "support/messages.h"  // my_ConsistencyFailure
+#include "support/paths.h"     // SamePath
 #include "support/test_points.h"
 #include "support/text_stream.h"
 
@@ -60,7 +62,9 @@ int IFileCamp::WriteTable(const char* outputPath, int32_t outputFormat) {
     return WriteTable(outputPath, outputFormat, nullptr);
 }
 
-int IFileCamp::WriteTable(const char* outputPath, int32_t outputFormat, const char* sourcePath) {
+int IFileCamp::WriteTable(const char* outputPath, int32_t outputFormat, const char* sourcePath,
+                          HeldFile* held) {
+    outputProblem.clear();
     if (outputPath == nullptr || (sourcePath != nullptr && SamePath(outputPath, sourcePath))) {
         return -2;
     }
@@ -71,13 +75,16 @@ int IFileCamp::WriteTable(const char* outputPath, int32_t outputFormat, const ch
     const TextStream::Translation translation =
         (outputFormat & FORMAT_CSV) != 0 ? TextStream::CSV : TextStream::TEXT;
     if (!out.OpenReplacing(outputPath, translation)) {
+        if (errno == EWOULDBLOCK) {
+            outputProblem = "the table is being written by another batch";
+        }
         return -2;
     }
     if (sourcePath != nullptr) {
         my_TestPoint(TEST_POINT_TABLE, sourcePath);
     }
     int result = WriteBody(out, outputFormat);
-    if (result == 1 && out.Commit() != 1) {
+    if (result == 1 && (held != nullptr ? out.Seal(*held) : out.Commit()) != 1) {
         result = -2;  // a full disk cut the table short, or the rename was refused
     }
     out.Close();  // deletes an uncommitted temporary file and lets the name go

@@ -92,6 +92,10 @@ int BUffer::IsOpen() const {
     return stream->IsOpen();
 }
 
+bool BUffer::SourceChanged() const {
+    return stream->Changed();
+}
+
 void BUffer::Close() {
     DropCache();
     stream->Close();

@@ -24,6 +24,8 @@ public:
     int Open();
     int IsOpen() const;
     void Close();
+    // Whether the source has changed since Open read it (see ByteReader::Changed).
+    bool SourceChanged() const;
     int Fill();
     // Copies the record at `distance` from the head; returns the count held, or 0 (kind RK_NONE).
     int Peek(int32_t distance, int32_t& kind, int32_t& x, int32_t& y, double& value,

@@ -48,7 +48,7 @@ struct ReplacingFile {
 // Holds the final name as my_OpenExclusive does, without emptying it, and creates the
 // temporary file in one step (a name nobody else can take in between). 0, with nothing held or
 // made, when another open holds the final name, the final name is not a file that may be
-// written, or no temporary file can be made.
+// written, or no temporary file can be made; errno is EWOULDBLOCK when another open holds it.
 int my_BeginReplace(const char* path, ReplacingFile& file);
 // For a stream already closed by the caller: renames the temporary file over the final name
 // (replacing it) and lets the final name go; 1 when it is in place. A file that cannot be put

@@ -125,7 +125,9 @@ int my_BeginReplace(const char* path, ReplacingFile& file) {
         struct stat info;
         if (fstat(hold, &info) != 0 || !S_ISREG(info.st_mode) ||
             flock(hold, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;  // EWOULDBLOCK: another open holds the name
             close(hold);
+            errno = error;
             return 0;
         }
     }

@@ -103,6 +103,9 @@ int my_BeginReplace(const char* path, ReplacingFile& file) {
     HANDLE hold =
         CreateFileA(path, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (hold == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_NOT_FOUND) {
+        if (GetLastError() == ERROR_SHARING_VIOLATION) {
+            errno = EWOULDBLOCK;  // another open holds the name, as on POSIX
+        }
         return 0;
     }
     if (hold != INVALID_HANDLE_VALUE) {

@@ -5,7 +5,8 @@
 #include <cstring>  // strlen, memchr
 
 #include "support/byte_reader.h"
-#include "support/files.h"        // my_OpenExclusive
+#include "support/files.h"  // my_OpenExclusive
+#include "support/held_file.h"
 #include "support/number_text.h"  // FormatInt, FormatReal
 
 namespace {
@@ -70,6 +71,11 @@ int TextStream::OpenReplacing(const char* path, Translation mode) {
 }
 
 int TextStream::Commit() {
+    HeldFile held;
+    return Seal(held) == 1 ? held.Commit() : 0;
+}
+
+int TextStream::Seal(HeldFile& held) {
     if (replacing.tempPath == nullptr) {
         Close();
         return 0;
@@ -79,7 +85,8 @@ int TextStream::Commit() {
         my_DiscardReplace(replacing);
         return 0;
     }
-    return my_CommitReplace(replacing);
+    held.Adopt(replacing);
+    return 1;
 }
 
 int TextStream::Adopt(std::FILE* opened, Translation mode) {

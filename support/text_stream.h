@@ -9,6 +9,7 @@
 #include "support/files.h"  // ReplacingFile
 
 class ByteReader;
+class HeldFile;
 
 class TextStream {
 public:
@@ -38,6 +39,9 @@ public:
     // Closes the stream and, when every write reached the file, puts it under its path: 1 then.
     // Otherwise the temporary file goes and the path keeps what it held.
     int Commit();
+    // Closes the stream and, when every write reached the file, hands it to `held` under its
+    // temporary name, for the owner to put in place later: 1 then. Otherwise as Commit.
+    int Seal(HeldFile& held);
     // Keeps what is written in memory, for TakeText, until the stream is closed or opened again.
     void OpenInMemory(Translation translation);
     std::string TakeText();  // what was written so far; the stream keeps nothing of it

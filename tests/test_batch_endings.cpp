@@ -372,7 +372,8 @@ TEST(SourceSizeTest, ASourceOverTwoGibibytesFailsUnread) {
     oExtractor extractor(path.c_str(), nullptr, FORMAT_XYYY);
     EXPECT_EQ(extractor.Convert(nullptr, log), 0);
     log.Close();
-    EXPECT_EQ(extractor.Failure(), "Error with Source file.");
+    // The front end is told why; the log has its line alone.
+    EXPECT_EQ(extractor.Failure(), "Error with Source file. (larger than 2 GiB)");
     const std::string text = ReadFileBytes(dir.file("log.txt"));
     EXPECT_NE(text.find("INPUT : huge.ps\r\n\r\nError with Source file.\r\n"), std::string::npos)
         << text;

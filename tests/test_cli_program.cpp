@@ -580,6 +580,32 @@ TEST_F(ZelkProgram, CtrlCDuringALargeBatchAbortsCleanly) {
     }
 }
 
+// An abort under four jobs leaves on disk exactly the tables its log names: the tables of the
+// files that finished while an earlier one was still converting wait under their temporary
+// names, and go with the abort.
+TEST_F(ZelkProgram, AnAbortUnderFourJobsLeavesOnlyTheTablesTheLogNames) {
+    std::vector<std::string> files;
+    for (int i = 0; i < 6; ++i) {
+        files.push_back(Copy("p" + std::to_string(i) + ".ps"));
+    }
+    const std::vector<std::string> sources = NamesIn(root);
+    std::vector<std::string> args{"-j4"};
+    args.insert(args.end(), files.begin(), files.end());
+    TempDir io;
+    HeldConversion hold("passes", "p1.ps");
+    const pid_t pid = Start({args, "", temp, -1, -1, {}, &hold}, io);
+    ASSERT_TRUE(hold.WaitUntilHeld());
+    // The four files after the held one finish, and their tables wait for the log.
+    ASSERT_TRUE(WaitFor([&] { return MadeBeside(sources).size() == 5; }));
+    ASSERT_EQ(kill(pid, SIGINT), 0);
+    const std::string log = ExpectAborted(Finish(pid, io), 130);
+
+    EXPECT_NE(log.find("OUTPUT: p0.txt"), std::string::npos);
+    EXPECT_EQ(log.find("OUTPUT: p1.txt"), std::string::npos);
+    EXPECT_EQ(MadeBeside(sources), std::vector<std::string>{"p0.txt"});
+    EXPECT_EQ(ReadFileBytes(root + "p0.txt"), TableOf(root + "a.ps", FORMAT_XYYY));
+}
+
 // Four jobs leave what one job leaves: the log, every table, what is said on standard error
 // and the exit status, over successes, failures of each kind and a second source of a table.
 TEST_F(ZelkProgram, FourJobsLeaveWhatOneJobLeaves) {

@@ -6,10 +6,11 @@
 #include <fcntl.h>      // open, O_*
 #include <sched.h>      // unshare, CLONE_NEWNS
 #include <spawn.h>      // posix_spawn
+#include <sys/file.h>   // flock
 #include <sys/mount.h>  // mount, umount2
 #include <sys/stat.h>   // mkfifo, chmod
 #include <sys/wait.h>   // waitpid
-#include <unistd.h>     // geteuid
+#include <unistd.h>     // geteuid, close
 
 #include <cerrno>
 #include <chrono>
@@ -24,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/held_program.h"  // kZelkHeld
 #include "common/testing.h"
 #include "extract/curve_file.h"  // what a curve keeps in memory
 #include "tools/plot.h"
@@ -47,16 +49,19 @@ struct Outcome {
     std::string err;
 };
 
-// Runs zelk -q ARGS with TMPDIR set to `tmpdir`; standard error is kept in `errPath`.
+// Runs zelk -q ARGS with TMPDIR set to `tmpdir`; standard error is kept in `errPath`. Given
+// `variables` ("NAME=value" each), the test build runs, with them set.
 Outcome RunZelk(const std::vector<std::string>& args, const std::string& tmpdir,
-                const std::string& errPath) {
+                const std::string& errPath, const std::vector<std::string>& variables = {}) {
+    const std::string& program = variables.empty() ? kZelk : kZelkHeld;
     std::vector<std::string> env = {"TMPDIR=" + tmpdir};
+    env.insert(env.end(), variables.begin(), variables.end());
     for (char** e = environ; *e != nullptr; ++e) {
         if (std::strncmp(*e, "TMPDIR=", 7) != 0) {
             env.push_back(*e);
         }
     }
-    std::vector<char*> envp, argv = {const_cast<char*>(kZelk.c_str()), const_cast<char*>("-q")};
+    std::vector<char*> envp, argv = {const_cast<char*>(program.c_str()), const_cast<char*>("-q")};
     for (std::string& e : env) {
         envp.push_back(&e[0]);
     }
@@ -73,10 +78,11 @@ Outcome RunZelk(const std::vector<std::string>& args, const std::string& tmpdir,
     posix_spawn_file_actions_addopen(&files, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
     pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, kZelk.c_str(), &files, nullptr, argv.data(), envp.data());
+    const int spawned =
+        posix_spawn(&pid, program.c_str(), &files, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&files);
     if (spawned != 0) {
-        ADD_FAILURE() << "cannot start " << kZelk << ": " << std::strerror(spawned);
+        ADD_FAILURE() << "cannot start " << program << ": " << std::strerror(spawned);
         return {-1, ""};
     }
     int raw = 0;
@@ -103,6 +109,11 @@ uint64_t Fingerprint(const std::string& path) {
     const fs::file_type type = fs::symlink_status(path, error).type();
     if (type != fs::file_type::regular) {
         return static_cast<uint64_t>(type);
+    }
+    // A sparse file past 2 GiB is told by its size and time: reading it would take longest.
+    if (fs::file_size(path, error) > (1ull << 30)) {
+        return fs::file_size(path, error) ^
+               static_cast<uint64_t>(fs::last_write_time(path, error).time_since_epoch().count());
     }
     uint64_t h = 0xCBF29CE484222325ull;
     std::FILE* f = std::fopen(path.c_str(), "rb");
@@ -299,6 +310,9 @@ struct Scene {
     std::vector<std::string> args;  // empty: the source alone
     std::string tmpdir;             // zelk's TMPDIR; the row's own empty one unless changed
     std::string skipped;            // why the row could not be set up here; empty: it can
+    std::vector<std::string> held;  // given: the test build runs, with these variables set
+    bool changesSource = false;     // the row itself changes the source while it is read
+    int lockedFd = -1;              // a file this test holds as another batch would, if any
 };
 
 struct Row {
@@ -323,6 +337,7 @@ const char kOutputError[] = "Error with output file.";
 const char kNotAPlot[] = "Either file format is not compatible, or source file has problem.";
 const char kNameError[] = "Source File Name Error.";
 const char kNoCalibration[] = "File format is not compatible. - Ng";
+const char kSourceError[] = "Error with Source file.";
 
 void Write(Scene& s, const std::string& name, const std::string& bytes) {
     s.name = name;
@@ -472,6 +487,43 @@ const Row kRows[] = {
          s.skipped = ReadOnlyDirectory(s.dir + "/ro", [&] { WriteFileBytes(s.source, plain); });
      },
      1, kOutputError, "zelk: PATH: Error with output file.", false},
+
+    // Sources that change while they are read, a source too large to address, and a table
+    // that another batch holds. The changes come through the test build, between two reads.
+    {"a source cut short between two of its reads",
+     [](Scene& s, Plain, Big) {
+         s.name = "cut.ps";
+         s.source = s.dir + "/cut.ps";
+         WriteLargePlot(s.source);
+         ASSERT_GT(fs::file_size(s.source), 100000u) << "read in one piece";
+         s.held = {"ZELK_HOLD_AT=read", "ZELK_HOLD_SOURCE=cut.ps", "ZELK_TRUNCATE_TO=60000"};
+         s.changesSource = true;
+     },
+     1, kSourceError, "zelk: PATH: Error with Source file. (it changed while it was read)", false},
+    {"a source that grows between two of its reads",
+     [](Scene& s, Plain, Big) {
+         s.name = "grown.ps";
+         s.source = s.dir + "/grown.ps";
+         WriteLargePlot(s.source);
+         s.held = {"ZELK_HOLD_AT=read", "ZELK_HOLD_SOURCE=grown.ps", "ZELK_TRUNCATE_TO=4000000"};
+         s.changesSource = true;
+     },
+     1, kSourceError, "zelk: PATH: Error with Source file. (it changed while it was read)", false},
+    {"a source over 2 GiB",
+     [](Scene& s, Plain plain, Big) {
+         Write(s, "huge.ps", plain);
+         fs::resize_file(s.source, 1ull << 31);  // sparse: no disk taken
+     },
+     1, kSourceError, "zelk: PATH: Error with Source file. (larger than 2 GiB)", false},
+    {"a table that another batch is writing",
+     [](Scene& s, Plain plain, Big) {
+         Write(s, "held.ps", plain);
+         s.lockedFd = open((s.dir + "/held.txt").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+         ASSERT_GE(s.lockedFd, 0);
+         ASSERT_EQ(flock(s.lockedFd, LOCK_EX | LOCK_NB), 0);
+     },
+     1, kOutputError,
+     "zelk: PATH: Error with output file. (the table is being written by another batch)", false},
 };
 
 // The inputs too big to make per row, made once in TMPDIR.
@@ -520,7 +572,10 @@ TEST(HostileInputs, EachEndsAsItShouldAndLeavesNothingBehind) {
         const std::set<std::string> tmpBefore = NamesIn(s.tmpdir);
 
         const Outcome run = RunZelk(s.args.empty() ? std::vector<std::string>{s.source} : s.args,
-                                    s.tmpdir, io.file("stderr"));
+                                    s.tmpdir, io.file("stderr"), s.held);
+        if (s.lockedFd >= 0) {
+            close(s.lockedFd);
+        }
 
         EXPECT_EQ(run.status, row.status) << run.err;
         EXPECT_EQ(run.err.substr(0, run.err.find('\n')), Replaced(row.err, "PATH", s.source));
@@ -540,7 +595,9 @@ TEST(HostileInputs, EachEndsAsItShouldAndLeavesNothingBehind) {
             EXPECT_EQ(block.back(), row.line) << log;
         }
 
-        EXPECT_EQ(Fingerprint(s.source), fingerprint) << "the source changed";
+        if (!s.changesSource) {
+            EXPECT_EQ(Fingerprint(s.source), fingerprint) << "the source changed";
+        }
         EXPECT_EQ(NamesIn(s.tmpdir), tmpBefore) << "files were left in TMPDIR";
         std::set<std::string> expected = before;
         const std::string table = TableName(s.source);
