@@ -9,6 +9,7 @@
 #include "batch/file_set.h"
 #include "batch/job_crew.h"
 #include "extract/extractor.h"
+#include "extract/log_lines.h"     // kOutputErrorLine
 #include "output/output_format.h"  // FORMAT_SVG
 #include "scan/pages.h"            // FindPages
 #include "support/abort_flag.h"    // AbortRequested
@@ -310,10 +311,8 @@ void PlaceTable(BatchUnit& unit) {
     if (unit.converted == 1 && unit.heldTable.Holds() && unit.heldTable.Commit() != 1) {
         // The block says the table was written; the front end is told it is not there.
         unit.converted = 0;
-        unit.reason = PagePrefix(unit) +
-                      "Error with output file. (the table could not be put in "
-                      "place: " +
-                      std::strerror(errno) + ")";
+        unit.reason = PagePrefix(unit) + ReasonOf(kOutputErrorLine) +
+                      " (the table could not be put in place: " + std::strerror(errno) + ")";
     }
 }
 

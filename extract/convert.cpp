@@ -8,6 +8,7 @@
 #include "output/svg_writer.h"     // WriteSvg
 #include "scan/buffer.h"           // SourceChanged
 #include "extract/extractor.h"
+#include "extract/log_lines.h"
 #include "support/abort_flag.h"  // AbortRequested
 #include "support/files.h"       // my_CheckSource, my_DeleteFile
 #include "support/messages.h"    // my_ConsistencyFailure
@@ -60,21 +61,6 @@ const Stage kStages[] = {
 };
 // The passes begin here: from then on the calibration stands.
 const Stage* const kFirstPass = &kStages[4];
-
-// The log's failure lines of the output stage, by the result of WriteTable.
-const char kFormatProblem[] = "Source file format problem.\n";
-const char kOutputError[] = "Error with output file.\n";
-const char kSourceError[] = "Error with Source file.\n";
-const char kNameError[] = "Source File Name Error.\n";
-
-// A log line as a failure's reason: without its line end.
-std::string ReasonOf(const char* line) {
-    std::string reason = line;
-    while (!reason.empty() && reason.back() == '\n') {
-        reason.pop_back();
-    }
-    return reason;
-}
 
 // Moves the file's progress bar; 1 when the user has asked to abort since.
 int PostAndAborted(WindowHandle bar, int position) {
@@ -142,7 +128,7 @@ int oExtractor::Convert(WindowHandle bar, TextStream& log) {
     svgProblem.clear();
     const char* name = GetFileNamePart(sourcePath);
     if (name == nullptr) {
-        return Fail(log, kNameError);
+        return Fail(log, kNameErrorLine);
     }
     log << "\n===================================\nINPUT : " << name;
     if (pageCount > 0) {
@@ -154,7 +140,7 @@ int oExtractor::Convert(WindowHandle bar, TextStream& log) {
         return 0;  // one conversion per converter
     }
     if (outputRefused) {
-        return Fail(log, kOutputError);
+        return Fail(log, kOutputErrorLine);
     }
     // A source that cannot be read stops here, before anything opens it: its block then ends
     // with its INPUT line.
@@ -163,7 +149,7 @@ int oExtractor::Convert(WindowHandle bar, TextStream& log) {
             break;
         case SOURCE_TOO_LARGE:
             // Its bytes past 2^31 - 1 could not be addressed.
-            return FailBecause(log, kSourceError, "larger than 2 GiB");
+            return FailBecause(log, kSourceErrorLine, "larger than 2 GiB");
         case SOURCE_UNREADABLE:
             return 0;
     }
@@ -205,7 +191,7 @@ int oExtractor::Convert(WindowHandle bar, TextStream& log) {
 
     // What was read is the source only if the source stayed as it was opened.
     if (buffer->SourceChanged()) {
-        return FailBecause(log, kSourceError, "it changed while it was read");
+        return FailBecause(log, kSourceErrorLine, "it changed while it was read");
     }
     const int result =
         camp->WriteTable(outputPath, outputFormat, sourcePath, holdsTable ? &heldTable : nullptr);
@@ -217,13 +203,13 @@ int oExtractor::Convert(WindowHandle bar, TextStream& log) {
             break;
         }
         case -1:
-            Fail(log, kFormatProblem);
+            Fail(log, kFormatProblemLine);
             break;
         case -2:
-            FailBecause(log, kOutputError, camp->OutputProblem());
+            FailBecause(log, kOutputErrorLine, camp->OutputProblem());
             break;
         case -3:
-            Fail(log, kSourceError);
+            Fail(log, kSourceErrorLine);
             break;
         case -4:
             return 0;  // aborted while the table was written: nothing of it stays
