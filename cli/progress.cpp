@@ -6,8 +6,9 @@
 
 namespace {
 
-constexpr int kBarCells = 20;     // each cell stands for 5 %
-constexpr int kFewestCells = 10;  // below this a bar gives way to nothing else
+constexpr int kBarCells = 20;       // each cell stands for 5 %
+constexpr int kFewestCells = 10;    // below this a bar gives way to nothing but the name
+constexpr int kNarrowestCells = 4;  // the batch bar's cells before the name is cut
 constexpr std::size_t kShortestName = 8;
 const char kSeparator[] = "  ";
 const char kAbortHint[] = "Ctrl-C aborts";
@@ -43,6 +44,7 @@ std::string Shortened(const std::string& name, std::size_t room) {
 struct Parts {
     bool count;
     bool hint;
+    bool fileBar;
     std::string name;  // empty: none
 };
 
@@ -58,7 +60,7 @@ std::string Compose(const ProgressState& state, const Parts& parts, int cells) {
         }
         text = Bar(label, state.position[PROGRESS_OVERALL], cells);
     }
-    if (state.shown[PROGRESS_FILE]) {
+    if (state.shown[PROGRESS_FILE] && parts.fileBar) {
         text +=
             (text.empty() ? "" : kSeparator) + Bar("file", state.position[PROGRESS_FILE], cells);
     }
@@ -75,30 +77,52 @@ std::size_t RoomOf(int columns) {
     return static_cast<std::size_t>(std::max(columns - 1, 0));
 }
 
+// The number of bars a drawing of these parts shows.
+std::size_t BarsOf(const ProgressState& state, const Parts& parts) {
+    return (state.shown[PROGRESS_OVERALL] ? 1u : 0u) +
+           (state.shown[PROGRESS_FILE] && parts.fileBar ? 1u : 0u);
+}
+
 std::string ProgressText(const ProgressState& state, int columns) {
     const std::size_t room = RoomOf(columns);
-    const std::size_t bars =
-        (state.shown[PROGRESS_OVERALL] ? 1u : 0u) + (state.shown[PROGRESS_FILE] ? 1u : 0u);
-    const std::size_t leastBars = bars * kFewestCells;
     const std::string& name = state.shown[PROGRESS_OVERALL] ? state.name : std::string();
+    // The file's bar may give way only to the batch bar, which then stays to carry the name.
+    const bool fileBarMayGo = state.shown[PROGRESS_OVERALL] != 0;
 
-    // The richest drawing whose bars still get their fewest cells; the name shrinks to
-    // what is left before it goes.
-    Parts parts = {true, true, name};
-    const std::size_t unnamed = Compose(state, {true, true, ""}, 0).size() + leastBars;
-    if (!name.empty() && unnamed + 1 + name.size() > room) {
-        const std::size_t left = room > unnamed + 1 ? room - unnamed - 1 : 0;
-        parts.name = left >= kShortestName ? Shortened(name, left) : "";
-    }
-    if (parts.name.empty() && Compose(state, parts, 0).size() + leastBars > room) {
-        parts.hint = false;
-        if (Compose(state, parts, 0).size() + leastBars > room) {
-            parts.count = false;
+    // The name comes first: the hint gives way, then the file's bar, then the batch bar's
+    // cells, then the file's place, and only then is the name cut, its start and its end kept.
+    struct Step {
+        Parts parts;
+        int fewestCells;
+    };
+    const Step steps[] = {
+        {{true, true, true, name}, kFewestCells},
+        {{true, false, true, name}, kFewestCells},
+        {{true, false, !fileBarMayGo, name}, kFewestCells},
+        {{true, false, !fileBarMayGo, name}, kNarrowestCells},
+        {{false, false, !fileBarMayGo, name}, kNarrowestCells},
+    };
+    const Step* chosen = nullptr;
+    for (const Step& step : steps) {
+        const std::size_t least = BarsOf(state, step.parts) * step.fewestCells;
+        if (Compose(state, step.parts, 0).size() + least <= room) {
+            chosen = &step;
+            break;
         }
+    }
+    Parts parts = chosen != nullptr ? chosen->parts : steps[4].parts;
+    if (chosen == nullptr) {
+        const std::size_t least = BarsOf(state, parts) * kNarrowestCells;
+        Parts unnamed = parts;
+        unnamed.name.clear();
+        const std::size_t fixed = Compose(state, unnamed, 0).size() + least;
+        const std::size_t left = room > fixed + 1 ? room - fixed - 1 : 0;
+        parts.name = !name.empty() && left >= kShortestName ? Shortened(name, left) : "";
     }
 
     // The bars share what is left, up to their full length; a line too narrow for bars of
     // even one cell is cut at the edge.
+    const std::size_t bars = BarsOf(state, parts);
     const std::size_t fixed = Compose(state, parts, 0).size();
     const std::size_t spare = room > fixed ? room - fixed : 0;
     const int cells = bars == 0 ? 0 : std::min<int>(kBarCells, static_cast<int>(spare / bars));

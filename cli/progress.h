@@ -20,8 +20,9 @@ struct ProgressState {
 };
 
 // The line for a terminal `columns` wide: at most columns - 1 characters, so that it never
-// wraps. Where it is narrow the name is shortened, then dropped, then the abort hint, then
-// the file's place "k/n", and the bars take what is left.
+// wraps. Where it is narrow the name comes first: the abort hint goes, then the file's bar,
+// then the batch bar shortens, then the file's place "k/n" goes; only then is the name
+// shortened, then dropped; the bars take what is left.
 std::string ProgressText(const ProgressState& state, int columns);
 // The most characters a line may take on a terminal `columns` wide.
 std::size_t RoomOf(int columns);

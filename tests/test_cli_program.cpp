@@ -651,9 +651,11 @@ TEST_F(ZelkProgram, ABatchLeavesNothingOnTheTerminalButWhatItPrintsAfter) {
         const char* batchBar;     // how the second file's batch bar begins
     };
     const Case cases[] = {
-        {80, "", 80, "\rbatch 2/2 b.ps ["}, {60, "", 60, "\rbatch 2/2 ["},
-        {60, "100", 60, "\rbatch 2/2 ["},  // the terminal's own word wins
-        {0, "50", 50, "\rbatch ["},         {0, "", 80, "\rbatch 2/2 b.ps ["},
+        {80, "", 80, "\rbatch 2/2 b.ps [#######.......]  50%  file ["},
+        {60, "", 60, "\rbatch 2/2 b.ps [#####......]  50%  file ["},
+        {60, "100", 60, "\rbatch 2/2 b.ps [#####......]  50%  file ["},  // the terminal's word wins
+        {0, "50", 50, "\rbatch 2/2 b.ps [##########..........]  50%"},
+        {0, "", 80, "\rbatch 2/2 b.ps [#######.......]  50%  file ["},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.terminal) + " columns, COLUMNS=" + c.columns);

@@ -119,15 +119,20 @@ TEST_F(ProgressLineTest, TheLineFitsTheTerminalGivingWayPartByPart) {
         // The bars shorten before anything else goes.
         {80, "quartz.ps",
          "batch 3/12 quartz.ps [#..........]  16%  file [#####......]  50%  Ctrl-C aborts"},
-        // Then the name loses its middle, its start and its end kept.
+        // The name comes first: the abort hint gives way to it,
         {80, "quartz-corundum-2024.ps",
-         "batch 3/12 quar...4.ps [#.........]  16%  file [#####.....]  50%  Ctrl-C aborts"},
-        // Then it goes, and with it the abort hint.
-        {60, "quartz.ps", "batch 3/12 [##...........]  16%  file [######.......]  50%"},
-        // Then the file's place in the batch.
-        {40, "quartz.ps", "batch [......]  16%  file [###...]  50%"},
-        // And past bars of one cell the line is cut at the edge.
-        {20, "quartz.ps", "batch []  16%  file"},
+         "batch 3/12 quartz-corundum-2024.ps [#..........]  16%  file [#####......]  50%"},
+        // then the file's bar, which leaves the batch bar its full length again,
+        {60, "quartz.ps", "batch 3/12 quartz.ps [###.................]  16%"},
+        {40, "quartz.ps", "batch 3/12 quartz.ps [#..........]  16%"},
+        // then the batch bar's cells and the file's place; only then is the name cut, its
+        // start and its end kept,
+        {40, "quartz-corundum-2024.ps", "batch quartz-co...m-2024.ps [....]  16%"},
+        // and then it goes.
+        {26, "quartz.ps", "batch [#...........]  16%"},
+        {20, "quartz.ps", "batch [......]  16%"},
+        // Past bars of one cell the line is cut at the edge.
+        {12, "quartz.ps", "batch []  1"},
         {1, "quartz.ps", ""},
     };
     for (const Case& c : cases) {
