@@ -1,8 +1,10 @@
 // Calibration tables: the tick labels of each axis, and the straight-line map they give.
 #include "calibrate/calibration.h"
 
-#include <cmath>    // fabs
-#include <cstring>  // memmove
+#include <algorithm>         // max
+#include <cmath>             // fabs, frexp, isfinite, ldexp
+#include <cstring>           // memmove
+#include <initializer_list>  // the values LargestExponent compares
 
 #include "support/heap.h"             // my_GrowForOne, my_free
 #include "support/sorted_position.h"  // SortedPosition
@@ -13,11 +15,46 @@ constexpr int32_t kGrowth = 20;  // pointers added to the array at a time
 
 // The straight line through (fromA, toA) and (fromB, toB) at `from`, anchored at the end that
 // lies farther from it (at A when both are equally far).
-double Interpolate(double fromA, double toA, double fromB, double toB, double from) {
+double Line(double fromA, double toA, double fromB, double toB, double from) {
     if (std::fabs(fromB - from) > std::fabs(fromA - from)) {
         return toB + (toA - toB) * (fromB - from) / (fromB - fromA);
     }
     return toA + (toB - toA) * (fromA - from) / (fromA - fromB);
+}
+
+// The binary exponent of the largest magnitude among the values; 0 when all are zero.
+int LargestExponent(std::initializer_list<double> values) {
+    double largest = 0.0;
+    for (const double v : values) {
+        largest = std::max(largest, std::fabs(v));
+    }
+    int exponent = 0;
+    std::frexp(largest, &exponent);
+    return exponent;
+}
+
+// Line, also where its differences and products pass the largest double while its value does
+// not (labels near 1e305 over thousands of device units). The line is then drawn again through
+// its points scaled by powers of two, which keeps every bit of every step that neither
+// overflows nor underflows, and its value scaled back: infinite only when the value itself lies
+// beyond a double. A line that overflows nowhere keeps its own result, so ordinary plots keep
+// every bit of their tables. An infinite denominator is the one overflow that can still give a
+// finite result (a finite numerator over it gives 0).
+double Interpolate(double fromA, double toA, double fromB, double toB, double from) {
+    const double direct = Line(fromA, toA, fromB, toB, from);
+    if (std::isfinite(direct) && std::isfinite(fromB - fromA)) {
+        return direct;
+    }
+    if (!std::isfinite(fromA) || !std::isfinite(toA) || !std::isfinite(fromB) ||
+        !std::isfinite(toB) || !std::isfinite(from)) {
+        return direct;
+    }
+    const int fromShift = LargestExponent({fromA, fromB, from});
+    const int toShift = LargestExponent({toA, toB});
+    const double scaled = Line(std::ldexp(fromA, -fromShift), std::ldexp(toA, -toShift),
+                               std::ldexp(fromB, -fromShift), std::ldexp(toB, -toShift),
+                               std::ldexp(from, -fromShift));
+    return std::ldexp(scaled, toShift);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>  // next_permutation
-#include <cmath>      // nextafter
+#include <cmath>      // nextafter, ldexp, isinf
 #include <cstdio>     // fprintf
 #include <string>
 #include <vector>
@@ -101,6 +101,32 @@ TEST(CalibrationTableTest, DecreasingDeviceAxisMapsAsWell) {
     double device = 0.0;
     ASSERT_EQ(table.DeviceAt(12.5, device), 1);
     EXPECT_DOUBLE_EQ(device, 0.0);
+}
+
+// Labels near 1e306 over thousands of device units: the map's products pass the largest double
+// while its values do not. The same labels scaled down by a power of two, which changes no bit
+// of the arithmetic, give the values to expect, bit for bit.
+TEST(CalibrationTableTest, ValuesNearTheLargestDoubleMapWithoutOverflow) {
+    constexpr int kShift = 1016;  // 12 * 2^1016 is about 8.4e306
+    const std::vector<Label> labels = {{-2.0, 1527.0}, {4.0, 4087.0}, {12.0, 7500.0}};
+    CalibrationTable plain, large;
+    Fill(plain, labels);
+    for (const Label& l : labels) {
+        ASSERT_EQ(large.AddPoint(std::ldexp(l.value, kShift), l.device), 1);
+    }
+    for (const double device : {1100.0, 1527.0, 3000.0, 6000.0, 7500.0, 7644.0, 12000.0}) {
+        double small = 0.0, big = 0.0;
+        ASSERT_EQ(plain.ValueAt(device, small), 1);
+        ASSERT_EQ(large.ValueAt(device, big), 1);
+        EXPECT_EQ(big, std::ldexp(small, kShift)) << "device " << device;
+        double back = 0.0;
+        ASSERT_EQ(large.DeviceAt(big, back), 1);
+        EXPECT_NEAR(back, device, 1e-9 * device) << "value " << big;
+    }
+    // A value that is beyond a double stays beyond it.
+    double beyond = 0.0;
+    ASSERT_EQ(large.ValueAt(200000.0, beyond), 1);
+    EXPECT_TRUE(std::isinf(beyond)) << beyond;
 }
 
 // Every order of adding four labels gives the same sorted table and the same map.
