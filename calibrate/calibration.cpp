@@ -117,6 +117,23 @@ const CalibrationPoint* CalibrationTable::PointAt(int32_t index) const {
     return points[index];
 }
 
+int CalibrationTable::HasLine() const {
+    if (!valid) {
+        return 0;
+    }
+    const CalibrationPoint& first = *points[0];
+    const CalibrationPoint& last = *points[count - 1];
+    return std::isfinite(last.value - first.value) && first.device != last.device ? 1 : 0;
+}
+
+int CalibrationTable::MapsFinitely(double low, double high) const {
+    double lowValue = 0.0, highValue = 0.0;
+    if (!HasLine() || !ValueAt(low, lowValue) || !ValueAt(high, highValue)) {
+        return 0;
+    }
+    return std::isfinite(highValue - lowValue) ? 1 : 0;
+}
+
 int AxisCalibration::AddX(double value, double device) {
     if (!xTable.AddPoint(value, device)) {
         return 0;

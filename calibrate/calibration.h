@@ -26,6 +26,13 @@ public:
     int32_t Count() const { return count; }
     // The point at a sorted position, or null outside 0..count-1.
     const CalibrationPoint* PointAt(int32_t index) const;
+    // 1 when the table is valid, the values of its end points and their difference are
+    // finite, and the end points lie on different device coordinates: only then is its map a
+    // line. 0 otherwise.
+    int HasLine() const;
+    // 1 when the line maps the device coordinates `low` and `high` (and so every coordinate
+    // between them) to finite values whose difference is finite too; 0 otherwise.
+    int MapsFinitely(double low, double high) const;
 
 private:
     int32_t valid;

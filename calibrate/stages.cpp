@@ -31,13 +31,10 @@ double ScaleAtHead(const BUffer* buffer, int32_t record) {
     return PowerOfTen(label.x);
 }
 
-// An axis maps device coordinates only when its smallest and largest values are finite and lie
-// on different device coordinates; otherwise its straight line divides by zero.
-bool AxisSpans(const CalibrationTable& table) {
-    const CalibrationPoint* first = table.PointAt(0);
-    const CalibrationPoint* last = table.PointAt(table.Count() - 1);
-    return table.IsValid() && first != nullptr && last != nullptr && std::isfinite(first->value) &&
-           std::isfinite(last->value) && first->device != last->device;
+// An axis whose labels give a line, and whose line maps the whole drawing from `low` to `high`
+// to values a double holds.
+bool AxisCalibrates(const CalibrationTable& table, int32_t low, int32_t high) {
+    return table.HasLine() && table.MapsFinitely(low, high);
 }
 
 }  // namespace
@@ -119,6 +116,9 @@ int oExtractor::CollectTickLabels() {
     // label anywhere but at its first record, so no label of one axis begins inside one of the
     // other, and stepping over each find whole passes over no label of either.
     // The buffer is at the start, where the exponent stage left it.
+    if (!std::isfinite(xScale) || !std::isfinite(yScale)) {
+        return 0;  // a power of ten beyond a double
+    }
     DrawRecord tick, label;
     for (;;) {
         const int found = FindPattern(PAT_X_TICK_LABEL | PAT_Y_TICK_LABEL);
@@ -128,15 +128,21 @@ int oExtractor::CollectTickLabels() {
         const bool alongX = found == PAT_X_TICK_LABEL;
         buffer->Peek(0, tick);
         buffer->Peek(alongX ? kXTickLabelRecord : kYTickLabelRecord, label);
-        const int added = alongX ? calibration.AddX(label.value * xScale, tick.x)
-                                 : calibration.AddY(label.value * yScale, tick.y);
+        const double value = label.value * (alongX ? xScale : yScale);
+        if (!std::isfinite(value)) {
+            return 0;  // a label's value beyond a double
+        }
+        const int added =
+            alongX ? calibration.AddX(value, tick.x) : calibration.AddY(value, tick.y);
         if (!added) {
             return 0;
         }
         buffer->Consume(alongX ? kXTickLabelRecords : kYTickLabelRecords);
     }
     Rewind();
-    if (!AxisSpans(calibration.XTable()) || !AxisSpans(calibration.YTable())) {
+    // Every value a pass makes is a point of the drawing, which lies within the bounds.
+    if (!AxisCalibrates(calibration.XTable(), bounds.left, bounds.right) ||
+        !AxisCalibrates(calibration.YTable(), bounds.bottom, bounds.top)) {
         return 0;
     }
     return calibration.IsValid();

@@ -2,7 +2,8 @@
 // on hand-made sources and on plots from the plot writer.
 #include <gtest/gtest.h>
 
-#include <cmath>       // sin, fabs
+#include <cmath>       // sin, fabs, pow
+#include <cstring>     // strlen
 #include <functional>  // function
 #include <string>
 #include <vector>
@@ -171,6 +172,8 @@ TEST(CollectTickLabelsTest, AxisThatCannotBeCalibratedFailsTheStage) {
         const char* what;
         std::vector<AxisTick> x, y;
         std::vector<std::string> xExponents;
+        std::vector<std::string> yExponents = {};
+        std::string body = "";
     };
     const std::vector<AxisTick> goodX{{kPlotLeft, "0"}, {kPlotRight, "100"}};
     const std::vector<AxisTick> goodY{{kPlotBottom, "0"}, {kPlotTop, "60"}};
@@ -185,12 +188,22 @@ TEST(CollectTickLabelsTest, AxisThatCannotBeCalibratedFailsTheStage) {
         {"Y ends on one tick", goodX, {{2000, "0"}, {2000, "60"}}, {}},
         // 10^400 is no double: the scaled labels are not finite.
         {"X power too large", goodX, goodY, {XExponentAt({8500, 600}, 400)}},
+        {"Y labels beyond a double", goodX, goodY, {}, {YExponentAt({500, 6500}, 307)}},
+        // Y 0 to 1.5e308 over the frame: a line drawn above it, at 8300, lies beyond 1.9e308.
+        {"Y of the drawing beyond a double",
+         goodX,
+         {{kPlotBottom, "0"}, {kPlotTop, "15"}},
+         {},
+         {YExponentAt({500, 6500}, 307)},
+         Segment({5000, 8300}, {5100, 8300})},
     };
     for (const Case& c : cases) {
         HandPlot plot;
         plot.x = c.x;
         plot.y = c.y;
         plot.xExponents = c.xExponents;
+        plot.yExponents = c.yExponents;
+        plot.body = c.body;
         Converter converter(plot.Source());
         EXPECT_EQ(converter.Calibrate(), 0) << c.what;
     }
@@ -285,6 +298,47 @@ TEST(WriterPlotStagesTest, FourStagesGiveTheFrameFactorsAndCalibrationWritten) {
         Converter converter(plot.Bytes());
         ASSERT_EQ(converter.Calibrate(), 1) << c.what;
         ExpectCalibratedAsWritten(converter, options, truth, c.what);
+    }
+}
+
+// The writer's plot with its powers of ten raised in the file, X10E1 to X10E<x> and X10E3 to
+// X10E<y>: the calibration is the one written, every value that many powers of ten larger.
+// Up to 305 the products of the map through such values pass the largest double while the
+// values do not; at 307 the largest Y label, 12e307, is near it.
+TEST(WriterPlotStagesTest, PowersOfTenUpToTheLargestDoubleGiveTheCalibrationWritten) {
+    struct Case {
+        int x, y;
+    };
+    for (const Case c : {Case{1, 300}, Case{1, 305}, Case{1, 307}, Case{305, 3}, Case{300, 300}}) {
+        const std::string what = "X10E" + std::to_string(c.x) + ", X10E" + std::to_string(c.y);
+        gsasplot::Options options;
+        options.x = {10.0, 80.0, 1};
+        options.y = {-2000.0, 12000.0, 3};
+        WriterPlot plot(options);
+        ASSERT_TRUE(plot.written) << plot.plot.error();
+        std::string raised = plot.Bytes();
+        const struct {
+            const char* from;
+            int to;
+        } labels[] = {{"(X10E1) s", c.x}, {"(X10E3) s", c.y}};
+        for (const auto& label : labels) {
+            const std::size_t at = raised.find(label.from);
+            ASSERT_NE(at, std::string::npos) << label.from;
+            raised.replace(at, std::strlen(label.from), "(X10E" + std::to_string(label.to) + ") s");
+        }
+        gsasplot::Truth truth = plot.plot.truth();
+        const double xUp = std::pow(10.0, c.x - 1), yUp = std::pow(10.0, c.y - 3);
+        truth.scale_x = std::pow(10.0, c.x);
+        truth.scale_y = std::pow(10.0, c.y);
+        truth.left *= xUp;
+        truth.right *= xUp;
+        truth.unit_x *= xUp;
+        truth.bottom *= yUp;
+        truth.top *= yUp;
+        truth.unit_y *= yUp;
+        Converter converter(raised);
+        ASSERT_EQ(converter.Calibrate(), 1) << what;
+        ExpectCalibratedAsWritten(converter, options, truth, what.c_str());
     }
 }
 

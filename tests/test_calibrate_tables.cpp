@@ -3,8 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>  // next_permutation
-#include <cmath>      // nextafter, ldexp, isinf
+#include <cmath>      // nextafter, ldexp, isinf, HUGE_VAL
 #include <cstdio>     // fprintf
+#include <limits>     // numeric_limits
 #include <string>
 #include <vector>
 
@@ -127,6 +128,52 @@ TEST(CalibrationTableTest, ValuesNearTheLargestDoubleMapWithoutOverflow) {
     double beyond = 0.0;
     ASSERT_EQ(large.ValueAt(200000.0, beyond), 1);
     EXPECT_TRUE(std::isinf(beyond)) << beyond;
+}
+
+TEST(CalibrationTableTest, ALineNeedsFiniteEndsApartOnTheDevice) {
+    struct Case {
+        const char* what;
+        std::vector<Label> labels;
+        int hasLine;
+    };
+    const double huge = std::numeric_limits<double>::max();
+    const std::vector<Case> cases = {
+        {"no label", {}, 0},
+        {"one label", {{3.0, 120.0}}, 0},
+        {"two labels", {{0.0, 100.0}, {10.0, 200.0}}, 1},
+        {"ends on one device coordinate", {{0.0, 100.0}, {5.0, 150.0}, {10.0, 100.0}}, 0},
+        {"an infinite end", {{0.0, 100.0}, {HUGE_VAL, 200.0}}, 0},
+        {"ends a double holds, their span not", {{-huge, 100.0}, {huge, 200.0}}, 0},
+        {"the largest double as an end", {{0.0, 100.0}, {huge, 200.0}}, 1},
+    };
+    for (const Case& c : cases) {
+        CalibrationTable table;
+        Fill(table, c.labels);
+        EXPECT_EQ(table.HasLine(), c.hasLine) << c.what;
+    }
+}
+
+TEST(CalibrationTableTest, MapsFinitelyWhereTheLineStaysWithinADouble) {
+    CalibrationTable table;  // 0 at device 1000 and 1e308 at device 2000
+    Fill(table, {{0.0, 1000.0}, {1e308, 2000.0}});
+    struct Case {
+        double low, high;
+        int finite;
+    };
+    const Case cases[] = {
+        {1000.0, 2000.0, 1},
+        {1000.0, 2700.0, 1},  // up to 1.7e308
+        {200.0, 1800.0, 1},   // -0.8e308 to 0.8e308
+        {1000.0, 2900.0, 0},  // 1.9e308 is beyond a double
+        {-900.0, 1000.0, 0},
+        {0.0, 2000.0, 0},  // -1e308 to 1e308: each a double, their difference not
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(table.MapsFinitely(c.low, c.high), c.finite) << c.low << " to " << c.high;
+    }
+    CalibrationTable one;
+    Fill(one, {{0.0, 1000.0}});
+    EXPECT_EQ(one.MapsFinitely(1000.0, 1000.0), 0);
 }
 
 // Every order of adding four labels gives the same sorted table and the same map.

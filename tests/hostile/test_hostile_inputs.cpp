@@ -12,10 +12,13 @@
 #include <sys/wait.h>   // waitpid
 #include <unistd.h>     // geteuid, close
 
+#include <algorithm>  // max
 #include <cerrno>
 #include <chrono>
+#include <cmath>    // fabs, pow
 #include <cstdint>  // uint64_t
 #include <cstdio>
+#include <cstdlib>  // strtod
 #include <cstring>  // strerror
 #include <filesystem>
 #include <functional>
@@ -326,6 +329,9 @@ struct Row {
     // The first line on standard error, PATH standing for the source as given; "" for none.
     const char* err;
     bool sameTable;  // it converts, and its table is the plain plot's
+    // Not 0: it converts, and its table is the plain plot's with every Y value this many powers
+    // of ten larger (its power-of-ten label was raised by as much).
+    int yPowersUp = 0;
 };
 
 const char kInputOnly[] = "(the INPUT line alone)";              // the source cannot be opened
@@ -457,6 +463,39 @@ const Row kRows[] = {
          Write(s, "e-400.ps", Replaced(plain, "(X10E3) s", "(X10E-400) s"));
      },
      1, kNoCalibration, "zelk: PATH: File format is not compatible. - Ng", false},
+    // Values at the edge of what a double holds.
+    // The plain plot's Y labels print -2 to 12 under X10E3, and its drawing reaches from -4.1 to
+    // 12.3 of them.
+    {"a Y power of ten of X10E300",
+     [](Scene& s, Plain plain, Big) {
+         Write(s, "e300.ps", Replaced(plain, "(X10E3) s", "(X10E300) s"));
+     },
+     0, kSuccess, "", false, 297},
+    // Values near 1e306 times thousands of device units: beyond a double in the map's
+    // products, not in its results.
+    {"a Y power of ten of X10E305",
+     [](Scene& s, Plain plain, Big) {
+         Write(s, "e305.ps", Replaced(plain, "(X10E3) s", "(X10E305) s"));
+     },
+     0, kSuccess, "", false, 302},
+    {"a Y power of ten of X10E307, the largest whose labels a double holds",
+     [](Scene& s, Plain plain, Big) {
+         Write(s, "e307.ps", Replaced(plain, "(X10E3) s", "(X10E307) s"));
+     },
+     0, kSuccess, "", false, 304},
+    {"a Y power of ten of X10E308: labels beyond a double",
+     [](Scene& s, Plain plain, Big) {
+         Write(s, "e308.ps", Replaced(plain, "(X10E3) s", "(X10E308) s"));
+     },
+     1, kNoCalibration, "zelk: PATH: File format is not compatible. - Ng", false},
+    // The title raised from 12.3 to 18.1 of the labels: above 1.8e308, while the frame still
+    // covers enough of the drawing to be found.
+    {"a Y power of ten of X10E307 and a title where the values pass a double",
+     [](Scene& s, Plain plain, Big) {
+         const std::string e307 = Replaced(plain, "(X10E3) s", "(X10E307) s");
+         Write(s, "past.ps", Replaced(e307, "n 1400 7644 m\n", "n 1400 10100 m\n"));
+     },
+     1, kNoCalibration, "zelk: PATH: File format is not compatible. - Ng", false},
     {"a full disk where the table goes",
      [](Scene& s, Plain plain, Big) {
          AfterPlain(s, plain, "full");
@@ -540,6 +579,57 @@ private:
     TempDir dir;
 };
 
+// The cells of a table's rows, the header first, each cell as written.
+std::vector<std::vector<std::string>> Cells(const std::string& table) {
+    std::vector<std::vector<std::string>> rows;
+    std::size_t from = 0;
+    for (std::size_t end; (end = table.find("\r\n", from)) != std::string::npos; from = end + 2) {
+        std::vector<std::string> row;
+        const std::string line = table.substr(from, end - from);
+        std::size_t at = 0;
+        for (std::size_t tab; (tab = line.find('\t', at)) != std::string::npos; at = tab + 1) {
+            row.push_back(line.substr(at, tab - at));
+        }
+        row.push_back(line.substr(at));
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// `got` is the table `plain` with every Y value 10^powers times larger, up to the six digits of
+// the tables. The X column and the numbered marks (AUX: the numbers printed at the marks,
+// neither mapped nor scaled) stay as they are written.
+void ExpectYValuesRaised(const std::string& got, const std::string& plain, int powers) {
+    const std::vector<std::vector<std::string>> g = Cells(got), p = Cells(plain);
+    ASSERT_EQ(g.size(), p.size()) << got;
+    ASSERT_FALSE(p.empty());
+    const std::vector<std::string>& header = p[0];
+    auto scaled = [&](std::size_t r, std::size_t c) {
+        return r > 0 && c > 0 && !p[r][c].empty() && header[c].compare(0, 3, "AUX") != 0;
+    };
+    double largest = 0;  // the tolerance: the sixth digit of the largest Y
+    for (std::size_t r = 0; r < p.size(); ++r) {
+        for (std::size_t c = 0; c < p[r].size(); ++c) {
+            if (scaled(r, c)) {
+                largest = std::max(largest, std::fabs(std::strtod(p[r][c].c_str(), nullptr)));
+            }
+        }
+    }
+    const double factor = std::pow(10.0, powers);
+    for (std::size_t r = 0; r < p.size(); ++r) {
+        ASSERT_EQ(g[r].size(), p[r].size()) << "row " << r;
+        for (std::size_t c = 0; c < p[r].size(); ++c) {
+            if (!scaled(r, c)) {
+                EXPECT_EQ(g[r][c], p[r][c]) << "row " << r << " column " << c;
+                continue;
+            }
+            const double want = std::strtod(p[r][c].c_str(), nullptr) * factor;
+            EXPECT_NEAR(std::strtod(g[r][c].c_str(), nullptr), want, 1e-5 * largest * factor)
+                << "row " << r << " column " << c << ": " << g[r][c] << " for " << p[r][c];
+        }
+    }
+}
+
 std::string TableName(const std::string& source) {
     const std::size_t dot = source.rfind('.');
     return source.substr(0, dot) + ".txt";
@@ -609,6 +699,10 @@ TEST(HostileInputs, EachEndsAsItShouldAndLeavesNothingBehind) {
                 EXPECT_FALSE(got.empty());
             }
             EXPECT_EQ(got, plainTable);
+        } else if (row.yPowersUp != 0) {
+            expected.insert(fs::path(table).filename().string());
+            ASSERT_FALSE(plainTable.empty()) << "the plain plot's row comes first";
+            ExpectYValuesRaised(ReadFileBytes(table), plainTable, row.yPowersUp);
         }
         if (sourceDir == s.dir && row.line != kNoLog) {
             expected.insert("log.txt");
