@@ -1,12 +1,15 @@
 // The calibration stages: the extent of the drawing, the plot frame, the powers of ten of the
 // axes, and the calibration points from the numbered tick labels.
 #include <cmath>    // isfinite, pow
-#include <cstdint>  // int32_t
+#include <cstdint>  // int32_t, INT32_MAX
+#include <limits>   // quiet_NaN: the factor of a label that cannot be read
 
 #include "recognise/automaton.h"
 #include "extract/extractor.h"
 #include "scan/buffer.h"
-#include "support/messages.h"  // my_ConsistencyFailure
+#include "scan/record.h"          // SplitTokens, SameText: the words of a label's line
+#include "support/byte_reader.h"  // the text of a label that was not read as one
+#include "support/messages.h"     // my_ConsistencyFailure
 
 namespace {
 
@@ -35,6 +38,67 @@ double ScaleAtHead(const BUffer* buffer, int32_t record) {
 // to values a double holds.
 bool AxisCalibrates(const CalibrationTable& table, int32_t low, int32_t high) {
     return table.HasLine() && table.MapsFinitely(low, high);
+}
+
+// The words that open a power-of-ten label, "(X10\u 3 ) s" or "( X 10 E -3 ) s", in the line
+// that begins at `offset`. The classifier reads such a line as a label only when an integer of
+// 32 bits follows them.
+bool OpensAsPowerOfTen(ByteReader& source, int32_t offset) {
+    char line[kTokenSize];
+    char words[kTokenSlots][kTokenSize];
+    if (!source.SeekTo(offset) || source.ReadLine(line, kTokenSize) <= 0) {
+        return false;
+    }
+    const int count = SplitTokens(line, words);
+    return count >= 4 && SameText(words[0], "(") &&
+           (SameText(words[1], "X") || SameText(words[1], "x")) && SameText(words[2], "10") &&
+           (SameText(words[3], "E") || SameText(words[3], "e") || SameText(words[3], "u"));
+}
+
+// Where an axis's power of ten was read from, and where a label of it was found that could
+// not be read: byte offsets of the labels' moves, INT32_MAX for none.
+struct ExponentLabels {
+    int32_t readX = INT32_MAX;
+    int32_t readY = INT32_MAX;
+    int32_t unreadX = INT32_MAX;
+    int32_t unreadY = INT32_MAX;
+};
+
+// Finds, from the head on, the first power-of-ten label of each axis that is placed as one
+// (X: M FONT TEXT right of the diagonal; Y: M FONT GCT ROT TEXT GR left of it) but whose text
+// was not read as one, before the label read for that axis. The head ends anywhere.
+void FindUnreadExponents(BUffer& buffer, const char* sourcePath, ExponentLabels& labels) {
+    ByteReader source;  // opened at the first look-alike: most plots hold none
+    auto unread = [&](const DrawRecord& text) {
+        return text.kind == RK_OTHER && (source.IsOpen() || source.Open(sourcePath)) &&
+               OpensAsPowerOfTen(source, text.offset);
+    };
+    for (;;) {
+        buffer.SkipTowardsFont();  // every such label selects its font at its second record
+        if (buffer.Held() == 0) {
+            break;
+        }
+        const DrawRecord& move = buffer.At(0);
+        const bool beforeX = move.offset < labels.readX && labels.unreadX == INT32_MAX;
+        const bool beforeY = move.offset < labels.readY && labels.unreadY == INT32_MAX;
+        if (!beforeX && !beforeY) {
+            break;
+        }
+        const int32_t held = buffer.Held();
+        if (move.kind == RK_MOVETO && held >= kXExponentRecords && buffer.At(1).kind == RK_FONT) {
+            if (beforeX && move.x > move.y && unread(buffer.At(kXExponentRecord))) {
+                labels.unreadX = move.offset;
+            } else if (beforeY && move.x < move.y && held >= kYExponentRecords &&
+                       buffer.At(2).kind == RK_GCT && buffer.At(3).kind == RK_ROTATE &&
+                       buffer.At(kYExponentRecords - 1).kind == RK_GR &&
+                       unread(buffer.At(kYExponentRecord))) {
+                labels.unreadY = move.offset;
+            }
+        }
+        if (buffer.Consume(1) == 0) {
+            break;
+        }
+    }
 }
 
 }  // namespace
@@ -90,18 +154,32 @@ int oExtractor::FindExponents() {
     Rewind();
     xScale = 1.0;
     yScale = 1.0;
+    ExponentLabels labels;
     for (int32_t wanted = PAT_X_EXPONENT | PAT_Y_EXPONENT; wanted != 0;) {
         const int found = FindPattern(wanted);
         if (found == PAT_X_EXPONENT) {
             xScale = ScaleAtHead(buffer, kXExponentRecord);
+            labels.readX = buffer->At(0).offset;
         } else if (found == PAT_Y_EXPONENT) {
             yScale = ScaleAtHead(buffer, kYExponentRecord);
+            labels.readY = buffer->At(0).offset;
         } else {
             break;
         }
         wanted &= ~found;
         if (wanted != 0 && buffer->Consume(1) == 0) {
             break;
+        }
+    }
+    // An axis whose first power-of-ten label cannot be read has no factor: ignoring the label
+    // would make every value of the axis wrong by it. NaN makes its calibration fail.
+    if (buffer != nullptr && Rewind()) {
+        FindUnreadExponents(*buffer, sourcePath, labels);
+        if (labels.unreadX != INT32_MAX) {
+            xScale = std::numeric_limits<double>::quiet_NaN();
+        }
+        if (labels.unreadY != INT32_MAX) {
+            yScale = std::numeric_limits<double>::quiet_NaN();
         }
     }
     Rewind();
@@ -117,7 +195,7 @@ int oExtractor::CollectTickLabels() {
     // other, and stepping over each find whole passes over no label of either.
     // The buffer is at the start, where the exponent stage left it.
     if (!std::isfinite(xScale) || !std::isfinite(yScale)) {
-        return 0;  // a power of ten beyond a double
+        return 0;  // a power of ten beyond a double, or one that cannot be read
     }
     DrawRecord tick, label;
     for (;;) {

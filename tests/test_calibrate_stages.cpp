@@ -2,9 +2,10 @@
 // on hand-made sources and on plots from the plot writer.
 #include <gtest/gtest.h>
 
-#include <cmath>       // sin, fabs, pow
+#include <cmath>       // sin, fabs, isnan, pow
 #include <cstring>     // strlen
 #include <functional>  // function
+#include <limits>      // quiet_NaN
 #include <string>
 #include <vector>
 
@@ -142,6 +143,59 @@ TEST(FindExponentsTest, FirstConfirmedLabelOfEachAxisGivesItsFactor) {
     }
 }
 
+// A power-of-ten label's place with a text that the classifier did not read as one.
+std::string XTextAt(P at, const std::string& text) {
+    return M(at) + FONT + text + "\n";
+}
+std::string YTextAt(P at, const std::string& text) {
+    return M(at) + FONT + GCT + ROT + text + "\n" + GR;
+}
+
+// The first power-of-ten label of an axis that is there but cannot be read leaves the axis
+// without a factor (NaN), so that its calibration fails instead of every value being wrong by
+// the power that was meant.
+TEST(FindExponentsTest, LabelThatCannotBeReadLeavesItsAxisWithoutAFactor) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> x, y;
+        double xScale, yScale;  // NaN: none
+    };
+    const double none = std::numeric_limits<double>::quiet_NaN();
+    const P xAt{8500, 600}, yAt{500, 6500};
+    const std::vector<Case> cases = {
+        {"X exponent not a number", {XTextAt(xAt, "(X10\\u NaN ) s")}, {}, none, 1.0},
+        {"Y exponent beyond 32 bits", {}, {YTextAt(yAt, "(X10\\u 99999999999 ) s")}, 1.0, none},
+        {"no exponent", {XTextAt(xAt, "(X10E ) s")}, {}, none, 1.0},
+        {"an exponent of two words", {}, {YTextAt(yAt, "(x10e 1e5 ) s")}, 1.0, none},
+        {"read first", {XExponentAt(xAt, 4), XTextAt({8600, 600}, "(X10E NaN ) s")}, {}, 1e4, 1.0},
+        {"unread first",
+         {XTextAt(xAt, "(X10E NaN ) s"), XExponentAt({8600, 600}, 4)},
+         {},
+         none,
+         1.0},
+        {"not placed as an X label", {XTextAt({600, 8500}, "(X10E NaN ) s")}, {}, 1.0, 1.0},
+        {"not placed as a Y label", {}, {YTextAt({6500, 500}, "(X10E NaN ) s")}, 1.0, 1.0},
+        {"other texts",
+         {XTextAt(xAt, "(2-Theta, deg) s")},
+         {YTextAt(yAt, "(X 11 E 3) s")},
+         1.0,
+         1.0},
+    };
+    auto same = [](double got, double want) {
+        return std::isnan(want) ? std::isnan(got) : got == want;
+    };
+    for (const Case& c : cases) {
+        HandPlot plot;
+        plot.xExponents = c.x;
+        plot.yExponents = c.y;
+        Converter converter(plot.Source());
+        converter->FindExponents();
+        EXPECT_TRUE(same(converter->XScale(), c.xScale)) << c.what << ": " << converter->XScale();
+        EXPECT_TRUE(same(converter->YScale(), c.yScale)) << c.what << ": " << converter->YScale();
+        EXPECT_EQ(converter->Buffer()->HeadOffset(), 0) << c.what;
+    }
+}
+
 TEST(CollectTickLabelsTest, LabelsInAnyOrderCalibrateBothAxes) {
     HandPlot plot;
     plot.x = {{5000, "50"}, {kPlotLeft, "0"}, {kPlotRight, "100"}, {3000, "25"}};
@@ -189,6 +243,7 @@ TEST(CollectTickLabelsTest, AxisThatCannotBeCalibratedFailsTheStage) {
         // 10^400 is no double: the scaled labels are not finite.
         {"X power too large", goodX, goodY, {XExponentAt({8500, 600}, 400)}},
         {"Y labels beyond a double", goodX, goodY, {}, {YExponentAt({500, 6500}, 307)}},
+        {"X power that cannot be read", goodX, goodY, {XTextAt({8500, 600}, "(X10E NaN ) s")}},
         // Y 0 to 1.5e308 over the frame: a line drawn above it, at 8300, lies beyond 1.9e308.
         {"Y of the drawing beyond a double",
          goodX,

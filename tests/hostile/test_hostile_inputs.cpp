@@ -496,6 +496,16 @@ const Row kRows[] = {
          Write(s, "past.ps", Replaced(e307, "n 1400 7644 m\n", "n 1400 10100 m\n"));
      },
      1, kNoCalibration, "zelk: PATH: File format is not compatible. - Ng", false},
+    {"a power-of-ten label whose exponent is not a number",
+     [](Scene& s, Plain plain, Big) {
+         Write(s, "nan.ps", Replaced(plain, "(X10E3) s", "(X10\\u NaN ) s"));
+     },
+     1, kNoCalibration, "zelk: PATH: File format is not compatible. - Ng", false},
+    {"a power-of-ten label whose exponent is beyond 32 bits",
+     [](Scene& s, Plain plain, Big) {
+         Write(s, "e-huge.ps", Replaced(plain, "(X10E3) s", "(X10\\u 99999999999 ) s"));
+     },
+     1, kNoCalibration, "zelk: PATH: File format is not compatible. - Ng", false},
     {"a full disk where the table goes",
      [](Scene& s, Plain plain, Big) {
          AfterPlain(s, plain, "full");
