@@ -134,6 +134,22 @@ int CalibrationTable::MapsFinitely(double low, double high) const {
     return std::isfinite(highValue - lowValue) ? 1 : 0;
 }
 
+int CalibrationTable::FitsItsLine(double share) const {
+    if (!HasLine()) {
+        return 0;
+    }
+    const double allowed = share * (points[count - 1]->value - points[0]->value);
+    for (int32_t i = 0; i < count; ++i) {
+        double onLine = 0.0;
+        ValueAt(points[i]->device, onLine);
+        // Written so that a NaN, which no comparison holds, does not fit.
+        if (!(std::fabs(onLine - points[i]->value) <= allowed)) {
+            return 0;
+        }
+    }
+    return 1;
+}
+
 int AxisCalibration::AddX(double value, double device) {
     if (!xTable.AddPoint(value, device)) {
         return 0;

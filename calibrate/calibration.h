@@ -33,6 +33,10 @@ public:
     // 1 when the line maps the device coordinates `low` and `high` (and so every coordinate
     // between them) to finite values whose difference is finite too; 0 otherwise.
     int MapsFinitely(double low, double high) const;
+    // 1 when every point's value lies within `share` of the end points' span from the value
+    // the line gives at its device coordinate: labels that agree with the line drawn through
+    // the first and the last of them. 0 otherwise, and for a table without a line.
+    int FitsItsLine(double share) const;
 
 private:
     int32_t valid;

@@ -34,10 +34,17 @@ double ScaleAtHead(const BUffer* buffer, int32_t record) {
     return PowerOfTen(label.x);
 }
 
-// An axis whose labels give a line, and whose line maps the whole drawing from `low` to `high`
-// to values a double holds.
+// How far a tick label may lie from the line through the first and the last label of its
+// axis, as a share of their span. GSAS rounds each tick to a whole device unit, which keeps
+// the labels of its plots within 0.05 % of the line; a label that misses by more than this is
+// not the number of its tick, and a line drawn through it would shift or stretch every value
+// of the axis.
+constexpr double kLabelMiss = 0.01;
+
+// An axis whose labels give a line, whose line maps the whole drawing from `low` to `high`
+// to values a double holds, and whose every label lies on that line.
 bool AxisCalibrates(const CalibrationTable& table, int32_t low, int32_t high) {
-    return table.HasLine() && table.MapsFinitely(low, high);
+    return table.HasLine() && table.MapsFinitely(low, high) && table.FitsItsLine(kLabelMiss);
 }
 
 // The words that open a power-of-ten label, "(X10\u 3 ) s" or "( X 10 E -3 ) s", in the line

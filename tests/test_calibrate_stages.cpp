@@ -251,6 +251,11 @@ TEST(CollectTickLabelsTest, AxisThatCannotBeCalibratedFailsTheStage) {
          {},
          {YExponentAt({500, 6500}, 307)},
          Segment({5000, 8300}, {5100, 8300})},
+        // The label in the middle says 80 where the line through 0 and 100 gives 50.
+        {"X label off the line", {{kPlotLeft, "0"}, {5000, "80"}, {kPlotRight, "100"}}, goodY, {}},
+        // -0 at the tick of 50 becomes the smallest label: the line would run through it.
+        {"X label -0", {{kPlotLeft, "10"}, {5000, "-0"}, {kPlotRight, "100"}}, goodY, {}},
+        {"Y label off the line", goodX, {{kPlotBottom, "0"}, {1700, "8"}, {kPlotTop, "60"}}, {}},
     };
     for (const Case& c : cases) {
         HandPlot plot;
@@ -262,6 +267,17 @@ TEST(CollectTickLabelsTest, AxisThatCannotBeCalibratedFailsTheStage) {
         Converter converter(plot.Source());
         EXPECT_EQ(converter.Calibrate(), 0) << c.what;
     }
+}
+
+// GSAS places a tick within a device unit of its number; a label up to 1 % of the axis's span
+// off the line of the first and the last is still taken.
+TEST(CollectTickLabelsTest, LabelsCloseToTheLineOfTheEndsCalibrate) {
+    HandPlot plot;
+    plot.x = {{kPlotLeft, "0"}, {5060, "50"}, {kPlotRight, "100"}};  // 0.75 % off
+    plot.y = {{kPlotBottom, "0"}, {3950, "30"}, {kPlotTop, "60"}};   // 0.83 % off
+    Converter converter(plot.Source());
+    ASSERT_EQ(converter.Calibrate(), 1);
+    EXPECT_DOUBLE_EQ(converter->Calibration().MapX(5000), 50.0);
 }
 
 // A plot from the writer: a run of crosses, the calculated curve, one named row of reflections

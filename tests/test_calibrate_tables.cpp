@@ -176,6 +176,28 @@ TEST(CalibrationTableTest, MapsFinitelyWhereTheLineStaysWithinADouble) {
     EXPECT_EQ(one.MapsFinitely(1000.0, 1000.0), 0);
 }
 
+// (value 0, device 100) and (value 10, device 200): a label in between fits within 1 % of the
+// span of 10 when it lies within 0.1 of the line.
+TEST(CalibrationTableTest, InnerLabelsMustLieOnTheLineOfTheEnds) {
+    struct Case {
+        Label inner;
+        int fits;
+    };
+    for (const Case c : {Case{{5.0, 150.0}, 1}, Case{{5.0, 150.9}, 1}, Case{{5.0, 149.1}, 1},
+                         Case{{5.0, 151.1}, 0}, Case{{5.0, 170.0}, 0}, Case{{-0.5, 100.0}, 0}}) {
+        CalibrationTable table;
+        Fill(table, {{0.0, 100.0}, {10.0, 200.0}, c.inner});
+        EXPECT_EQ(table.FitsItsLine(0.01), c.fits)
+            << "value " << c.inner.value << " at " << c.inner.device;
+    }
+    CalibrationTable two;
+    Fill(two, {{0.0, 100.0}, {10.0, 200.0}});
+    EXPECT_EQ(two.FitsItsLine(0.0), 1);  // the ends lie on their own line
+    CalibrationTable one;
+    Fill(one, {{0.0, 100.0}});
+    EXPECT_EQ(one.FitsItsLine(0.01), 0);
+}
+
 // Every order of adding four labels gives the same sorted table and the same map.
 TEST(CalibrationTableTest, ResultsDoNotDependOnTheOrderOfAdding) {
     std::vector<Label> labels = {{-4.0, 30.0}, {2.5, 95.0}, {0.0, 70.0}, {8.0, 150.0}};

@@ -506,6 +506,13 @@ const Row kRows[] = {
          Write(s, "e-huge.ps", Replaced(plain, "(X10E3) s", "(X10\\u 99999999999 ) s"));
      },
      1, kNoCalibration, "zelk: PATH: File format is not compatible. - Ng", false},
+    // -0 becomes the smallest X label, at the tick of 40: a line through it and 70 would move
+    // every X.
+    {"an X tick label that disagrees with the others",
+     [](Scene& s, Plain plain, Big) {
+         Write(s, "minus0.ps", Replaced(plain, "\n(40) s\n", "\n(-0) s\n"));
+     },
+     1, kNoCalibration, "zelk: PATH: File format is not compatible. - Ng", false},
     {"a full disk where the table goes",
      [](Scene& s, Plain plain, Big) {
          AfterPlain(s, plain, "full");
