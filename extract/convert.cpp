@@ -9,6 +9,7 @@
 #include "scan/buffer.h"           // SourceChanged
 #include "extract/extractor.h"
 #include "extract/log_lines.h"
+#include "scan/source_end.h"     // ReadSourceEnd
 #include "support/abort_flag.h"  // AbortRequested
 #include "support/files.h"       // my_CheckSource, my_DeleteFile
 #include "support/messages.h"    // my_ConsistencyFailure
@@ -61,6 +62,9 @@ const Stage kStages[] = {
 };
 // The passes begin here: from then on the calibration stands.
 const Stage* const kFirstPass = &kStages[4];
+
+// Why a source fails with kSourceErrorLine although it can be read, for the front end.
+const char kCutShort[] = "it ends before its last page does: cut short?";
 
 // Moves the file's progress bar; 1 when the user has asked to abort since.
 int PostAndAborted(WindowHandle bar, int position) {
@@ -155,6 +159,11 @@ int oExtractor::Convert(WindowHandle bar, TextStream& log) {
     }
     BuildAutomaton();
     camp = new IFileCamp(CurveCategory);
+    // A half-copied file would give the points before its cut, and a table that looks whole.
+    // Its own comments tell; the whole source is asked, even for one of its pages.
+    if (ReadSourceEnd(sourcePath) == SOURCE_END_CUT_SHORT) {
+        return FailBecause(log, kSourceErrorLine, kCutShort);
+    }
     if (!OpenSource()) {
         failure = std::strerror(errno);
         return 0;

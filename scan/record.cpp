@@ -421,6 +421,16 @@ int SplitTokens(const char* line, char tokens[kTokenSlots][kTokenSize]) {
     return found.count;
 }
 
+int32_t ClassifyLine(const char* text) {
+    const Byte* bytes = reinterpret_cast<const Byte*>(text);
+    const std::size_t length = std::strlen(text);
+    Tokens tokens;
+    Tokenise<false>(bytes, bytes + (length < kPieceBytes ? length : kPieceBytes), tokens);
+    int32_t x = 0, y = 0;
+    double value = 0;
+    return Classify(tokens, x, y, value);
+}
+
 int IsNumberChar(int byte) {
     return byte >= 0 && byte < 256 && kClass.of[byte] == NUMBER;
 }

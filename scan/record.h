@@ -42,6 +42,10 @@ constexpr int kTokenSlots = 10;
 constexpr int kTokenSize = 80;
 int SplitTokens(const char* line, char tokens[kTokenSlots][kTokenSize]);
 
+// The kind the classifier gives a line of text (at most one piece, 79 bytes, is looked at):
+// RK_OTHER for a blank text too. For a reader that looks at lines out of their order.
+int32_t ClassifyLine(const char* text);
+
 int IsNumberChar(int byte);
 int SameText(const char* a, const char* b);
 int ParseInt(const char* token, int32_t& out);
