@@ -11,7 +11,7 @@
 #include "batch/job_crew.h"
 #include "batch/last_directory.h"  // LastDirectory, which each batch sets
 #include "batch/units.h"
-#include "output/output_format.h"  // FORMAT_XYYY
+#include "output/output_format.h"  // FORMAT_XYYY, FORMAT_UNSCALE
 #include "support/abort_flag.h"
 #include "support/files.h"     // my_StartThread
 #include "support/messages.h"  // my_MessageBox, my_FatalError
@@ -92,6 +92,7 @@ void FlushOpenLog() {
 // The batch's account of its finished units, kept in their order.
 struct Tally {
     int32_t total;
+    int32_t format;  // the batch's, for what the front end is told
     int32_t converted = 0;
     int32_t progress = 0;  // 100 for every unit finished without abort
 };
@@ -103,6 +104,10 @@ void FinishUnit(BatchUnit& unit, void* context) {
     const UiOps& ui = GetUiOps();
     if (unit.converted == 1) {
         ++tally.converted;
+        if (!unit.scaled.empty()) {
+            ui.file_scaled(unit.source, PagePrefix(unit).c_str(), unit.scaled.c_str(),
+                           (tally.format & FORMAT_UNSCALE) != 0 ? 1 : 0);
+        }
         if (!unit.picture.empty()) {
             ui.file_failed(unit.source, unit.picture.c_str());  // the table stands all the same
         }
@@ -182,6 +187,7 @@ int BatchWorker(FileSet* fs) {
 
     Tally tally;
     tally.total = total;
+    tally.format = fs->GetOutputFormat();
     if (jobs > 1) {
         ConvertUnitsAtOnce(units, crew, jobs, fs->GetOutputFormat(), LogPath, log, FinishUnit,
                            &tally);

@@ -87,19 +87,13 @@ void Prepare(oExtractor& extractor, const std::vector<BatchUnit>& units, std::si
     }
 }
 
-std::string PagePrefix(const BatchUnit& unit) {
-    if (unit.pages == 0) {
-        return std::string();
-    }
-    return "page " + std::to_string(unit.page) + " of " + std::to_string(unit.pages) + ": ";
-}
-
 // What one unit's conversion came to, before it is written into the unit.
 struct Outcome {
     int32_t converted;
     std::string reason;
     std::string picture;
     HeldFile table;
+    std::string scaled;
 };
 
 // Converts units[k] into `log`, with its table refused for `clash` (when not empty). Reads only
@@ -117,6 +111,7 @@ Outcome ConvertOne(const std::vector<BatchUnit>& units, std::size_t k, int32_t f
     const std::string prefix = PagePrefix(unit);
     outcome.reason = prefix + extractor.Failure() + (clash.empty() ? "" : " (" + clash + ")");
     outcome.picture = extractor.SvgProblem().empty() ? "" : prefix + extractor.SvgProblem();
+    outcome.scaled = extractor.ScaleRangesText();
     return outcome;
 }
 
@@ -125,6 +120,7 @@ void Settle(BatchUnit& unit, Outcome&& outcome) {
     unit.reason = std::move(outcome.reason);
     unit.picture = std::move(outcome.picture);
     unit.heldTable = std::move(outcome.table);
+    unit.scaled = std::move(outcome.scaled);
     unit.done = 1;
 }
 
@@ -264,6 +260,13 @@ void LookIntoAll(std::vector<Source>& sources, int jobs, JobCrew& crew) {
 }
 
 }  // namespace
+
+std::string PagePrefix(const BatchUnit& unit) {
+    if (unit.pages == 0) {
+        return std::string();
+    }
+    return "page " + std::to_string(unit.page) + " of " + std::to_string(unit.pages) + ": ";
+}
 
 std::vector<BatchUnit> PlanUnits(FileSet* fs, JobCrew& crew) {
     std::vector<Source> sources;

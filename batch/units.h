@@ -37,7 +37,12 @@ struct BatchUnit {
     std::string picture;  // why its picture was not drawn, when one was asked for
     // A converted unit's table under its temporary name, until its log block is written.
     HeldFile heldTable;
+    std::string scaled;  // the ranges its plot was drawn larger in, when its title says so
 };
+
+// "page k of n: " for a page of a source of several pages, else empty: what goes before what
+// the front end is told of the unit.
+std::string PagePrefix(const BatchUnit& unit);
 
 // One unit per source, or per page of a source of several pages; pages are looked for only in
 // a source that may be read, by as many threads as the set has jobs (the crew's among them).

@@ -104,13 +104,24 @@ void TerminalFileBegins(int32_t, const char* name, int32_t unit, int32_t units) 
     }
 }
 
+// A source as the user gave it, and the ": " after it; empty for a source not given.
+std::string SourceName(int32_t source) {
+    const std::vector<std::string>& files = terminal.options.files;
+    const bool known = source >= 0 && static_cast<std::size_t>(source) < files.size();
+    return known ? files[static_cast<std::size_t>(source)] + ": " : std::string();
+}
+
 // Named as the user gave it, even with -q: quiet silences the log, not the errors.
 void TerminalFileFailed(int32_t source, const char* reason) {
     terminal.fileFailed = true;
-    const std::vector<std::string>& files = terminal.options.files;
-    const bool known = source >= 0 && static_cast<std::size_t>(source) < files.size();
-    Say("zelk: " + (known ? files[static_cast<std::size_t>(source)] + ": " : std::string()) +
-        reason + "\n");
+    Say("zelk: " + SourceName(source) + reason + "\n");
+}
+
+// Named even with -q, as a failure is: a table that holds values drawn larger than counted is
+// one to know about.
+void TerminalFileScaled(int32_t source, const char* page, const char* ranges, int divided) {
+    Say("zelk: " + SourceName(source) + page + "drawn scaled: " + ranges +
+        (divided != 0 ? "; divided back" : "; --unscale divides them back") + "\n");
 }
 
 void TerminalLogFailed(const char* path, const char* reason) {
@@ -141,7 +152,7 @@ void InstallTerminalUi(const CliOptions& options, ProgressLine* progress, std::F
     AbortButton = &controls[PROGRESS_ABORT];
     SetUiOps({TerminalPost, TerminalShow, TerminalBeep, NoMenuBar, NoSubMenu, NoMenuItem,
               TerminalShowTextFile, TerminalDiagnostic, TerminalFileBegins, TerminalFileFailed,
-              TerminalLogFailed, TerminalBatchEnded});
+              TerminalLogFailed, TerminalBatchEnded, TerminalFileScaled});
 }
 
 void RequestEnding(int status) {

@@ -12,7 +12,7 @@
 #include "cli/terminal.h"
 #include "cli/wildcards.h"  // ArgumentPointers
 #include "support/abort_flag.h"
-#include "output/output_format.h"  // FORMAT_CSV, FORMAT_SVG
+#include "output/output_format.h"  // FORMAT_CSV, FORMAT_SVG, FORMAT_UNSCALE
 #include "support/messages.h"      // my_FatalError
 #include "support/sync.h"          // my_ProcessorCount
 
@@ -47,10 +47,11 @@ int main(int argc, char** argv) {
     // Every ending from here on aborts the batch and lets it clean up behind itself.
     InstallEndingHandler(RequestEnding);
 
-    // The layout alone is the program's setting; the CSV and picture bits go with this batch.
+    // The layout alone is the program's setting; the other bits go with this batch.
     CurrentOutputFormat = options.format;
-    FileSet* set = new FileSet(CurrentOutputFormat | (options.csv ? FORMAT_CSV : 0) |
-                               (options.svg ? FORMAT_SVG : 0));
+    FileSet* set =
+        new FileSet(CurrentOutputFormat | (options.csv ? FORMAT_CSV : 0) |
+                    (options.svg ? FORMAT_SVG : 0) | (options.unscale ? FORMAT_UNSCALE : 0));
     set->SetJobs(options.jobs > 0 ? options.jobs : my_ProcessorCount());
     const std::string current = CurrentDirectory();
     for (const std::string& file : options.files) {

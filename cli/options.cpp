@@ -7,13 +7,16 @@
 
 #include "output/output_format.h"  // FORMAT_XYYY, FORMAT_XYXY
 
-const char* const CliUsage =
-    "usage: zelk [-f xyyy|xyxy] [-q] [-v] [-j N] [--csv] [--svg] [--beep] [--log FILE] FILE...\n";
+// The synopsis, which the help's first line is too.
+#define ZELK_USAGE                                                                             \
+    "usage: zelk [-f xyyy|xyxy] [-q] [-v] [-j N] [--csv] [--svg] [--unscale] [--beep] [--log " \
+    "FILE] FILE...\n"
+
+const char* const CliUsage = ZELK_USAGE;
 
 const char* const CliTryHelp = "Try 'zelk --help' for more information.\n";
 
-const char* const CliHelp =
-    "usage: zelk [-f xyyy|xyxy] [-q] [-v] [-j N] [--csv] [--svg] [--beep] [--log FILE] FILE...\n"
+const char* const CliHelp = ZELK_USAGE
     "Reads GSAS Rietveld plots (PostScript) back into tab-separated tables, one batch for\n"
     "all FILEs in the order given. Each table is written beside its source (run1.ps gives\n"
     "run1.txt); the batch log log.txt goes into the first file's directory and is printed\n"
@@ -28,6 +31,9 @@ const char* const CliHelp =
     "      --csv            write NAME.csv (comma-separated, LF line ends, plain column\n"
     "                       names) instead of NAME.txt\n"
     "      --svg            also draw each table as a picture, NAME.svg, beside it\n"
+    "      --unscale        where GSAS drew the profile larger from some X on (its title's\n"
+    "                       Scaling: line, named on standard error), divide EXP, THE and\n"
+    "                       DIF back by each range's factor (DIF from its zero line)\n"
     "      --beep           ring the terminal bell after each file\n"
     "      --log=FILE       write the batch log to FILE instead of log.txt\n"
     "  -h, --help           show this help and exit\n"
@@ -162,11 +168,9 @@ CliAction ParseLong(const std::string& arg, Arguments& args, CliOptions& options
     const struct {
         const char* name;
         bool* flag;
-    } flags[] = {{"--quiet", &options.quiet},
-                 {"--verbose", &options.verbose},
-                 {"--beep", &options.beep},
-                 {"--csv", &options.csv},
-                 {"--svg", &options.svg}};
+    } flags[] = {{"--quiet", &options.quiet}, {"--verbose", &options.verbose},
+                 {"--beep", &options.beep},   {"--csv", &options.csv},
+                 {"--svg", &options.svg},     {"--unscale", &options.unscale}};
     for (const auto& f : flags) {
         if (name == f.name) {
             *f.flag = true;

@@ -59,6 +59,9 @@ const Stage kStages[] = {
     {&oExtractor::ExtractTicks, nullptr, {{CAT_REF, "* Reflection( "}, {}}, 1, 70},
     {&oExtractor::ExtractNotes, nullptr, {{CAT_AUX, "* Auxiliary( "}, {}}, 1, 80},
     {&oExtractor::ExtractZeroLine, nullptr, {{CAT_ZLINE, "* Zero-Line( "}, {}}, 1, 90},
+    // Once every curve and the zero line are known.
+    {&oExtractor::ReadScaleRanges, nullptr, {}, 0, 0},
+    {&oExtractor::UnscaleCurves, nullptr, {}, 0, 0},
 };
 // The passes begin here: from then on the calibration stands.
 const Stage* const kFirstPass = &kStages[4];

@@ -6,9 +6,11 @@
 
 #include <cstdint>  // int32_t
 #include <string>
+#include <vector>
 
 #include "calibrate/calibration.h"
-#include "extract/curve_file.h"  // CurveMemory
+#include "extract/curve_file.h"    // CurveMemory
+#include "extract/scale_ranges.h"  // ScaleRange
 #include "support/held_file.h"
 #include "support/paths.h"  // kPathBytes
 #include "support/rects.h"
@@ -36,6 +38,9 @@ public:
     // end; empty when it was drawn or not asked for. A picture that fails never fails its file:
     // the log's block is that of the table alone.
     const std::string& SvgProblem() const { return svgProblem; }
+    // The scale ranges GSAS drew the plot with ("x2 from 40, x4 from 60"), as its title says;
+    // empty when it says none or the conversion did not get that far.
+    std::string ScaleRangesText() const { return DescribeScaleRanges(scaleRanges); }
     // The picture's path: the table's with the extension "svg"; empty when that gives none.
     std::string PicturePath() const;
     // Makes Convert draw no picture, with this reason, because its path is taken (by another
@@ -83,6 +88,11 @@ public:
     int ExtractTicks();
     int ExtractNotes();
     int ExtractZeroLine();
+
+    // The scale ranges (extract/scaling.cpp): read from the title; with FORMAT_UNSCALE, the
+    // observed, calculated and difference curves divided back by the factor of their range.
+    int ReadScaleRanges();
+    int UnscaleCurves();
 
     // Makes this a converter of page `number` of `count` of a source of several pages: only the
     // page's bytes are read, the log names the page, and the table is NAME_page<number>.txt
@@ -142,6 +152,7 @@ private:
     int32_t pageNumber;
     int32_t pageCount;
     int32_t outputRefused;
+    std::vector<ScaleRange> scaleRanges;
     std::string failure;
     std::string svgProblem;
     std::string pictureRefusal;

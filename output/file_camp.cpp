@@ -50,6 +50,15 @@ CurveFile* IFileCamp::CurveAt(int32_t category, int32_t index) const {
     return curves[category][index];
 }
 
+int IFileCamp::ReplaceCurve(int32_t category, int32_t index, CurveFile* curve) {
+    if (CurveAt(category, index) == nullptr || curve->Category() != category) {
+        return 0;
+    }
+    delete curves[category][index];
+    curves[category][index] = curve;
+    return 1;
+}
+
 int IFileCamp::FindSlot(int32_t category, const CurveFile* curve, int& found) const {
     const CurveFile* const* held = curves[category];
     return SortedPosition(

@@ -27,6 +27,10 @@ public:
     IFileCamp& operator=(const IFileCamp&) = delete;
 
     int AddCurve(CurveFile* curve);
+    // Takes `curve` in place of the curve at that index of its category, which is deleted. The
+    // place stays, whatever the new curve's Top, so that its column keeps its name and order.
+    // 0, nothing changed, when there is no such curve.
+    int ReplaceCurve(int32_t category, int32_t index, CurveFile* curve);
     int CurveCount(int32_t category) const;
     int32_t Total() const { return total; }
     int FindSlot(int32_t category, const CurveFile* curve, int& found) const;

@@ -12,6 +12,8 @@ enum OutputFormatBit : int32_t {
     FORMAT_LAYOUT = 1,   // the bit that holds the layout
     FORMAT_CSV = 0x100,  // the table as NAME.csv: comma-separated, LF line ends, clean names
     FORMAT_SVG = 0x200,  // a picture of the table, NAME.svg, beside it
+    // The profile of a plot that GSAS drew larger in some ranges, divided back to its counts.
+    FORMAT_UNSCALE = 0x400,
 };
 
 // FORMAT_XYYY or FORMAT_XYXY, whatever else the format asks for.

@@ -27,10 +27,11 @@ void NoBegin(int32_t, const char*, int32_t, int32_t) {}
 void NoFailure(int32_t, const char*) {}
 void NoLogFailure(const char*, const char*) {}
 void NoEnd() {}
+void NoScaleNote(int32_t, const char*, const char*, int) {}
 
-const UiOps kSilent = {NoPost,    NoShow,    NoBeep,       NoMenu,
-                       NoSubMenu, NoItem,    NoText,       DiagnosticToStderr,
-                       NoBegin,   NoFailure, NoLogFailure, NoEnd};
+const UiOps kSilent = {
+    NoPost,  NoShow,    NoBeep,       NoMenu, NoSubMenu,  NoItem, NoText, DiagnosticToStderr,
+    NoBegin, NoFailure, NoLogFailure, NoEnd,  NoScaleNote};
 UiOps installed = kSilent;
 
 // Every operation a table leaves out keeps its default.
@@ -59,6 +60,7 @@ void SetUiOps(const UiOps& ops) {
     Keep(installed.file_failed, kSilent.file_failed);
     Keep(installed.log_failed, kSilent.log_failed);
     Keep(installed.batch_ended, kSilent.batch_ended);
+    Keep(installed.file_scaled, kSilent.file_scaled);
 }
 
 const UiOps& GetUiOps() {

@@ -34,6 +34,12 @@ struct UiOps {
     // The worker's very last call: after it, the batch touches nothing of the program's, so a
     // front end may end the program once this has been called.
     void (*batch_ended)();
+    // A converted file whose plot GSAS drew larger in some ranges, as its title says: `page`
+    // ("page k of n: " or empty), the ranges ("x2 from 40, x4 from 60"), and 1 when its table
+    // holds them divided back, 0 when as drawn. Told before the file's picture problem, if any.
+    // A table that leaves it out (as the earlier ones do) drops it.
+    void (*file_scaled)(int32_t source, const char* page, const char* ranges,
+                        int divided) = nullptr;
 };
 
 // The main window: owner of the program's message boxes and dialogs; null without a window.
