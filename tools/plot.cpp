@@ -122,6 +122,23 @@ bool ReadsAsLabel(const std::string& text) {
            (tokens[2] == "E" || tokens[2] == "e" || tokens[2] == "u");
 }
 
+// A number as Fortran's F5.1 writes it: one decimal, right-aligned in five characters.
+std::string F51(double value) {
+    const int64_t tenths = std::llround(value * 10);
+    std::string text = std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+    return std::string(text.size() < 5 ? 5 - text.size() : 0, ' ') + text;
+}
+
+// POWPLOT's line of its scale ranges, "Scaling: 40.0(  2.0X)  60.0(  4.0X)"; empty for none.
+std::string ScalingTitle(const std::vector<ScaleRange>& ranges) {
+    std::string text;
+    for (const ScaleRange& range : ranges) {
+        text +=
+            (text.empty() ? "Scaling:" : " ") + F51(range.from) + "(" + F51(range.factor) + "X)";
+    }
+    return text;
+}
+
 // GSAS's texts are written into fixed-length fields: titles of 66 characters, axis names of 25,
 // tick labels of 8.
 std::string PadTo(std::string text, std::size_t width) {
@@ -282,6 +299,16 @@ private:
     std::string ExponentText(int n) const {
         return gsas ? "X10\\u" + Field(n, 2) + " " : "X10E" + std::to_string(n);
     }
+    // The point as drawn: in a scale range, its Y (a difference's distance from its zero line)
+    // times the range's factor.
+    Point AsDrawn(Point p, bool difference) const {
+        double factor = 1;
+        for (const ScaleRange& range : opt.scale_ranges) {
+            factor = p.x >= range.from ? range.factor : factor;
+        }
+        const double base = difference ? zeroY : 0;
+        return Point{p.x, base + (p.y - base) * factor};
+    }
     bool Place(Point p, int32_t& dx, int32_t& dy) const {
         return xPlace.Device(p.x, dx) && yPlace.Device(p.y, dy);
     }
@@ -341,7 +368,8 @@ private:
     LabelLine xLine, yLine;
     int32_t xExpX = 0, xExpY = 0, yExpX = 0, yExpY = 0;  // where the power-of-ten labels go
     int rows = 0;                                        // reflection rows drawn so far
-    Extent drawn;                                        // what the page drew
+    double zeroY = 0;  // the first zero line's data Y, which a difference is drawn about
+    Extent drawn;      // what the page drew
 };
 
 bool Drawing::Prepare() {
@@ -351,6 +379,15 @@ bool Drawing::Prepare() {
     }
     if (opt.blank_every < 0) {
         return Fail("blank_every must not be negative");
+    }
+    for (std::size_t i = 0; i < opt.scale_ranges.size(); ++i) {
+        const ScaleRange& range = opt.scale_ranges[i];
+        if (!gsas || !(range.factor > 0) || range.from < 0 || range.from >= 1000 ||
+            range.factor >= 1000 || (i > 0 && !(range.from > opt.scale_ranges[i - 1].from))) {
+            return Fail(
+                "scale ranges are drawn in the GSAS dialect, in increasing X from 0 to "
+                "1000, each factor above 0 and below 1000");
+        }
     }
     if (!MakeTicks(xPlace, xTicks, problem) || !MakeTicks(yPlace, yTicks, problem)) {
         return false;
@@ -503,6 +540,9 @@ void Drawing::PageHead(int page) {
 }
 
 bool Drawing::Body(const std::vector<Plot::Item>& items) {
+    for (auto item = items.rbegin(); item != items.rend(); ++item) {
+        zeroY = item->element == Element::ZERO_LINE ? item->y : zeroY;
+    }
     if (opt.long_lines) {
         LongComment();
     }
@@ -726,7 +766,17 @@ void Drawing::GsasTitles() {
     }
     Text(lay.PageLeft(), lay.top + 13 * lay.font / 10, lay.font, false, PadTo(title, 66));
     Text(lay.PageLeft(), lay.top + 3 * lay.font / 10, lay.font, false, PadTo(opt.subtitle, 66));
-    Text(lay.PageLeft(), lay.PageBottom(), std::max(1, lay.font * 55 / 100), false, PadTo("", 66));
+    const int32_t small = std::max(1, lay.font * 55 / 100);
+    if (opt.scale_ranges.empty()) {
+        Text(lay.PageLeft(), lay.PageBottom(), small, false, PadTo("", 66));
+        return;
+    }
+    // The ranges' own parentheses pair up, and GSAS writes them as they are.
+    const int64_t begin = Begin();
+    sink.Move(lay.PageLeft(), lay.PageBottom());
+    sink.Font(small);
+    sink.ShowAsWritten(PadTo(ScalingTitle(opt.scale_ranges), 66));
+    End(Element::TEXT, begin);
 }
 
 void Drawing::GsasAxisNames() {
@@ -775,7 +825,7 @@ bool Drawing::Markers(const Plot::Item& item) {
     const std::size_t n = item.points.size();
     for (std::size_t i = 0; i < n; ++i) {
         int32_t x = 0, y = 0;
-        if (!Place(item.points[Index(i, n)], x, y) || !InFrame(x, y)) {
+        if (!Place(AsDrawn(item.points[Index(i, n)], false), x, y) || !InFrame(x, y)) {
             return Fail(dots ? "a dot lies outside the frame" : "a cross lies outside the frame");
         }
         if (dots) {
@@ -814,7 +864,7 @@ bool Drawing::Polyline(const Plot::Item& item) {
     std::vector<Point> points;
     for (std::size_t i = 0; i < n; ++i) {
         int32_t x = 0, y = 0;
-        if (!Place(item.points[Index(i, n)], x, y)) {
+        if (!Place(AsDrawn(item.points[Index(i, n)], item.role == Role::DIFFERENCE), x, y)) {
             return Fail("a curve point lies too far from the page");
         }
         if (i == 0) {

@@ -80,6 +80,13 @@ struct Frame {
 
 enum class LineEnd { LF, CRLF };
 
+// A scale range of POWPLOT's V command: from X `from` on (up to the next range's start) the
+// profile is drawn `factor` times as large.
+struct ScaleRange {
+    double from;
+    double factor;
+};
+
 // How the lines are written. ZELK: this writer's own form, with a colour and a line width before
 // every element and numbers written without padding. GSAS: the form of GSAS's own programs
 // (POWPLOT, FITSPEC): their prolog and page set-up, numbers in fixed-width fields ("n  2304  433
@@ -123,6 +130,11 @@ struct Options {
     std::string subtitle;       // GSAS: the second title line, e.g. "Lambda 1.5406 A"
     bool colour = false;        // GSAS: an "r g b srgb" line before each element
     bool encapsulated = false;  // GSAS: encapsulated PostScript of one page, unrotated
+    // GSAS: the ranges in which the observed points and the curves are drawn larger, named in
+    // the third title line ("Scaling: 40.0(  2.0X) ..."). Points are given as counted; a
+    // difference curve is drawn larger about the first zero line added (about 0 without one),
+    // and the truth holds the values as drawn. In increasing X, each factor above 0.
+    std::vector<ScaleRange> scale_ranges;
     Faults faults;
     bool keep_truth = true;  // false: no truth and no spans (streamed plots of millions of lines)
 };

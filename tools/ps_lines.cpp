@@ -176,6 +176,13 @@ void LineSink::Show(const std::string& text) {
     EndLine();
 }
 
+void LineSink::ShowAsWritten(const std::string& text) {
+    Put("(", 1);
+    Put(text.data(), text.size());
+    Put(") s", 3);
+    EndLine();
+}
+
 void LineSink::ShowExponent(int n) {
     if (fields) {
         // Right-aligned in two columns; the letter u ends its token, so a wider number needs no

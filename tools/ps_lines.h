@@ -46,11 +46,13 @@ public:
     void Stroke();                         // "st"
     void Font(int32_t size);               // "Cf SIZE sf"
     void Show(const std::string& text);    // "(TEXT) s", with ( ) and \ escaped
-    void ShowExponent(int n);              // "(X10E<n>) s"; in fields "(X10\u<n> ) s", n in 2
-    void SaveAndTranslate();               // "gct"
-    void Rotate(int32_t degrees);          // "90 r"
-    void Restore();                        // "gr"
-    void Line(const std::string& text);    // a line of any other form
+    // "(text) s" with the text as it is: GSAS writes parentheses that pair up unescaped.
+    void ShowAsWritten(const std::string& text);
+    void ShowExponent(int n);            // "(X10E<n>) s"; in fields "(X10\u<n> ) s", n in 2
+    void SaveAndTranslate();             // "gct"
+    void Rotate(int32_t degrees);        // "90 r"
+    void Restore();                      // "gr"
+    void Line(const std::string& text);  // a line of any other form
     void Words(std::initializer_list<int64_t> numbers, const char* tail);  // "1 2 3 tail"
 
 private:
