@@ -23,8 +23,10 @@
 #include "cli/options.h"  // CliUsage, CliTryHelp
 #include "common/held_program.h"
 #include "common/log_text.h"
+#include "common/scaled_plot.h"
 #include "common/testing.h"
-#include "output/file_camp.h"  // FORMAT_XYYY, FORMAT_XYXY
+#include "output/file_camp.h"      // FORMAT_XYYY, FORMAT_XYXY
+#include "output/output_format.h"  // FORMAT_UNSCALE
 #include "extract/extractor.h"
 #include "support/text_stream.h"
 #include "tools/examples.h"  // WriteLargePlot
@@ -939,4 +941,59 @@ TEST_F(ZelkProgram, AKillWhileATableIsWrittenLeavesNoPartialTableUnderItsName) {
         }
     }
     ExpectWholeTablesOnly(tables, clean);
+}
+
+// A plot drawn larger in some ranges is named once, even with -q, with or without the request
+// to divide them back; its table holds the values as drawn unless asked. Neither is a failure.
+TEST_F(ZelkProgram, APlotDrawnScaledIsNamedWithItsRangesAndUnscaleDividesThemBack) {
+    ScaledPlot plot;
+    std::string problem;
+    ASSERT_TRUE(WriteScaledPlot(root + "scaled.ps", plot, problem)) << problem;
+    const std::string drawn = TableOf(root + "scaled.ps", FORMAT_XYYY);
+    const std::string counted = TableOf(root + "scaled.ps", FORMAT_XYYY | FORMAT_UNSCALE);
+    ASSERT_NE(drawn, counted);
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+        const std::string& table;
+    };
+    const std::string named = "zelk: scaled.ps: drawn scaled: x2 from 40, x4 from 60";
+    const Case cases[] = {
+        {{"scaled.ps"}, named + "; --unscale divides them back\n", drawn},
+        {{"-q", "scaled.ps"}, named + "; --unscale divides them back\n", drawn},
+        {{"--unscale", "scaled.ps"}, named + "; divided back\n", counted},
+        {{"-q", "--unscale", "-j", "2", "scaled.ps", "a.ps"}, named + "; divided back\n", counted},
+    };
+    for (const Case& c : cases) {
+        std::string line;
+        for (const std::string& a : c.args) {
+            line += " " + a;
+        }
+        SCOPED_TRACE("zelk" + line);
+        const Outcome run = Zelk({c.args, root});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(ReadFileBytes(root + "scaled.txt"), c.table);
+    }
+    // Without ranges nothing is said, and the request changes nothing.
+    const Outcome plain = Zelk({{"-q", "--unscale", "a.ps"}, root});
+    EXPECT_EQ(plain.status, 0);
+    EXPECT_EQ(plain.err, "");
+    EXPECT_EQ(ReadFileBytes(root + "a.txt"), TableOf(root + "a.ps", FORMAT_XYYY));
+    EXPECT_EQ(Zelk({{"--unscale=yes", "a.ps"}, root}).status, 2);
+}
+
+// A half-copied file fails with the source error, why in parentheses, and leaves no table.
+TEST_F(ZelkProgram, ASourceCutShortIsNamedWithWhyAndGivesNoTable) {
+    const std::string whole = ReadFileBytes(root + "a.ps");
+    WriteFileBytes(root + "half.ps", whole.substr(0, whole.size() / 2));
+    const Outcome run = Zelk({{"-q", "half.ps", "a.ps"}, root});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+              "zelk: half.ps: Error with Source file. (it ends before its last page does: cut "
+              "short?)\n");
+    EXPECT_FALSE(FileExists(root + "half.txt"));
+    const std::string log = ReadFileBytes(root + "log.txt");
+    EXPECT_NE(log.find(InputLine("half.ps") + "Error with Source file.\r\n"), std::string::npos)
+        << log;
 }

@@ -562,3 +562,175 @@ TEST_P(GsasRealPlot, ConvertsToGsasNumbers) {
 }
 
 INSTANTIATE_TEST_SUITE_P(GsasReal, GsasRealPlot, ::testing::ValuesIn(kCases), CaseName);
+
+// ---- The second folder: a plot drawn scaled, and a real plot cut short ----------------------
+// Apart from the cases above: PbSO4, which POWPLOT drew larger from 40 degrees on (x2, x4, x8,
+// x16, as its README and title line say), against its dump divided back; and the first
+// folder's observed garnet plot cut short. The second folder is named by ZELK_GSAS_REAL_2.
+namespace scaled_real {
+
+const std::vector<std::pair<double, double>> kPbso4Ranges = {
+    {40.0, 2.0}, {60.0, 4.0}, {90.0, 8.0}, {120.0, 16.0}};
+constexpr double kWithin = 0.003;  // of the Y span of the dump (divided back)
+constexpr int kExcludedCode = 2;   // the dump's bit of a point left out of the refinement
+
+struct Dumped {
+    const char* column;
+    double GsasDumpPoint::*value;
+};
+const Dumped kDumped[] = {
+    {"EXP", &GsasDumpPoint::obs}, {"THE", &GsasDumpPoint::calc}, {"DIF", &GsasDumpPoint::diff}};
+
+const TableColumn& ColumnOf(const Table& table, const std::string& label) {
+    static const TableColumn none;
+    for (const TableColumn& column : table.columns) {
+        if (column.label == label) {
+            return column;
+        }
+    }
+    ADD_FAILURE() << "no column " << label;
+    return none;
+}
+
+double FactorAt(double x) {
+    double factor = 1;
+    for (const auto& range : kPbso4Ranges) {
+        factor = x >= range.first ? range.second : factor;
+    }
+    return factor;
+}
+
+// POWPLOT draws at most 5000 of the dump's points, leaving one out here and there: each table
+// point is paired with a dump point within a device unit of its X, in order, the pairs chosen
+// so that their differences add up to the least. Returns the largest difference.
+double LargestPairedDifference(const std::vector<TablePoint>& table,
+                               const std::vector<std::pair<double, double>>& dump, double xTol) {
+    struct Step {
+        double cost;
+        std::size_t from;  // the partner of the point before
+    };
+    std::vector<std::vector<std::pair<std::size_t, Step>>> steps(table.size());
+    std::size_t first = 0;
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        while (first < dump.size() && dump[first].first < table[i].x - xTol) {
+            ++first;
+        }
+        for (std::size_t j = first; j < dump.size() && dump[j].first <= table[i].x + xTol; ++j) {
+            Step best{-1, 0};
+            if (i == 0) {
+                best.cost = 0;
+            }
+            for (const auto& before : i > 0 ? steps[i - 1] : steps[0]) {
+                if (i > 0 && before.first < j &&
+                    (best.cost < 0 || before.second.cost < best.cost)) {
+                    best = {before.second.cost, before.first};
+                }
+            }
+            if (best.cost >= 0) {
+                steps[i].push_back(
+                    {j, {best.cost + std::fabs(table[i].y - dump[j].second), best.from}});
+            }
+        }
+        if (steps[i].empty()) {
+            ADD_FAILURE() << "no dump point left within " << xTol << " of X " << table[i].x;
+            return 1e300;
+        }
+    }
+    auto at = std::min_element(
+        steps.back().begin(), steps.back().end(),
+        [](const auto& a, const auto& b) { return a.second.cost < b.second.cost; });
+    double worst = 0;
+    for (std::size_t i = table.size(); i-- > 0;) {
+        worst = std::max(worst, std::fabs(table[i].y - dump[at->first].second));
+        if (i > 0) {
+            const std::size_t from = at->second.from;
+            at = std::find_if(steps[i - 1].begin(), steps[i - 1].end(),
+                              [from](const auto& s) { return s.first == from; });
+        }
+    }
+    return worst;
+}
+
+std::string Converted(const TempDir& work, const std::string& source, int32_t format) {
+    const std::string copy = work.file(fs::path(source).filename().string());
+    WriteFileBytes(copy, ReadFileBytes(source));
+    FileSet* set = new FileSet(format);
+    set->AddCopy(copy.c_str());
+    BatchWorker(set);
+    return ReadFileBytes(copy.substr(0, copy.rfind('.')) + ".txt");
+}
+
+}  // namespace scaled_real
+
+TEST(GsasRealScaled, Pbso4DividedBackHoldsGsasCounts) {
+    using namespace scaled_real;
+    const char* folder = std::getenv("ZELK_GSAS_REAL_2");
+    if (folder == nullptr || *folder == 0) {
+        GTEST_SKIP() << "ZELK_GSAS_REAL_2 names no folder of real GSAS plots: PbSO4 not held";
+    }
+    const std::string source = std::string(folder) + "/powplot_PBSO4_4scales.PS";
+    const std::string dumpName = "powplot_PBSO4_4scales.gsas-ascii.TXT";
+    ASSERT_TRUE(FileExists(source)) << source;
+    const std::vector<GsasDumpPoint> dump =
+        ReadGsasDump(ReadFileBytes(std::string(folder) + "/" + dumpName), dumpName);
+    ASSERT_FALSE(dump.empty());
+    const PageAxes axes = ReadPageAxes(ReadFileBytes(source));
+    const double xTol = axes.x.Unit();
+    for (const bool divided : {false, true}) {
+        SCOPED_TRACE(divided ? "--unscale" : "as drawn");
+        TempDir work;
+        const Table table = ReadXyyyTable(
+            Converted(work, source, FORMAT_XYYY | (divided ? FORMAT_UNSCALE : 0)), "PbSO4");
+        std::vector<std::string> labels;
+        for (const TableColumn& column : table.columns) {
+            labels.push_back(column.label);
+        }
+        ASSERT_EQ(labels, (std::vector<std::string>{"EXP", "THE", "DIF", "REF", "Z-LINE"}));
+        const double zero = ColumnOf(table, "Z-LINE").points.front().y;
+        double low = 0, high = 0;
+        for (const GsasDumpPoint& p : dump) {
+            const double f = divided ? FactorAt(p.x) : 1;
+            if ((p.code & kExcludedCode) == 0) {
+                for (const double v : {p.obs / f, p.calc / f, p.diff / f}) {
+                    low = std::min(low, v);
+                    high = std::max(high, v);
+                }
+            }
+        }
+        const double span = high - low;
+        for (const Dumped& q : kDumped) {
+            std::vector<std::pair<double, double>> expected;
+            for (const GsasDumpPoint& p : dump) {
+                expected.push_back({p.x, p.*q.value / (divided ? FactorAt(p.x) : 1)});
+            }
+            std::vector<TablePoint> points = ColumnOf(table, q.column).points;
+            for (TablePoint& p : points) {
+                p.y -= std::string(q.column) == "DIF" ? zero : 0;  // GSAS's YDIFF: from the line
+            }
+            const double worst = LargestPairedDifference(points, expected, xTol);
+            EXPECT_LE(worst, kWithin * span) << q.column;
+            std::cout << "[ GsasReal ] PbSO4 " << (divided ? "--unscale " : "as drawn ") << q.column
+                      << ": " << points.size() << " points (GSAS " << dump.size()
+                      << "); largest difference " << worst << " (" << 100.0 * worst / span
+                      << " % of the span " << span << ")" << std::endl;
+        }
+    }
+}
+
+TEST(GsasRealScaled, TheGarnetPlotCutShortFails) {
+    const std::string source = GsasRealDirectory() + "/powplot_GARNET_obs.PS";
+    if (!FileExists(source)) {
+        GTEST_SKIP() << "no " << source << ": the cut plot not tried";
+    }
+    TempDir work;
+    const std::string cut = work.file("garnet_cut.PS");
+    WriteFileBytes(cut, ReadFileBytes(source).substr(0, 100000));
+    FileSet* set = new FileSet(FORMAT_XYYY);
+    set->AddCopy(cut.c_str());
+    BatchWorker(set);
+    const std::string log = ReadFileBytes(work.file("log.txt"));
+    EXPECT_NE(log.find(InputLine("garnet_cut.PS") + "Error with Source file.\r\n"),
+              std::string::npos)
+        << log;
+    EXPECT_FALSE(FileExists(work.file("garnet_cut.txt")));
+}

@@ -1173,4 +1173,55 @@ TEST(PlotWriterGsas, GhostscriptRendersEveryForm) {
     }
 }
 
+// POWPLOT's V command: the profile drawn larger from each range's start on, and the ranges in
+// the third title line, their parentheses written as they pair up. A difference is drawn
+// larger about its zero line.
+TEST(PlotWriterGsas, ScaleRangesAreDrawnLargerAndNamedInTheThirdTitleLine) {
+    gsasplot::Options o = GsasOptions();
+    o.x = {20.0, 150.0, 0, 20.0};
+    o.y = {-1000.0, 5000.0, 3, 1000.0};
+    o.scale_ranges = {{40.0, 2.0}, {120.0, 16.0}};
+    gsasplot::Plot plot(o);
+    const std::vector<Point> counted = {{30, 100},  {39.9, 200}, {40, 200}, {80, 150},
+                                        {119, 100}, {120, 100},  {140, 50}};
+    std::vector<Point> difference;
+    for (const Point& p : counted) {
+        difference.push_back({p.x, -500.0 + p.y / 10});
+    }
+    plot.add_crosses(counted);
+    plot.add_zero_line(-500.0);
+    plot.add_curve(difference, gsasplot::Role::DIFFERENCE);
+    TempDir dir;
+    const std::string path = dir.file("scaled.ps");
+    ASSERT_TRUE(plot.write(path)) << plot.error();
+    const std::vector<std::string> lines = Lines(ReadFileBytes(path));
+    std::string title = "Scaling: 40.0(  2.0X) 120.0( 16.0X)";
+    title.resize(66, ' ');  // GSAS's titles fill 66 characters
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "(" + title + ") s"), lines.end());
+    const double factors[] = {1, 1, 2, 2, 2, 16, 16};
+    const gsasplot::Truth& truth = plot.truth();
+    const std::vector<Point>& crosses = truth.of(Category::EXP)[0].points;
+    const std::vector<Point>& dif = truth.of(Category::DIF)[0].points;
+    ASSERT_EQ(crosses.size(), counted.size());
+    ASSERT_EQ(dif.size(), counted.size());
+    for (std::size_t i = 0; i < counted.size(); ++i) {
+        EXPECT_NEAR(crosses[i].y, counted[i].y * factors[i], truth.unit_y) << "cross " << i;
+        EXPECT_NEAR(dif[i].y, -500.0 + counted[i].y / 10 * factors[i], truth.unit_y)
+            << "difference point " << i;
+    }
+
+    for (const std::vector<gsasplot::ScaleRange>& wrong :
+         {std::vector<gsasplot::ScaleRange>{{60.0, 2.0}, {40.0, 4.0}},
+          std::vector<gsasplot::ScaleRange>{{40.0, 0.0}}}) {
+        gsasplot::Options refused = o;
+        refused.scale_ranges = wrong;
+        gsasplot::Plot p(refused);
+        EXPECT_FALSE(p.write(dir.file("refused.ps")));
+    }
+    gsasplot::Options own;
+    own.scale_ranges = {{40.0, 2.0}};
+    gsasplot::Plot p(own);
+    EXPECT_FALSE(p.write(dir.file("own.ps"))) << "the writer's own dialect has no such line";
+}
+
 }  // namespace
