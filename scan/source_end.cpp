@@ -47,7 +47,14 @@ bool StartsWith(const char* text, const char* word) {
 }
 
 // What a line, trimmed, tells the walk back from the end.
-enum LineRole { LINE_NOTHING, LINE_TRAILER, LINE_PAGE_START, LINE_SHOWPAGE, LINE_DRAWING };
+enum LineRole {
+    LINE_NOTHING,
+    LINE_TRAILER,
+    LINE_END_OF_FILE,  // "%%EOF"
+    LINE_PAGE_START,
+    LINE_SHOWPAGE,
+    LINE_DRAWING
+};
 
 LineRole RoleOf(const std::string& bytes) {
     char line[kLineKept + 1];
@@ -59,6 +66,9 @@ LineRole RoleOf(const std::string& bytes) {
     }
     if (StartsWith(line, "%%Trailer")) {
         return LINE_TRAILER;
+    }
+    if (StartsWith(line, "%%EOF")) {
+        return LINE_END_OF_FILE;
     }
     if (StartsWith(line, "%%Page:")) {
         return LINE_PAGE_START;
@@ -99,21 +109,31 @@ bool HeaderDefers(const std::string& head) {
 
 // Walks the lines from the end back to the first that decides: a showpage ends the last
 // page's drawing; a drawing line, the page's own start or the source's start before any
-// showpage show the page unfinished.
-SourceEnd WalkBack(SourceFile& source, long length, bool defers) {
+// showpage show the page unfinished. An encapsulated file (`encapsulated`) may leave its
+// showpage to the program that places it: its trailer or end-of-file comment after the
+// drawing shows it whole.
+SourceEnd WalkBack(SourceFile& source, long length, bool defers, bool encapsulated) {
     bool trailer = false;
-    const auto decide = [&trailer, defers](LineRole role, SourceEnd& end) {
+    bool endComment = false;  // a %%Trailer or %%EOF line follows
+    const auto decide = [&](LineRole role, SourceEnd& end) {
         switch (role) {
             case LINE_NOTHING:
                 return false;
             case LINE_TRAILER:
                 trailer = true;
+                endComment = true;
+                return false;
+            case LINE_END_OF_FILE:
+                endComment = true;
                 return false;
             case LINE_SHOWPAGE:
                 end = defers && !trailer ? SOURCE_END_CUT_SHORT : SOURCE_END_WHOLE;
                 return true;
-            case LINE_PAGE_START:
             case LINE_DRAWING:
+                end = encapsulated && endComment && (trailer || !defers) ? SOURCE_END_WHOLE
+                                                                         : SOURCE_END_CUT_SHORT;
+                return true;
+            case LINE_PAGE_START:
                 end = SOURCE_END_CUT_SHORT;
                 return true;
         }
@@ -165,5 +185,7 @@ SourceEnd ReadSourceEnd(const char* path) {
     if (!source.ReadAt(0, &head[0], headBytes) || !StartsWith(head.c_str(), kAdobe)) {
         return SOURCE_END_UNKNOWN;
     }
-    return WalkBack(source, length, HeaderDefers(head));
+    const std::size_t firstLine = head.find('\n');
+    const bool encapsulated = head.substr(0, firstLine).find("EPSF") != std::string::npos;
+    return WalkBack(source, length, HeaderDefers(head), encapsulated);
 }

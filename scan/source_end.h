@@ -4,8 +4,9 @@
 enum SourceEnd {
     SOURCE_END_UNKNOWN,  // no "%!PS-Adobe" at its start (or it cannot be read): nothing is said
     SOURCE_END_WHOLE,
-    // Its last page has no "showpage" line after its drawing, or its header defers a comment
-    // "(atend)" and no "%%Trailer" line follows: the file ends before its writer was done.
+    // Its last page has no "showpage" line after its drawing (for an encapsulated file, no
+    // "showpage", "%%Trailer" or "%%EOF" line), or its header defers a comment "(atend)" and
+    // no "%%Trailer" line follows: the file ends before its writer was done.
     SOURCE_END_CUT_SHORT,
 };
 

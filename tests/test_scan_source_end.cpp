@@ -42,6 +42,14 @@ TEST(ReadSourceEnd, TellsAWholeSourceFromOneCutShort) {
          "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 9 9\n"
          "n 1 2 m\n3 4 l\nst\nshowpage\n",
          SOURCE_END_WHOLE},
+        // An encapsulated file may leave its showpage to the program that places it.
+        {"encapsulated, without a showpage, its end comment after the drawing",
+         "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 9 9\nn 1 2 m\n3 4 l\nst\n%%EOF\n",
+         SOURCE_END_WHOLE},
+        {"encapsulated, without a showpage, cut in its drawing",
+         "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 9 9\nn 1 2 m\n3 4 l\n", SOURCE_END_CUT_SHORT},
+        {"not encapsulated, an end comment but no showpage", kHead + kPage + "%%EOF\n",
+         SOURCE_END_CUT_SHORT},
 
         {"cut in the last page's drawing", kHead + kPage, SOURCE_END_CUT_SHORT},
         {"cut inside a line", kHead + kPage.substr(0, kPage.size() - 9), SOURCE_END_CUT_SHORT},
