@@ -378,6 +378,10 @@ int CurveFile::ReadDamaged() {
     return END_OF_FILE;
 }
 
+int CurveFile::WideEnough(double width, double reference) {
+    return width / reference < kMinWidthShare ? 0 : 1;
+}
+
 int CurveFile::Reclassify(const dRECT& frame) {
     const double height = frame.t - frame.b;
     const double width = frame.r - frame.l;
@@ -386,7 +390,7 @@ int CurveFile::Reclassify(const dRECT& frame) {
             category = CAT_PLOT;
         }
     } else if (category == CAT_THE) {
-        if ((bounds.r - bounds.l) / width < kMinWidthShare) {
+        if (!WideEnough(bounds.r - bounds.l, width)) {
             return 0;
         }
         if (bounds.b < -kBelowZeroShare * height) {

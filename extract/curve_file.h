@@ -91,7 +91,15 @@ public:
     int32_t Direction() const { return direction; }
     int32_t Category() const { return category; }
     // 1 when the curve is kept (possibly in another category), 0 when it is to be discarded.
+    // `frame` is the frame in data units, or a rectangle of its height as wide as what the
+    // curve's width is measured against.
     int Reclassify(const dRECT& frame);
+    // 1 when a drawn curve `width` wide is wide enough for a data curve against `reference`
+    // (both in data units): Reclassify's width rule.
+    static int WideEnough(double width, double reference);
+    // Files a kept drawn curve as a calculated (CAT_THE) or a difference curve (CAT_DIF), where
+    // the curve pass judges it by the plot's zero line.
+    void FileUnder(int32_t drawnCategory) { category = drawnCategory; }
 
     const dRECT& Bounds() const { return bounds; }
     int32_t PointCount() const { return pointCount; }

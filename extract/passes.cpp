@@ -1,5 +1,7 @@
 // The five extraction passes: every confirmed plot element becomes a curve in data units.
-#include <string>  // the one diagnostic line of the marker pass
+#include <algorithm>  // min, max, sort, unique, lower_bound, upper_bound
+#include <cmath>      // fabs
+#include <string>     // the one diagnostic line of the marker pass
 
 #include "extract/curve_file.h"
 #include "output/file_camp.h"
@@ -7,13 +9,21 @@
 #include "extract/extractor.h"
 #include "recognise/geometry.h"  // PointInRect, Share, Distance
 #include "scan/buffer.h"
-#include "support/heap.h"     // my_GrowForOne, my_free: the notes held back
+#include "support/heap.h"     // my_GrowForOne, my_malloc, my_free: what a pass holds back
 #include "support/ui_seam.h"  // diagnostic
 
 namespace {
 
-// A horizontal segment longer than this share of the frame's width is the zero line.
+// A horizontal segment longer than this share of the data's reach (below) is the zero line.
 constexpr double kZeroLineShare = 0.75;
+// Where the plot has a zero line, the difference curve is the curve drawn around it: with
+// points on both sides of the line, and the middle of its points no further from the line than
+// this share of the frame's height. On GSAS's own plots the middle of a difference curve lies
+// within 0.18 % of the frame's height of its zero line (3.5 device units of 1912, in a zoom of
+// 40 points), that of a calculated curve 11 % or more away (217 units), every point above it.
+constexpr double kAroundShare = 0.02;
+// Curves held until the pass has seen the whole source, the zero lines it found there.
+constexpr int32_t kHeldGrowth = 8;
 
 // Keeps a marker run or a polyline from running back in device X: every step must share the
 // sign of the first step that was not zero.
@@ -55,6 +65,188 @@ void AddCurve(IFileCamp* camp, CurveFile* curve) {
     if (camp->AddCurve(curve) == 0) {
         delete curve;
     }
+}
+
+// The plot's observed points, its crosses and dots, whether filed as EXP or as PLOT: whether it
+// has any that span some X, and that span in data units.
+struct ObservedPoints {
+    int any;
+    double span;
+};
+
+ObservedPoints ObservedSpan(const IFileCamp* camp) {
+    int found = 0;
+    double left = 0, right = 0;
+    for (int32_t category : {CAT_EXP, CAT_PLOT}) {
+        for (int32_t i = 0; i < camp->CurveCount(category); ++i) {
+            const dRECT& b = camp->CurveAt(category, i)->Bounds();
+            if (b.l > b.r) {
+                continue;  // the empty bounds of a curve whose points were lost
+            }
+            left = found ? std::min(left, b.l) : b.l;
+            right = found ? std::max(right, b.r) : b.r;
+            found = 1;
+        }
+    }
+    return {found && right > left ? 1 : 0, right - left};
+}
+
+// What the width of a drawn curve and the length of a zero line are measured against. GSAS
+// draws both across its data, which need not fill the frame (a plot range wider than the
+// data): where the plot has observed points, their span, or that of the widest element of the
+// kind measured where that is wider (so that a few crosses in a corner do not make every
+// longer stroke a curve); where it has none, the frame. `widest` is that of the kind, in data
+// units.
+double Reach(const ObservedPoints& observed, const dRECT& frameData, double widest) {
+    return observed.any ? std::max(observed.span, widest) : frameData.r - frameData.l;
+}
+
+// The level segments that a search found and that may be zero lines, in source order, and
+// which of them are: those longer than kZeroLineShare of the reach.
+class ZeroLines {
+public:
+    ZeroLines(const ObservedPoints& observed, const RECT& frame, const AxisCalibration& calibration)
+        : observed(observed), frame(frame), calibration(calibration) {}
+    ~ZeroLines() { my_free(held); }
+    ZeroLines(const ZeroLines&) = delete;
+    ZeroLines& operator=(const ZeroLines&) = delete;
+
+    // Holds the segment a-b when it is level, strictly inside the frame's height and long
+    // enough against the reach at its shortest (the observed points' span, or the frame).
+    void Consider(const DrawRecord& a, const DrawRecord& b) {
+        const Segment s{a.x, b.x, a.y, 0};
+        if (a.y == b.y && frame.bottom < a.y && a.y < frame.top && LongEnough(s, observed.span)) {
+            my_GrowForOne(held, count, kHeldGrowth);
+            held[count++] = s;
+        }
+    }
+    // Decides which segments held are zero lines, once the search has seen them all.
+    void Judge() {
+        double widest = 0;
+        for (int32_t i = 0; i < count; ++i) {
+            widest = std::max(widest, DataLength(held[i]));
+        }
+        for (int32_t i = 0; i < count; ++i) {
+            held[i].zero = LongEnough(held[i], std::max(observed.span, widest)) ? 1 : 0;
+        }
+    }
+    int32_t Count() const { return count; }
+    int IsZeroLine(int32_t i) const { return held[i].zero; }
+    // Device coordinates of segment i: its ends' X and its Y.
+    int32_t X0(int32_t i) const { return held[i].x0; }
+    int32_t X1(int32_t i) const { return held[i].x1; }
+    int32_t Y(int32_t i) const { return held[i].y; }
+    // The heights of the zero lines in data units, ascending and each once, into `levels`
+    // (my_malloc'd, null for none; the caller frees it); returns their number.
+    int32_t Levels(double*& levels) const;
+
+private:
+    struct Segment {
+        int32_t x0, x1, y;
+        int32_t zero;  // 1 once judged a zero line
+    };
+    double DataLength(const Segment& s) const {
+        return std::fabs(calibration.MapX(s.x0) - calibration.MapX(s.x1));
+    }
+    // Without observed points the share is taken in device units against the frame, as it
+    // always was; with them, in data units against `reach`.
+    int LongEnough(const Segment& s, double reach) const {
+        const double share = observed.any
+                                 ? Share(DataLength(s), reach)
+                                 : Share(Distance(s.x0, s.x1), Distance(frame.left, frame.right));
+        return share > kZeroLineShare ? 1 : 0;
+    }
+
+    const ObservedPoints observed;
+    const RECT frame;
+    const AxisCalibration& calibration;
+    Segment* held = nullptr;
+    int32_t count = 0;
+};
+
+int32_t ZeroLines::Levels(double*& levels) const {
+    levels = nullptr;
+    int32_t n = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        if (held[i].zero) {
+            my_GrowForOne(levels, n, kHeldGrowth);
+            levels[n++] = calibration.MapY(held[i].y);
+        }
+    }
+    std::sort(levels, levels + n);
+    return static_cast<int32_t>(std::unique(levels, levels + n) - levels);
+}
+
+// 1 when the curve is drawn around one of the zero lines at the data heights `levels`
+// (ascending): it has points on both sides of the line, and fewer than half its points lie
+// more than `band` below it, and fewer than half more than `band` above it (the middle of its
+// points lies within `band` of it). One reading of the curve counts for every line.
+int DrawnAroundOne(CurveFile* curve, const double* levels, int32_t count, double band) {
+    const dRECT& bounds = curve->Bounds();
+    // The lines strictly between the curve's lowest and highest points: first to end - 1.
+    const int32_t first =
+        static_cast<int32_t>(std::upper_bound(levels, levels + count, bounds.b) - levels);
+    const int32_t end =
+        static_cast<int32_t>(std::lower_bound(levels, levels + count, bounds.t) - levels);
+    if (first >= end || curve->OpenFile(CurveFile::READ) != 1) {
+        return 0;
+    }
+    // Per line, the points more than `band` below and above it, as steps along the lines: a
+    // point is below every line from some line on, and above every line up to some line.
+    const uint32_t slots = static_cast<uint32_t>(end - first) + 1;
+    int64_t* below = static_cast<int64_t*>(my_malloc(slots * sizeof(int64_t)));
+    int64_t* above = static_cast<int64_t*>(my_malloc(slots * sizeof(int64_t)));
+    for (uint32_t k = 0; k < slots; ++k) {
+        below[k] = above[k] = 0;
+    }
+    int64_t points = 0;
+    double x = 0, y = 0;
+    for (int read; (read = curve->ReadPoint(x, y)) != CurveFile::END_OF_FILE &&
+                   read != CurveFile::NOT_OPEN;) {
+        if (read != CurveFile::POINT_READ) {
+            continue;
+        }
+        ++points;
+        const double* from = std::upper_bound(levels + first, levels + end, y + band);
+        const double* to = std::lower_bound(levels + first, levels + end, y - band);
+        below[from - (levels + first)] += 1;  // below the lines from `from` on
+        above[0] += 1;                        // above the lines before `to`
+        above[to - (levels + first)] -= 1;
+    }
+    curve->Close();
+    int around = 0;
+    int64_t belowRun = 0, aboveRun = 0;
+    for (int32_t k = 0; k < end - first && !around; ++k) {
+        belowRun += below[k];
+        aboveRun += above[k];
+        around = 2 * belowRun < points && 2 * aboveRun < points ? 1 : 0;
+    }
+    my_free(below);
+    my_free(above);
+    return around;
+}
+
+// Where some curve is drawn around one of the plot's zero lines, that curve is the difference
+// curve and every other a calculated one: a zoom or a plot of I/Io need not reach zero, and
+// its difference curve lies above it. Where none is, each curve keeps the category Reclassify
+// gave it by how far below zero it reaches.
+void FileByZeroLines(CurveFile** curves, int32_t count, const ZeroLines& lines,
+                     const dRECT& frameData) {
+    double* levels = nullptr;
+    const int32_t levelCount = lines.Levels(levels);
+    const double band = kAroundShare * std::fabs(frameData.t - frameData.b);
+    int any = 0;
+    int32_t* around =
+        static_cast<int32_t*>(my_malloc((static_cast<uint32_t>(count) + 1) * sizeof(int32_t)));
+    for (int32_t i = 0; i < count; ++i) {
+        around[i] = DrawnAroundOne(curves[i], levels, levelCount, band);
+        any = any || around[i];
+    }
+    for (int32_t i = 0; i < count && any; ++i) {
+        curves[i]->FileUnder(around[i] ? CAT_DIF : CAT_THE);
+    }
+    my_free(around);
+    my_free(levels);
 }
 
 // A note's point: the X of its cross in data units and its label's number.
@@ -116,8 +308,24 @@ int oExtractor::ExtractMarkers() {
 int oExtractor::ExtractCurves() {
     dRECT frameData;
     calibration.MapRect(frameData, frame);
+    const ObservedPoints observed = ObservedSpan(camp);
+    // A curve is judged once the whole source is read: its width against the widest curve,
+    // its category against the zero lines, which GSAS may draw after it. One read finds both;
+    // what is too short against the reach at its shortest goes at once.
+    const double shortestReach = Reach(observed, frameData, 0.0);
+    CurveFile** held = nullptr;
+    int32_t heldCount = 0;
+    ZeroLines lines(observed, frame, calibration);
     Rewind();
-    while (FindPattern(PAT_POLYLINE) == PAT_POLYLINE) {
+    for (int found; (found = FindPattern(PAT_POLYLINE | PAT_LINE)) != 0;) {
+        if (found == PAT_LINE) {
+            DrawRecord a, b;
+            buffer->Peek(0, a);
+            buffer->Peek(1, b);
+            lines.Consider(a, b);
+            buffer->Consume(kLineRecords);  // no polyline begins inside a segment
+            continue;
+        }
         CurveFile* curve = StartCurve(CAT_THE, curveMemory);
         DirectionRule rule;
         DrawRecord r;
@@ -126,12 +334,11 @@ int oExtractor::ExtractCurves() {
         while (buffer->Peek(0, r) > 0) {
             if (rule.appended > 0 && r.kind == RK_ST) {
                 curve->Close();
-                if (curve->Reclassify(frameData) == 0) {
-                    delete curve;  // narrower than the data curves
-                } else {
-                    AddCurve(camp, curve);
+                if (CurveFile::WideEnough(curve->Bounds().r - curve->Bounds().l, shortestReach)) {
+                    my_GrowForOne(held, heldCount, kHeldGrowth);
+                    held[heldCount++] = curve;
+                    curve = nullptr;
                 }
-                curve = nullptr;
                 buffer->Consume(1);
                 break;
             }
@@ -148,8 +355,30 @@ int oExtractor::ExtractCurves() {
             curve->AppendPoint(calibration.MapX(r.x), calibration.MapY(r.y));
             buffer->Consume(1);
         }
-        delete curve;  // null when the stroke ended it; otherwise it is discarded
+        delete curve;  // null when held; otherwise it is discarded, a narrow one too
     }
+
+    double widest = 0;
+    for (int32_t i = 0; i < heldCount; ++i) {
+        widest = std::max(widest, held[i]->Bounds().r - held[i]->Bounds().l);
+    }
+    // A rectangle of the frame's height as wide as the reach.
+    dRECT reference = frameData;
+    reference.r = frameData.l + Reach(observed, frameData, widest);
+    int32_t kept = 0;
+    for (int32_t i = 0; i < heldCount; ++i) {
+        if (held[i]->Reclassify(observed.any ? reference : frameData) == 0) {
+            delete held[i];  // narrower than the data curves
+        } else {
+            held[kept++] = held[i];
+        }
+    }
+    lines.Judge();
+    FileByZeroLines(held, kept, lines, frameData);
+    for (int32_t i = 0; i < kept; ++i) {
+        AddCurve(camp, held[i]);
+    }
+    my_free(held);
     return camp->CurveCount(CAT_DIF) + camp->CurveCount(CAT_THE);
 }
 
@@ -262,19 +491,23 @@ int oExtractor::ExtractNotes() {
 }
 
 int oExtractor::ExtractZeroLine() {
+    ZeroLines lines(ObservedSpan(camp), frame, calibration);
     Rewind();
     while (FindPattern(PAT_LINE) == PAT_LINE) {
         DrawRecord a, b;
         buffer->Peek(0, a);
         buffer->Peek(1, b);
-        const double share = Share(Distance(a.x, b.x), Distance(frame.left, frame.right));
-        if (a.y == b.y && frame.bottom < a.y && a.y < frame.top && share > kZeroLineShare) {
+        lines.Consider(a, b);
+        buffer->Consume(kLineRecords);
+    }
+    lines.Judge();
+    for (int32_t i = 0; i < lines.Count(); ++i) {
+        if (lines.IsZeroLine(i)) {
             CurveFile* curve = StartCurve(CAT_ZLINE, curveMemory);
-            curve->AppendPoint(calibration.MapX(a.x), calibration.MapY(a.y));
-            curve->AppendPoint(calibration.MapX(b.x), calibration.MapY(b.y));
+            curve->AppendPoint(calibration.MapX(lines.X0(i)), calibration.MapY(lines.Y(i)));
+            curve->AppendPoint(calibration.MapX(lines.X1(i)), calibration.MapY(lines.Y(i)));
             AddCurve(camp, curve);
         }
-        buffer->Consume(kLineRecords);
     }
     return camp->CurveCount(CAT_ZLINE);
 }

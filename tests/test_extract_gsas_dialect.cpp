@@ -162,8 +162,13 @@ gsasplot::Options GsasOptions(gsasplot::Axis x, gsasplot::Axis y) {
 // What each case draws: crosses or dots, the curves, a row of reflections and the zero line.
 enum Draws { CROSSES, DOTS, CROSSES_AND_CURVES, DOTS_AND_CURVES };
 
-void Draw(gsasplot::Plot& plot, const gsasplot::Options& o, Draws draws) {
-    const Profile p = MakeProfile(o.x, o.y);
+// The data cover the shares `from` to `to` of the X axis; where that is not the whole axis,
+// the zero line runs across the data only, as GSAS draws it on a plot range wider than the data.
+void Draw(gsasplot::Plot& plot, const gsasplot::Options& o, Draws draws, double from = 0.0,
+          double to = 1.0) {
+    const double span = o.x.max - o.x.min;
+    const gsasplot::Axis data{o.x.min + from * span, o.x.min + to * span};
+    const Profile p = MakeProfile(data, o.y);
     if (draws == DOTS || draws == DOTS_AND_CURVES) {
         plot.add_dots(p.observed);
     } else {
@@ -172,10 +177,15 @@ void Draw(gsasplot::Plot& plot, const gsasplot::Options& o, Draws draws) {
     if (draws == CROSSES_AND_CURVES || draws == DOTS_AND_CURVES) {
         plot.add_curve(p.calculated);
         plot.add_curve(p.difference, gsasplot::Role::DIFFERENCE);
-        const double w = o.x.max - o.x.min;
-        plot.add_reflections({o.x.min + 0.3 * w, o.x.min + 0.5 * w, o.x.min + 0.65 * w},
+        const double w = data.max - data.min;
+        plot.add_reflections({data.min + 0.3 * w, data.min + 0.5 * w, data.min + 0.65 * w},
                              o.y.min + 0.06 * (o.y.max - o.y.min), "Garnet");
-        plot.add_zero_line(o.y.min + 0.12 * (o.y.max - o.y.min));
+        const double zero = o.y.min + 0.12 * (o.y.max - o.y.min);
+        if (from == 0.0 && to == 1.0) {
+            plot.add_zero_line(zero);
+        } else {
+            plot.add_zero_line(zero, p.observed.front().x, p.observed.back().x);
+        }
     }
 }
 
@@ -185,6 +195,7 @@ struct Case {
     Draws draws;
     bool colour;
     bool encapsulated;
+    double from = 0.0, to = 1.0;  // the shares of the X axis the data cover
 };
 
 TEST(GsasDialectConversion, EachPlotComesBackAsItsTruth) {
@@ -205,6 +216,24 @@ TEST(GsasDialectConversion, EachPlotComesBackAsItsTruth) {
          DOTS_AND_CURVES,
          true,
          true},
+        // A plot range wider than the data: the curves and the zero line span 69 % of the
+        // frame, the data from 10 % to 81 % of it.
+        {"a range wider than the data",
+         {0.0, 150.0, 0},
+         {-500.0, 3000.0, 3},
+         CROSSES_AND_CURVES,
+         false,
+         false,
+         0.1,
+         0.81},
+        // A zoom whose Y axis does not reach zero: the difference curve and its zero line lie
+        // above zero, at 3200 counts.
+        {"a zoom above zero",
+         {3.40, 3.46, 0},
+         {2000.0, 12000.0, 0},
+         CROSSES_AND_CURVES,
+         false,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -212,12 +241,18 @@ TEST(GsasDialectConversion, EachPlotComesBackAsItsTruth) {
         o.colour = c.colour;
         o.encapsulated = c.encapsulated;
         gsasplot::Plot plot(o);
-        Draw(plot, o, c.draws);
+        Draw(plot, o, c.draws, c.from, c.to);
         TempDir dir;
         ASSERT_TRUE(plot.write(dir.file("run.ps"))) << plot.error();
         const gsasplot::Truth& truth = plot.truth();
         ASSERT_TRUE(truth.readable) << truth.problem;
         ASSERT_FALSE(truth.of(Category::EXP).empty());
+        if (c.draws == CROSSES_AND_CURVES || c.draws == DOTS_AND_CURVES) {
+            // Every case draws the calculated curve, the difference curve and its zero line.
+            EXPECT_EQ(truth.of(Category::THE).size(), 1u);
+            EXPECT_EQ(truth.of(Category::DIF).size(), 1u);
+            EXPECT_EQ(truth.of(Category::ZLINE).size(), 1u);
+        }
         ASSERT_TRUE(truth.of(Category::AUX).empty());
         const std::string log = ConvertInBatch(dir, "run.ps");
         EXPECT_EQ(LastBatchOutcome.converted, 1) << log;

@@ -24,9 +24,8 @@ using DeviceXs = std::vector<std::vector<int>>;  // per curve, in ascending Top
 // A whole conversion of a HandPlot around `body`; the curves stay with the converter.
 class PlotConversion {
 public:
-    explicit PlotConversion(const std::string& body) {
-        HandPlot plot;
-        plot.body = body;
+    explicit PlotConversion(const std::string& body) : PlotConversion(WithBody(body)) {}
+    explicit PlotConversion(const HandPlot& plot) {
         const std::string source = dir.file("plot.ps");
         WriteFileBytes(source, plot.Source());
         converter = std::make_unique<oExtractor>(source.c_str(), nullptr, FORMAT_XYXY);
@@ -55,7 +54,22 @@ public:
         return curves;
     }
 
+    // The device X of each curve's ends, per curve in ascending Top.
+    DeviceXs Ends(int32_t category) const {
+        DeviceXs ends;
+        for (const std::vector<int>& xs : Curves(category)) {
+            ends.push_back({xs.front(), xs.back()});
+        }
+        return ends;
+    }
+
 private:
+    static HandPlot WithBody(const std::string& body) {
+        HandPlot plot;
+        plot.body = body;
+        return plot;
+    }
+
     TempDir dir;
     std::unique_ptr<oExtractor> converter;
 };
@@ -161,6 +175,170 @@ TEST(PolylinePassTest, EdgesAreInsideAndOnlyLineTosMayComeBeforeTheStroke) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(PlotConversion(c.body).Curves(CAT_THE), c.polylines) << c.what;
+    }
+}
+
+// A run of crosses every 400 device units from `from` to `to`.
+std::string RunOfCrosses(int from, int to) {
+    std::vector<int> xs;
+    for (int x = from; x <= to; x += 400) {
+        xs.push_back(x);
+    }
+    return CrossesAt(xs);
+}
+
+// A polyline of six vertices from device X `from` to `to` at height y, and the level segment.
+std::string LevelPolyline(int from, int to, int y) {
+    std::vector<P> points;
+    for (int i = 0; i < 6; ++i) {
+        points.push_back({from + (to - from) * i / 5, y});
+    }
+    return Path(points);
+}
+std::string LevelSegment(int from, int to, int y) {
+    return Segment({from, y}, {to, y});
+}
+
+// GSAS draws its curves and zero line across its data, which need not fill the frame: where the
+// plot has observed points, a polyline or a level segment is measured against their span (or
+// the widest of its kind, where wider); only where it has none, against the frame's 8000 units.
+// A short stroke stays what it is on either side.
+TEST(DataReachTest, CurvesAndZeroLinesAreMeasuredAgainstTheObservedPointsWhereThereAreAny) {
+    // Observed points over 4800 units: 60 % of the frame.
+    const std::string observed = RunOfCrosses(2000, 6800);
+    struct Case {
+        const char* what;
+        std::string body;
+        DeviceXs curves;     // THE, by their ends
+        DeviceXs zeroLines;  // Z-LINE, by their ends
+    };
+    const std::vector<Case> cases = {
+        {"across the observed points, 60 % of the frame",
+         observed + LevelPolyline(2000, 6800, 5000) + LevelSegment(2000, 6800, 2000),
+         {{2000, 6800}},
+         {{2000, 6800}}},
+        {"over 76 % of the observed points' span",
+         observed + LevelPolyline(2000, 5650, 5000) + LevelSegment(2000, 5650, 2000),
+         {{2000, 5650}},
+         {{2000, 5650}}},
+        {"a short stroke, 74 % of their span",
+         observed + LevelPolyline(2000, 5552, 5000) + LevelSegment(2000, 5552, 2000),
+         {},
+         {}},
+        {"no observed points: 60 % of the frame",
+         LevelPolyline(2000, 6800, 5000) + LevelSegment(2000, 6800, 2000),
+         {},
+         {}},
+        {"no observed points: 76 % of the frame",
+         LevelPolyline(1000, 7080, 5000) + LevelSegment(1000, 7080, 2000),
+         {{1000, 7080}},
+         {{1000, 7080}}},
+        // A few crosses in a corner: the widest curve and the widest level segment are the
+        // measure, and the shorter ones are refused.
+        {"two crosses, beside a wide and a short element of each kind",
+         CrossesAt({2000, 2400}) + LevelPolyline(1000, 8200, 5000) +
+             LevelPolyline(1000, 5800, 5500) + LevelSegment(1000, 8200, 2000) +
+             LevelSegment(1000, 5800, 2500),
+         {{1000, 8200}},
+         {{1000, 8200}}},
+    };
+    for (const Case& c : cases) {
+        const PlotConversion conversion(c.body);
+        EXPECT_EQ(conversion.Ends(CAT_THE), c.curves) << c.what;
+        EXPECT_EQ(conversion.Ends(CAT_ZLINE), c.zeroLines) << c.what;
+        EXPECT_TRUE(conversion.Curves(CAT_DIF).empty()) << c.what;
+    }
+}
+
+// A zigzag about device height `level`: its vertices alternate `below` and `above` it, the
+// first at X `from` and one every 400 units to 8600.
+std::string ZigzagAbout(int level, int below, int above, int from) {
+    std::vector<P> points;
+    for (int x = from, i = 0; x <= 8600; x += 400, ++i) {
+        points.push_back({x, level + (i % 2 == 0 ? -below : above)});
+    }
+    return Path(points);
+}
+
+// Where the plot has a zero line, the curve drawn around it (points on both sides, the middle
+// of its points within 2 % of the frame's height, 120 units) is DIF and the other THE, whether
+// or not either reaches below zero; where no curve is drawn around a zero line, or there is
+// none, a curve that reaches more than 0.5 % of the frame's height below zero is DIF.
+TEST(DifferenceCurveTest, TheCurveDrawnAroundTheZeroLineIsTheDifference) {
+    // The calculated curve, high above the zero lines below; each curve starts at an X of its
+    // own, so that its ends name it.
+    const std::string calculated = ZigzagAbout(5000, 0, 900, 1000);
+    const int line = 2000;
+    const std::string zeroLine = LevelSegment(1000, 9000, line);
+    // A vertex 10 units below the zero line, and the five after it `above` units above it.
+    const auto OneBelowTheRestAbove = [line](int above) {
+        std::vector<P> points = {{1400, line - 10}};
+        for (int x : {2000, 3000, 4000, 5000, 8600}) {
+            points.push_back({x, line + above});
+        }
+        return Path(points);
+    };
+    // Y axes whose device 1000 to 7000 are Y 20 to 80 (a zoom: no Y is below zero), and
+    // -20 to 40 (zero at device 3000).
+    const std::vector<AxisTick> zoom = {{kPlotBottom, "20"}, {kPlotTop, "80"}};
+    const std::vector<AxisTick> belowZero = {{kPlotBottom, "-20"}, {kPlotTop, "40"}};
+    struct Case {
+        const char* what;
+        std::vector<AxisTick> y;
+        std::string body;
+        DeviceXs calculatedCurves;  // THE, by their ends, in ascending Top
+        DeviceXs differenceCurves;  // DIF
+    };
+    const std::vector<Case> cases = {
+        {"a zoom: the difference curve about its zero line, above zero",
+         zoom,
+         calculated + ZigzagAbout(line, 40, 60, 1400) + zeroLine,
+         {{1000, 8600}},
+         {{1400, 8600}}},
+        {"the zero line drawn before the curves",
+         zoom,
+         zeroLine + calculated + ZigzagAbout(line, 40, 60, 1400),
+         {{1000, 8600}},
+         {{1400, 8600}}},
+        {"a zoom without the zero line: the rule of zero",
+         zoom,
+         calculated + ZigzagAbout(line, 40, 60, 1400),
+         {{1400, 8600}, {1000, 8600}},
+         {}},
+        {"every point above the zero line",
+         zoom,
+         calculated + ZigzagAbout(line, -10, 60, 1400) + zeroLine,
+         {{1400, 8600}, {1000, 8600}},
+         {}},
+        {"the middle 130 units above the line, one point below",
+         zoom,
+         calculated + OneBelowTheRestAbove(130) + zeroLine,
+         {{1400, 8600}, {1000, 8600}},
+         {}},
+        {"the middle 110 units above the line, one point below",
+         zoom,
+         calculated + OneBelowTheRestAbove(110) + zeroLine,
+         {{1000, 8600}},
+         {{1400, 8600}}},
+        {"a calculated curve below zero beside the difference curve about its line",
+         belowZero,
+         ZigzagAbout(5000, 2400, 900, 1000) + ZigzagAbout(line + 3000, 40, 60, 1400) +
+             LevelSegment(1000, 9000, line + 3000),
+         {{1000, 8600}},
+         {{1400, 8600}}},
+        {"the zero line at zero, the difference curve offset below it",
+         belowZero,
+         calculated + ZigzagAbout(1500, 40, 60, 1400) + LevelSegment(1000, 9000, 3000),
+         {{1000, 8600}},
+         {{1400, 8600}}},
+    };
+    for (const Case& c : cases) {
+        HandPlot plot;
+        plot.y = c.y;
+        plot.body = c.body;
+        const PlotConversion conversion(plot);
+        EXPECT_EQ(conversion.Ends(CAT_THE), c.calculatedCurves) << c.what;
+        EXPECT_EQ(conversion.Ends(CAT_DIF), c.differenceCurves) << c.what;
     }
 }
 

@@ -539,6 +539,82 @@ TEST(PlotWriter, TruthFollowsTheReadingRules) {
     EXPECT_TRUE(t.left == 0 && t.right == 100 && t.bottom == -100 && t.top == 100);
 }
 
+// GSAS draws its curves and zero line across its data: on a plot range wider than the data
+// they are measured against the observed points; in a zoom whose Y axis does not reach zero,
+// the curve drawn around the zero line is the difference curve.
+TEST(PlotWriter, TruthMeasuresAgainstTheDataAndFindsTheDifferenceByItsZeroLine) {
+    const auto line = [](double from, double to, double y, double zigzag) {
+        std::vector<Point> p;
+        for (int i = 0; i < 24; ++i) {
+            p.push_back({from + (to - from) * i / 23, y + (i % 2 == 0 ? -zigzag : zigzag)});
+        }
+        return p;
+    };
+    struct Case {
+        const char* what;
+        gsasplot::Axis y;
+        double zeroLine;  // its Y; NaN for none
+        std::vector<double> calculatedTops, differenceTops, zeroLineXs;
+    };
+    const double none = std::nan("");
+    const Case cases[] = {
+        // The data from 15 to 130 of a frame from 0 to 150: 77 % of the frame, the short curve
+        // 22 %.
+        {"a range wider than the data", {-100.0, 100.0, 0}, -60.0, {1}, {-58}, {15, 130}},
+        {"a zoom: the zero line above zero",
+         {2000.0, 3000.0, 0},
+         2200.0,
+         {2501},
+         {2202},
+         {15, 130}},
+        {"the zoom without its zero line: no curve below zero",
+         {2000.0, 3000.0, 0},
+         none,
+         {2202, 2501},
+         {},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gsasplot::Options o;
+        o.x = {0.0, 150.0, 0};
+        o.y = c.y;
+        o.frame = {1000, 1000, 7500, 4000};  // 50 device units per X unit
+        gsasplot::Plot plot(o);
+        const auto at = [&c](double share) { return c.y.min + share * (c.y.max - c.y.min); };
+        plot.add_crosses(line(15, 130, at(0.4), 10));
+        plot.add_curve(line(15, 130, at(0.5), 1));
+        plot.add_curve(line(15, 40, at(0.7), 1));  // a short stray curve
+        if (!std::isnan(c.zeroLine)) {
+            plot.add_curve(line(15, 130, c.zeroLine, 2), gsasplot::Role::DIFFERENCE);
+            plot.add_zero_line(c.zeroLine, 15, 130);
+        } else {
+            plot.add_curve(line(15, 130, at(0.2), 2), gsasplot::Role::DIFFERENCE);
+        }
+        TempDir dir;
+        ASSERT_TRUE(plot.write(dir.file("data.ps"))) << plot.error();
+        const gsasplot::Truth& t = plot.truth();
+        ASSERT_TRUE(t.readable) << t.problem;
+        const auto tops = [&t](Category category) {
+            std::vector<double> v;
+            for (const gsasplot::Curve& curve : t.of(category)) {
+                v.push_back(std::round(curve.top));
+            }
+            std::sort(v.begin(), v.end());
+            return v;
+        };
+        EXPECT_EQ(tops(Category::THE), c.calculatedTops);
+        EXPECT_EQ(tops(Category::DIF), c.differenceTops);
+        std::vector<double> zeroLineXs;
+        for (const gsasplot::Curve& zero : t.of(Category::ZLINE)) {
+            for (const Point& p : zero.points) {
+                zeroLineXs.push_back(p.x);
+            }
+        }
+        EXPECT_EQ(zeroLineXs, c.zeroLineXs);
+    }
+}
+
 TEST(PlotWriter, RightToLeftReversesEveryCurveAndMixedDirectionsAreUnreadable) {
     gsasplot::Options o = FullOptions();
     o.right_to_left = true;

@@ -22,6 +22,8 @@ struct Plot::Item {
     Role role = Role::CALCULATED;      // CURVE
     std::vector<double> positions;     // REFLECTIONS
     double y = 0;                      // REFLECTIONS, ZERO_LINE
+    bool across = true;                // ZERO_LINE: across the frame, else from `from` to `to`
+    double from = 0, to = 0;           // ZERO_LINE
     Point at{0, 0};                    // NOTE, ROTATED_NOTE
     std::string text;                  // note number, text, raw line, phase name
     int32_t dx = 0, dy = 0;            // TEXT
@@ -252,6 +254,8 @@ public:
     void PageTail();
     void FileTail();
     void Judge();
+    // Files the page's polylines and level lines into its truth, once the page is drawn.
+    void FileDrawn() { FileDrawnCurves(truth, polylines, levels); }
 
     std::vector<bool> rotatedNotes;  // per AUX curve of the truth: from a rotated note
 
@@ -353,7 +357,7 @@ private:
     bool Markers(const Plot::Item& item);
     bool Polyline(const Plot::Item& item);
     bool Reflections(const Plot::Item& item);
-    void ZeroLine(const Plot::Item& item);
+    bool ZeroLine(const Plot::Item& item);
     bool Note(const Plot::Item& item);
 
     const Options& opt;
@@ -370,6 +374,9 @@ private:
     int rows = 0;                                        // reflection rows drawn so far
     double zeroY = 0;  // the first zero line's data Y, which a difference is drawn about
     Extent drawn;      // what the page drew
+    // The polylines a reader reads whole and the level lines strictly inside the frame's
+    // height, in drawing order: what the reader keeps of them depends on the whole page.
+    std::vector<Curve> polylines, levels;
 };
 
 bool Drawing::Prepare() {
@@ -881,19 +888,7 @@ bool Drawing::Polyline(const Plot::Item& item) {
     sink.Stroke();
     End(Element::CURVE, begin);
     if (opt.keep_truth && readable) {
-        Curve curve = MakeCurve(Category::THE, std::move(points));
-        double low = curve.points[0].x, high = low;
-        for (const Point& p : curve.points) {
-            low = std::min(low, p.x);
-            high = std::max(high, p.x);
-        }
-        // A reader keeps a drawn curve only when it spans three quarters of the frame.
-        if ((high - low) / (truth.right - truth.left) >= 0.75) {
-            if (BelowZero(curve, truth)) {
-                curve.category = Category::DIF;
-            }
-            Keep(std::move(curve));
-        }
+        polylines.push_back(MakeCurve(Category::THE, std::move(points)));
     }
     return true;
 }
@@ -926,13 +921,17 @@ bool Drawing::Reflections(const Plot::Item& item) {
     return true;
 }
 
-void Drawing::ZeroLine(const Plot::Item& item) {
+bool Drawing::ZeroLine(const Plot::Item& item) {
     int32_t y = 0;
     if (!yPlace.Device(item.y, y)) {
         y = lay.bottom;  // far off: drawn on the edge, where no reader takes it
     }
-    const int32_t from = opt.right_to_left ? lay.right : lay.left;
-    const int32_t to = opt.right_to_left ? lay.left : lay.right;
+    int32_t left = lay.left, right = lay.right;
+    if (!item.across && !(xPlace.Device(item.from, left) && xPlace.Device(item.to, right))) {
+        return Fail("a zero line's end lies too far from the page");
+    }
+    const int32_t from = opt.right_to_left ? right : left;
+    const int32_t to = opt.right_to_left ? left : right;
     Style(ZERO, lay.lineWidth * 3 / 4);
     if (gsas) {
         // GSAS's own pattern: a period of 56 units, a sixth of an inch at its scale of 0.224.
@@ -946,10 +945,11 @@ void Drawing::ZeroLine(const Plot::Item& item) {
     if (gsas) {
         Lines(Element::DASH, {"[] 0 sd"});
     }
-    // Only a line strictly inside the frame's height reads as the zero line.
+    // Only a line strictly inside the frame's height may read as the zero line.
     if (opt.keep_truth && y > lay.bottom && y < lay.top) {
-        Keep(MakeCurve(Category::ZLINE, {Value(from, y), Value(to, y)}));
+        levels.push_back(MakeCurve(Category::ZLINE, {Value(from, y), Value(to, y)}));
     }
+    return true;
 }
 
 bool Drawing::Note(const Plot::Item& item) {
@@ -990,8 +990,7 @@ bool Drawing::Draw(const Plot::Item& item) {
         case Element::REFLECTIONS:
             return Reflections(item);
         case Element::ZERO_LINE:
-            ZeroLine(item);
-            return true;
+            return ZeroLine(item);
         case Element::NOTE:
         case Element::ROTATED_NOTE:
             return Note(item);
@@ -1087,6 +1086,15 @@ void Plot::add_zero_line(double y) {
     items.push_back(std::move(item));
 }
 
+void Plot::add_zero_line(double y, double from, double to) {
+    Item item(Element::ZERO_LINE);
+    item.y = y;
+    item.across = false;
+    item.from = from;
+    item.to = to;
+    items.push_back(std::move(item));
+}
+
 void Plot::add_note(Point at, std::string number, bool rotated, Arms arms) {
     Item item(rotated ? Element::ROTATED_NOTE : Element::NOTE);
     item.at = at;
@@ -1150,6 +1158,7 @@ bool Plot::WritePages(const std::vector<Plot*>& pages, const std::string& path, 
         }
         drawing.PageTail();
         if (pages[k]->options.keep_truth) {
+            drawing.FileDrawn();
             Settle(pages[k]->result, drawing.rotatedNotes);
             drawing.Judge();
         }

@@ -100,7 +100,8 @@ enum class Dialect { ZELK, GSAS };
 enum class Arms { VERTICAL_FIRST, HORIZONTAL_FIRST };
 
 // What a polyline stands for; it picks the colour only (what a reader makes of it follows from
-// where it lies: below zero it is a difference curve).
+// where it lies: drawn around a zero line, or where no curve is, below zero, it is a difference
+// curve).
 enum class Role { CALCULATED, DIFFERENCE };
 
 // Deliberate defects, for error tests.
@@ -156,10 +157,13 @@ struct Curve {
 
 // What a correct converter gives back for a written plot. Left out, as a reader leaves them:
 // a lone cross or dot; a polyline with a point outside the frame, one that turns back in X or one
-// narrower than three quarters of the frame; a zero line on or beyond the frame's edge; and a
-// curve whose category and top equal those of a curve collected before it (plain notes are
-// collected before rotated ones). A run of crosses that turns back in X splits where it does.
-// Without keep_truth nothing is filled in.
+// narrower than three quarters of the data's reach; a zero line on or beyond the frame's edge,
+// or no longer than three quarters of the reach; and a curve whose category and top equal those
+// of a curve collected before it (plain notes are collected before rotated ones). The reach is
+// the X span of the observed points (crosses and dots), or of the widest polyline (for curves)
+// or zero line (for zero lines) where that is wider; on a plot without observed points, the
+// frame's width. A run of crosses that turns back in X splits where it does. Without keep_truth
+// nothing is filled in.
 struct Truth {
     bool readable = false;  // a correct converter converts the plot and writes a table
     std::string problem;    // why not, when not readable
@@ -224,6 +228,9 @@ public:
     // One row of reflection ticks, centred on data height y; phase names the row in the legend.
     void add_reflections(std::vector<double> positions, double y, std::string phase);
     void add_zero_line(double y = 0.0);  // across the whole frame
+    // The zero line from data X `from` to `to`, as GSAS draws it across its data on a plot range
+    // wider than the data (right_to_left draws it from `to`).
+    void add_zero_line(double y, double from, double to);
     // A numbered mark: a cross at `at` under the label `number` (a decimal such as "12.5").
     void add_note(Point at, std::string number, bool rotated = false,
                   Arms arms = Arms::VERTICAL_FIRST);

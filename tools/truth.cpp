@@ -1,6 +1,6 @@
 #include "tools/truth.h"
 
-#include <algorithm>  // min_element, max_element
+#include <algorithm>  // min, max, min_element, max_element, any_of
 #include <cstddef>    // size_t
 
 namespace gsasplot {
@@ -63,6 +63,57 @@ bool BelowZero(const Curve& curve, const Truth& truth) {
 
 namespace {
 
+void XSpan(const Curve& curve, double& low, double& high) {
+    low = high = curve.points.front().x;
+    for (const Point& p : curve.points) {
+        low = std::min(low, p.x);
+        high = std::max(high, p.x);
+    }
+}
+
+double Width(const Curve& curve) {
+    double low = 0, high = 0;
+    XSpan(curve, low, high);
+    return high - low;
+}
+
+// What the curves of one kind are measured against (Truth): the frame's width without observed
+// points; with them their span, or the widest curve of the kind where wider.
+double Reach(const Truth& truth, const std::vector<Curve>& kind) {
+    bool observed = false;
+    double left = 0, right = 0;
+    for (Category category : {Category::EXP, Category::PLOT}) {
+        for (const Curve& curve : truth.of(category)) {
+            double low = 0, high = 0;
+            XSpan(curve, low, high);
+            left = observed ? std::min(left, low) : low;
+            right = observed ? std::max(right, high) : high;
+            observed = true;
+        }
+    }
+    if (!observed || right <= left) {
+        return truth.right - truth.left;  // no observed points that span some X
+    }
+    double widest = 0;
+    for (const Curve& curve : kind) {
+        widest = std::max(widest, Width(curve));
+    }
+    return std::max(right - left, widest);
+}
+
+bool DrawnAround(const Curve& curve, double level, double band) {
+    double lowest = curve.points.front().y, highest = lowest;
+    std::size_t below = 0, above = 0;
+    for (const Point& p : curve.points) {
+        lowest = std::min(lowest, p.y);
+        highest = std::max(highest, p.y);
+        below += p.y < level - band ? 1 : 0;
+        above += p.y > level + band ? 1 : 0;
+    }
+    const std::size_t n = curve.points.size();
+    return lowest < level && level < highest && 2 * below < n && 2 * above < n;
+}
+
 // Keeps, in place and in order, the curves whose top no earlier-collected curve reached.
 void DropRepeatedTops(std::vector<Curve>& curves, const std::vector<bool>& late) {
     std::vector<bool> keep(curves.size(), true);
@@ -89,6 +140,36 @@ void DropRepeatedTops(std::vector<Curve>& curves, const std::vector<bool>& late)
 }
 
 }  // namespace
+
+void FileDrawnCurves(Truth& truth, const std::vector<Curve>& polylines,
+                     const std::vector<Curve>& levels) {
+    const double curveReach = Reach(truth, polylines), lineReach = Reach(truth, levels);
+    std::vector<double> zeroLines;
+    for (const Curve& line : levels) {
+        if (Width(line) / lineReach > 0.75) {
+            zeroLines.push_back(line.points.front().y);
+            truth.curves[static_cast<int>(Category::ZLINE)].push_back(line);
+        }
+    }
+    const double band = 0.02 * (truth.top - truth.bottom);
+    std::vector<Curve> kept;
+    std::vector<bool> around;
+    bool any = false;
+    for (const Curve& curve : polylines) {
+        if (Width(curve) / curveReach >= 0.75) {
+            kept.push_back(curve);
+            around.push_back(std::any_of(zeroLines.begin(), zeroLines.end(), [&](double level) {
+                return DrawnAround(curve, level, band);
+            }));
+            any = any || around.back();
+        }
+    }
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        const bool difference = any ? around[i] : BelowZero(kept[i], truth);
+        kept[i].category = difference ? Category::DIF : Category::THE;
+        truth.curves[static_cast<int>(kept[i].category)].push_back(std::move(kept[i]));
+    }
+}
 
 void Settle(Truth& truth, const std::vector<bool>& rotated_notes) {
     bool increasing = false;

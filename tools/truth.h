@@ -32,6 +32,15 @@ Curve MakeCurve(Category category, std::vector<Point> points);
 // curve (PLOT for crosses, DIF for polylines).
 bool BelowZero(const Curve& curve, const Truth& truth);
 
+// Files a page's readable polylines (THE) and its level lines strictly inside the frame's height
+// (ZLINE), each in drawing order, into the truth, once its observed points are in it. Each is
+// kept when it spans three quarters of the reach (Truth), a zero line strictly more. Where a
+// kept polyline is drawn around a zero line (points on both sides of it, the middle of its
+// points within 2 % of the frame's height of it) that one is DIF and every other THE; where
+// none is, a polyline below zero is DIF.
+void FileDrawnCurves(Truth& truth, const std::vector<Curve>& polylines,
+                     const std::vector<Curve>& levels);
+
 // Drops the curves a reader refuses because an earlier curve of the same category reached the
 // same top; `rotated_notes` marks the AUX curves that come from rotated notes, which a reader
 // collects after all plain ones. Then sets the common direction.
