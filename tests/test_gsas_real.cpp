@@ -1,8 +1,9 @@
-// Real GSAS plots held against GSAS's own numbers. Every plot of the directory of real plots
-// (ZELK_GSAS_REAL, else shared/gsas-real beside the source tree) goes through the batch in the
-// X-Y-Y-Y layout: each POWPLOT table point by point against POWPLOT's ASCII dump of the same
-// plot, each FITSPEC table against what its file draws. Each case prints, per column, its points
-// and its largest difference from GSAS.
+// Real GSAS plots held against GSAS's own numbers. Every plot of the two folders of real plots
+// (ZELK_GSAS_REAL, else shared/gsas-real beside the source tree; ZELK_GSAS_REAL_2, else
+// gsas-real-2 beside the first) goes through the batch in the X-Y-Y-Y layout: each POWPLOT
+// profile point by point against POWPLOT's ASCII dump of the same plot, each error-analysis page
+// against the values computed from GSAS's profile file, each FITSPEC table against what its file
+// draws. Each case prints, per column, its points and its largest difference from GSAS.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,41 +29,115 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// What GSAS drew on one page: the table's columns in order and, for a plot without a dump, the
-// points of each as counted in the file (its crosses, the vertices of its polylines).
+// What a page is held against: what its file draws (FITSPEC), POWPLOT's dump of the plot, or
+// the values computed from GSAS's profile file for its error-analysis pages (POWPLOT has no dump
+// of them): X and delta/sigma for the error distribution, the expected quantile and the sorted
+// delta/sigma for the normal probability plot.
+enum class Reference { DRAWN, DUMP, COMPUTED };
+
+// What GSAS drew on one page: the table's columns in order and, where the reference does not
+// give them, the points of each as counted in the file (its crosses, ticks, the vertices of its
+// polylines); the file holding its reference values and, for a page held against computed
+// values, its kind as its second title line names it.
 struct PageDrawn {
     std::vector<std::string> columns;
-    std::vector<int> points;  // empty: every column has the dump's points
+    std::vector<int> points;  // empty: counted from the file
+    Reference reference = Reference::DRAWN;
+    const char* values = nullptr;  // the dump or the computed values, in the case's folder
+    const char* kind = nullptr;    // Reference::COMPUTED: "Normalized Error Distr.", ...
 };
 
+enum class Folder { FIRST, SECOND };
+
+// How the drawn points stand to the dump's: GSAS draws every point of the dump in order; or it
+// draws a chosen part of them, up to 5000, spread over the whole range (5000 of FAP's 5750).
+enum class Sampling { EVERY_POINT, CHOSEN_POINTS };
+
 struct Case {
+    Folder folder;
     const char* file;
-    const char* dump;  // POWPLOT's ASCII dump of the plot, or null
     std::vector<PageDrawn> pages;
+    Sampling sampling = Sampling::EVERY_POINT;
 };
 
 const std::vector<std::string> kProfileColumns = {"EXP", "THE", "DIF", "REF", "Z-LINE"};
 const std::vector<std::string> kFitColumns = {"EXP", "THE", "DIF", "Z-LINE"};
 
+PageDrawn Profile(const std::vector<std::string>& columns, const char* dump) {
+    return {columns, {}, Reference::DUMP, dump, nullptr};
+}
+
 const Case kCases[] = {
-    {"powplot_GARNET_obs.PS", "powplot_GARNET_obs.gsas-ascii.TXT", {{{"EXP", "REF"}, {}}}},
-    {"powplot_GARNET_diff.PS", "powplot_GARNET_diff.gsas-ascii.TXT", {{kProfileColumns, {}}}},
-    {"powplot_GARNET_2phase_diff.PS",
-     "powplot_GARNET_2phase_diff.gsas-ascii.TXT",
-     {{{"EXP", "THE", "DIF", "REF1", "REF2", "Z-LINE"}, {}}}},
-    {"powplot_GARNET_diff_color.PS",
-     "powplot_GARNET_diff_color.gsas-ascii.TXT",
-     {{kProfileColumns, {}}}},
-    {"powplot_GARNET_dots.PS", "powplot_GARNET_dots.gsas-ascii.TXT", {{kProfileColumns, {}}}},
+    {Folder::FIRST,
+     "powplot_GARNET_obs.PS",
+     {Profile({"EXP", "REF"}, "powplot_GARNET_obs.gsas-ascii.TXT")}},
+    {Folder::FIRST,
+     "powplot_GARNET_diff.PS",
+     {Profile(kProfileColumns, "powplot_GARNET_diff.gsas-ascii.TXT")}},
+    {Folder::FIRST,
+     "powplot_GARNET_2phase_diff.PS",
+     {Profile({"EXP", "THE", "DIF", "REF1", "REF2", "Z-LINE"},
+              "powplot_GARNET_2phase_diff.gsas-ascii.TXT")}},
+    {Folder::FIRST,
+     "powplot_GARNET_diff_color.PS",
+     {Profile(kProfileColumns, "powplot_GARNET_diff_color.gsas-ascii.TXT")}},
+    {Folder::FIRST,
+     "powplot_GARNET_dots.PS",
+     {Profile(kProfileColumns, "powplot_GARNET_dots.gsas-ascii.TXT")}},
     // The observed spectrum; with the Maxwellian term's curve; the fit with its difference;
     // the ratio of observed to calculated, one curve without crosses.
-    {"fitspec_VANADIUM_4pages.PS",
-     nullptr,
+    {Folder::FIRST,
+     "fitspec_VANADIUM_4pages.PS",
      {{{"EXP"}, {886}},
       {{"EXP", "THE"}, {886, 884}},
       {kFitColumns, {883, 883, 883, 2}},
       {{"THE"}, {883}}}},
-    {"fitspec_vfit.EPS", nullptr, {{kFitColumns, {883, 883, 883, 2}}}},
+    {Folder::FIRST, "fitspec_vfit.EPS", {{kFitColumns, {883, 883, 883, 2}}}},
+    {Folder::SECOND,
+     "fitspec_VNB_bank1_maxcheb_6pages.PS",
+     // The raw spectrum; the Maxwellian term; the fit with its difference; the ratio of
+     // observed to calculated, which dips below zero, and the normalized error, both single
+     // curves without a zero line, so DIF by how far below zero they reach; the normal
+     // probability plot, crosses below zero.
+     {{{"EXP"}, {803}},
+      {{"EXP", "THE"}, {525, 523}},
+      {kFitColumns, {838, 838, 838, 2}},
+      {{"DIF"}, {838}},
+      {{"DIF"}, {838}},
+      {{"PLOT"}, {838}}}},
+    // A plot range wider than the 15 to 130 degrees of data: the curves and the zero line span
+    // 71 % of the frame. GSAS draws 5000 of the 5750 points.
+    {Folder::SECOND,
+     "powplot_FAP_diff_widerange.PS",
+     {Profile(kProfileColumns, "powplot_FAP_diff_widerange.gsas-ascii.TXT")},
+     Sampling::CHOSEN_POINTS},
+    // The profile; the error distribution, a polyline of delta/sigma with the reflection ticks;
+    // the normal probability plot, crosses.
+    {Folder::SECOND,
+     "powplot_NICKEL_h2_diff_errors_3pages.PS",
+     {Profile(kProfileColumns, "powplot_NICKEL_h2_diff_errors_3pages_page1.gsas-ascii.TXT"),
+      {{"DIF", "REF"},
+       {4182, 62},
+       Reference::COMPUTED,
+       "powplot_NICKEL_h2_diff_errors_3pages_page2.computed-ref.TXT",
+       "Normalized Error Distr."},
+      {{"PLOT"},
+       {3834},
+       Reference::COMPUTED,
+       "powplot_NICKEL_h2_diff_errors_3pages_page3.computed-ref.TXT",
+       "Normal Probability Plot"}}},
+    // A zoom on 40 points of the dump's 4182: the Y axis does not reach zero, and the
+    // difference curve and its zero line lie at 2877 counts.
+    {Folder::SECOND,
+     "powplot_NICKEL_h2_narrowzoom.PS",
+     {Profile(kProfileColumns, "powplot_NICKEL_h2_narrowzoom.gsas-ascii.TXT")}},
+    // Scale ranges: from 40 degrees on the profile is drawn 2 times as large, from 60 4 times,
+    // and so on; the table holds the values as drawn, as GSAS's dump does. GSAS draws 5000 of
+    // the 6000 points.
+    {Folder::SECOND,
+     "powplot_PBSO4_4scales.PS",
+     {Profile(kProfileColumns, "powplot_PBSO4_4scales.gsas-ascii.TXT")},
+     Sampling::CHOSEN_POINTS},
 };
 
 // Names the case in the test's listing, in place of its bytes.
@@ -133,24 +208,94 @@ const TableColumn* Find(const Table& table, const std::string& label) {
     return nullptr;
 }
 
-// Pairs each table point with the next GSAS point within xTol of its X, both in ascending X.
-// GSAS's device rounds X to about one point spacing (0.05 degree is 1.02 device units in the
-// POWPLOT files), and the tick positions ZELK calibrates on are rounded too, so a table's X
-// lies up to a device unit from GSAS's: the nearest GSAS X names a neighbour for about one point
-// in seven, and GSAS's value interpolated at the table's X takes up to half of a peak's step
-// between neighbours. The order names the point: GSAS draws its points in ascending X, one
-// cross or vertex each. A point left without a partner is null.
+// Pairs each table point with a GSAS point within xTol of its X, both in ascending X. GSAS's
+// device rounds X to about one point spacing (0.05 degree is 1.02 device units in the POWPLOT
+// files), and the tick positions ZELK calibrates on are rounded too, so a table's X lies up to a
+// device unit from GSAS's: the nearest GSAS X names a neighbour for about one point in seven,
+// and GSAS's value interpolated at the table's X takes up to half of a peak's step between
+// neighbours. The order names the point: GSAS draws its points in ascending X, one cross or
+// vertex each, so where it draws every point the partner is the next GSAS point within xTol.
+// Where it draws a chosen part of them (CHOSEN_POINTS), and a device unit holds several, the
+// points it drew are still in order: the pairs are those that keep both orders, using each
+// GSAS point once, whose values (the table's less `base`) differ least in sum. A point left
+// without a partner is null.
 std::vector<const GsasDumpPoint*> PairInOrder(const std::vector<TablePoint>& points,
                                               const std::vector<const GsasDumpPoint*>& gsas,
-                                              double xTol) {
-    std::vector<const GsasDumpPoint*> partner(points.size(), nullptr);
+                                              double xTol, Sampling sampling,
+                                              double GsasDumpPoint::*value, double base) {
+    const std::size_t n = points.size();
+    std::vector<const GsasDumpPoint*> partner(n, nullptr);
     std::size_t j = 0;
-    for (std::size_t i = 0; i < points.size(); ++i) {
+    if (sampling == Sampling::EVERY_POINT) {
+        for (std::size_t i = 0; i < n; ++i) {
+            while (j < gsas.size() && gsas[j]->x < points[i].x - xTol) {
+                ++j;
+            }
+            if (j < gsas.size() && gsas[j]->x <= points[i].x + xTol) {
+                partner[i] = gsas[j++];
+            }
+        }
+        return partner;
+    }
+    // The candidates of point i are the GSAS points first[i] to end[i] - 1; cost[i][k] is the
+    // least sum up to point i with candidate k, from[i][k] the candidate of point i - 1 it
+    // follows (none: the chain starts over, at a cost that no pairing of two orders reaches).
+    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> first(n), end(n);
+    std::vector<std::vector<double>> cost(n);
+    std::vector<std::vector<std::size_t>> from(n);
+    double restart = 0;
+    for (const GsasDumpPoint* g : gsas) {
+        restart += std::fabs(g->*value);
+    }
+    restart = 2 * restart + 1;
+    for (std::size_t i = 0; i < n; ++i) {
         while (j < gsas.size() && gsas[j]->x < points[i].x - xTol) {
             ++j;
         }
-        if (j < gsas.size() && gsas[j]->x <= points[i].x + xTol) {
-            partner[i] = gsas[j++];
+        first[i] = end[i] = j;
+        while (end[i] < gsas.size() && gsas[end[i]]->x <= points[i].x + xTol) {
+            ++end[i];
+        }
+        for (std::size_t g = first[i]; g < end[i]; ++g) {
+            double best = i > 0 && !cost[i - 1].empty() ? restart : 0;
+            std::size_t after = kNone;
+            if (i > 0 && !cost[i - 1].empty()) {
+                double least = cost[i - 1][0];
+                for (std::size_t k = 0; k < cost[i - 1].size(); ++k) {
+                    least = std::min(least, cost[i - 1][k]);
+                    if (first[i - 1] + k < g && cost[i - 1][k] < best) {
+                        best = cost[i - 1][k];
+                        after = k;
+                    }
+                }
+                best = after != kNone ? best : least + restart;
+            }
+            cost[i].push_back(best + std::fabs(gsas[g]->*value - (points[i].y - base)));
+            from[i].push_back(after);
+        }
+    }
+    // Back from the last point, along the chain; where it starts over, the best candidate of
+    // the point before that lies before the one taken.
+    std::size_t limit = gsas.size();
+    for (std::size_t i = n; i-- > 0;) {
+        std::size_t pick = kNone;
+        for (std::size_t k = 0; k < cost[i].size(); ++k) {
+            if (first[i] + k < limit && (pick == kNone || cost[i][k] < cost[i][pick])) {
+                pick = k;
+            }
+        }
+        if (pick == kNone) {
+            continue;
+        }
+        partner[i] = gsas[first[i] + pick];
+        limit = first[i] + pick;
+        // Follow the chain down while it holds: the next point takes the candidate it follows.
+        while (i > 0 && from[i][pick] != kNone) {
+            pick = from[i][pick];
+            --i;
+            partner[i] = gsas[first[i] + pick];
+            limit = first[i] + pick;
         }
     }
     return partner;
@@ -179,9 +324,16 @@ bool Draws(const PageDrawn& drawn, const std::string& column) {
     return std::find(drawn.columns.begin(), drawn.columns.end(), column) != drawn.columns.end();
 }
 
+// Whether a point's X lies within the frame: a zoom shows a part of the dump.
+bool Shown(const GsasDumpPoint& p, const PageAxes& axes) {
+    const double a = axes.x.At(axes.left), b = axes.x.At(axes.right);
+    return std::min(a, b) <= p.x && p.x <= std::max(a, b);
+}
+
 // Max - min over the dump quantities the page draws (POWPLOT's dump of an observed-only plot
-// holds zeros for YCALC), valid points only.
-double DumpSpan(const std::vector<GsasDumpPoint>& dump, const PageDrawn& drawn) {
+// holds zeros for YCALC), valid points the frame shows only.
+double DumpSpan(const std::vector<GsasDumpPoint>& dump, const PageDrawn& drawn,
+                const PageAxes& axes) {
     bool any = false;
     double low = 0, high = 0;
     for (const Quantity& q : kQuantities) {
@@ -189,7 +341,7 @@ double DumpSpan(const std::vector<GsasDumpPoint>& dump, const PageDrawn& drawn) 
             continue;
         }
         for (const GsasDumpPoint& p : dump) {
-            if ((p.code & kExcluded) == 0) {
+            if ((p.code & kExcluded) == 0 && Shown(p, axes)) {
                 const double v = p.*q.value;
                 low = any ? std::min(low, v) : v;
                 high = any ? std::max(high, v) : v;
@@ -211,13 +363,14 @@ std::string Differences(double worst, double worstAt, const PageAxes& axes, doub
 // from its zero line, `base`, null for the other curves.
 void HoldAgainstDump(const std::string& what, const TableColumn& column, const double* base,
                      const std::vector<GsasDumpPoint>& dump, const Quantity& q,
-                     const PageAxes& axes, double span) {
+                     const PageAxes& axes, double span, Sampling sampling) {
     std::vector<const GsasDumpPoint*> all;
     for (const GsasDumpPoint& p : dump) {
         all.push_back(&p);
     }
     const double xTol = axes.x.Unit(), yTol = kShare * span;
-    const std::vector<const GsasDumpPoint*> partner = PairInOrder(column.points, all, xTol);
+    const std::vector<const GsasDumpPoint*> partner =
+        PairInOrder(column.points, all, xTol, sampling, q.value, base != nullptr ? *base : 0.0);
     const std::string label = what + " " + column.label;
     const std::string got = base != nullptr ? "got DIF - Z-LINE = " : "got ";
     double worst = 0, worstAt = 0, worstX = 0;
@@ -263,20 +416,29 @@ void HoldAgainstDump(const std::string& what, const TableColumn& column, const d
                " device units");
 }
 
-// A row of reflection ticks against the points the dump marks for that phase.
+// A row of reflection ticks against the points the dump marks for that phase: one tick each
+// where GSAS draws every point, else as many as the file draws (`fileTicks`, the page's only
+// row), each on a marked point.
 void HoldTicksAgainstDump(const std::string& what, const TableColumn& column, int phase,
-                          const std::vector<GsasDumpPoint>& dump, const PageAxes& axes) {
+                          const std::vector<GsasDumpPoint>& dump, const PageAxes& axes,
+                          Sampling sampling, int fileTicks) {
     std::vector<const GsasDumpPoint*> marked;
     for (const GsasDumpPoint& p : dump) {
-        if (p.code & ReflectionBit(phase)) {
+        if ((p.code & ReflectionBit(phase)) != 0 && Shown(p, axes)) {
             marked.push_back(&p);
         }
     }
     const std::string label = what + " " + column.label;
-    EXPECT_EQ(column.points.size(), marked.size())
-        << label << ": ticks in the table, and points the dump marks for phase " << phase + 1;
+    if (sampling == Sampling::EVERY_POINT) {
+        EXPECT_EQ(column.points.size(), marked.size())
+            << label << ": ticks in the table, and points the dump marks for phase " << phase + 1;
+    } else {
+        EXPECT_EQ(column.points.size(), static_cast<std::size_t>(fileTicks))
+            << label << ": ticks in the table, and drawn in the file";
+    }
     const double xTol = axes.x.Unit();
-    const std::vector<const GsasDumpPoint*> partner = PairInOrder(column.points, marked, xTol);
+    const std::vector<const GsasDumpPoint*> partner =
+        PairInOrder(column.points, marked, xTol, Sampling::EVERY_POINT, &GsasDumpPoint::x, 0.0);
     double worstX = 0;
     int lone = 0;
     for (std::size_t i = 0; i < column.points.size(); ++i) {
@@ -292,8 +454,8 @@ void HoldTicksAgainstDump(const std::string& what, const TableColumn& column, in
     }
     Report(what, column.label,
            label + ": " + std::to_string(column.points.size()) + " ticks (GSAS " +
-               std::to_string(marked.size()) + " reflections); X within " +
-               Fixed(worstX / xTol, 2) + " device units");
+               std::to_string(marked.size()) + " reflections, " + std::to_string(fileTicks) +
+               " ticks drawn); X within " + Fixed(worstX / xTol, 2) + " device units");
 }
 
 // Without a dump: FITSPEC draws observed minus calculated about its zero line.
@@ -385,8 +547,30 @@ void ExpectInsideTheFrame(const std::string& what, const Table& table, const Pag
                General(axes.y.Unit()) + " in Y");
 }
 
+// The quantities of a page held against values computed from GSAS's profile file.
+const Quantity kComputed[] = {{"DIF", "delta/sigma", &GsasDumpPoint::obs},
+                              {"PLOT", "sorted delta/sigma", &GsasDumpPoint::obs}};
+
+// Max - min of the computed values.
+double ValueSpan(const std::vector<GsasDumpPoint>& values) {
+    double low = values.front().obs, high = low;
+    for (const GsasDumpPoint& p : values) {
+        low = std::min(low, p.obs);
+        high = std::max(high, p.obs);
+    }
+    return high - low;
+}
+
+// The points of the dump the plot shows: all those in the frame's X range when GSAS draws
+// every point, the excluded last one too; else as many as the file draws.
+std::size_t ShownPoints(const std::vector<GsasDumpPoint>& dump, const PageAxes& axes) {
+    return static_cast<std::size_t>(std::count_if(
+        dump.begin(), dump.end(), [&axes](const GsasDumpPoint& p) { return Shown(p, axes); }));
+}
+
 void CheckPage(const std::string& what, const PageDrawn& drawn, const PageAxes& axes,
-               const Table& table, const std::vector<GsasDumpPoint>* dump) {
+               const PageMarks& marks, const Table& table, const std::vector<GsasDumpPoint>& values,
+               Sampling sampling) {
     std::vector<std::string> labels;
     for (const TableColumn& column : table.columns) {
         labels.push_back(column.label);
@@ -394,8 +578,10 @@ void CheckPage(const std::string& what, const PageDrawn& drawn, const PageAxes& 
     EXPECT_EQ(std::count(labels.begin(), labels.end(), "AUX"), 0)
         << what << ": an AUX column, where GSAS drew no such curve";
     EXPECT_EQ(labels, drawn.columns) << what << ": the table's columns, and what GSAS drew";
+    // Where GSAS draws two points at one device X, their rows share it.
     for (std::size_t r = 1; r < table.rowX.size(); ++r) {
-        if (!(table.rowX[r] > table.rowX[r - 1])) {
+        if (!(table.rowX[r] > table.rowX[r - 1]) &&
+            !(marks.sharedX && table.rowX[r] == table.rowX[r - 1])) {
             ADD_FAILURE() << std::setprecision(7) << what << ": X does not increase from row " << r
                           << " (" << table.rowX[r - 1] << ") to row " << r + 1 << " ("
                           << table.rowX[r] << ")";
@@ -411,22 +597,36 @@ void CheckPage(const std::string& what, const PageDrawn& drawn, const PageAxes& 
         for (const TablePoint& p : zero->points) {
             EXPECT_EQ(p.y, base) << what << ": the zero line is not level at X=" << p.x;
         }
-    } else if (Find(table, "DIF") != nullptr) {
+    } else if (Find(table, "DIF") != nullptr && drawn.reference == Reference::DUMP) {
         ADD_FAILURE() << what << ": a DIF column without the Z-LINE it is measured from";
     }
 
+    std::vector<int> curvePoints;  // THE and DIF of a profile: the polylines of the file
     for (std::size_t k = 0; k < drawn.columns.size(); ++k) {
         const std::string& name = drawn.columns[k];
         const TableColumn* column = Find(table, name);
         if (column == nullptr) {
             continue;  // reported with the columns
         }
-        if (dump == nullptr) {
+        if (!drawn.points.empty()) {
             EXPECT_EQ(column->points.size(), static_cast<std::size_t>(drawn.points[k]))
                 << what << " " << name << ": points in the table, and drawn in the file";
             Report(what, name,
                    what + " " + name + ": " + std::to_string(column->points.size()) +
                        " points (drawn " + std::to_string(drawn.points[k]) + ")");
+        }
+        if (drawn.reference == Reference::COMPUTED) {
+            for (const Quantity& q : kComputed) {
+                if (name == q.column) {
+                    // The probability plot leaves some of the computed points out.
+                    HoldAgainstDump(what, *column, nullptr, values, q, axes, ValueSpan(values),
+                                    column->points.size() < values.size() ? Sampling::CHOSEN_POINTS
+                                                                          : Sampling::EVERY_POINT);
+                }
+            }
+            continue;
+        }
+        if (drawn.reference == Reference::DRAWN) {
             continue;
         }
         if (name == "Z-LINE") {
@@ -438,22 +638,56 @@ void CheckPage(const std::string& what, const PageDrawn& drawn, const PageAxes& 
         }
         if (name.compare(0, 3, "REF") == 0) {
             const int phase = name.size() > 3 ? std::stoi(name.substr(3)) - 1 : 0;
-            HoldTicksAgainstDump(what, *column, phase, *dump, axes);
+            HoldTicksAgainstDump(what, *column, phase, values, axes, sampling, marks.ticks);
             continue;
         }
         for (const Quantity& q : kQuantities) {
-            if (name == q.column) {
-                // GSAS draws every point of its dump, the excluded last one too.
-                EXPECT_EQ(column->points.size(), dump->size())
-                    << what << " " << name << ": points in the table, and in GSAS's dump";
-                HoldAgainstDump(what, *column, name == "DIF" ? &base : nullptr, *dump, q, axes,
-                                DumpSpan(*dump, drawn));
+            if (name != q.column) {
+                continue;
             }
+            if (name == "EXP") {
+                EXPECT_EQ(column->points.size(), static_cast<std::size_t>(marks.markers))
+                    << what << " EXP: points in the table, and markers drawn in the file";
+            } else {
+                curvePoints.push_back(static_cast<int>(column->points.size()));
+            }
+            if (sampling == Sampling::EVERY_POINT) {
+                EXPECT_EQ(column->points.size(), ShownPoints(values, axes))
+                    << what << " " << name << ": points in the table, and in GSAS's dump within "
+                    << "the frame";
+            }
+            HoldAgainstDump(what, *column, name == "DIF" ? &base : nullptr, values, q, axes,
+                            DumpSpan(values, drawn, axes), sampling);
         }
     }
-    if (dump == nullptr && zero != nullptr) {
+    if (drawn.reference == Reference::DUMP) {
+        std::vector<int> drawnCurves = marks.polylines;
+        std::sort(drawnCurves.begin(), drawnCurves.end());
+        std::sort(curvePoints.begin(), curvePoints.end());
+        EXPECT_EQ(curvePoints, drawnCurves)
+            << what << ": the points of THE and DIF, and the vertices of the file's polylines";
+    }
+    if (drawn.reference == Reference::DRAWN && zero != nullptr) {
         HoldDifferenceAgainstCurves(what, table, base, axes);
     }
+}
+
+// The computed values of an error-analysis page: two numbers a line, as dump points with the
+// value in `obs`.
+std::vector<GsasDumpPoint> ReadComputed(const std::string& bytes, const std::string& name) {
+    std::vector<GsasDumpPoint> points;
+    std::istringstream in(bytes);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream fields(line);
+        GsasDumpPoint p{static_cast<int>(points.size()) + 1, 0, 0, 0, 0, 0};
+        std::string rest;
+        if (!(fields >> p.x >> p.obs) || (fields >> rest)) {
+            ADD_FAILURE() << name << ": not a line of two values: '" << line << "'";
+            continue;
+        }
+        points.push_back(p);
+    }
+    return points;
 }
 
 // The log's block of each page names its page and reports its table written.
@@ -480,63 +714,77 @@ void ExpectLogBlocks(const std::string& log, const Case& c) {
     }
 }
 
-class GsasRealFiles : public ::testing::Test {
-protected:
-    void SetUp() override {
-        directory = GsasRealDirectory();
-        if (!fs::is_directory(directory)) {
-            // A directory named on purpose must be there; the one beside the source tree
-            // may not be, on a machine that has no copy of the plots.
-            const char* named = std::getenv("ZELK_GSAS_REAL");
-            if (named != nullptr && *named != 0) {
-                FAIL() << "the real GSAS plots are missing: no directory " << directory
-                       << " (named by ZELK_GSAS_REAL)";
-            }
-            GTEST_SKIP() << "no directory of real GSAS plots at " << directory
-                         << " (ZELK_GSAS_REAL may name the directory): nothing held against GSAS";
-        }
-    }
+std::string DirectoryOf(Folder folder) {
+    return folder == Folder::FIRST ? GsasRealDirectory() : GsasRealSecondDirectory();
+}
+const char* VariableOf(Folder folder) {
+    return folder == Folder::FIRST ? "ZELK_GSAS_REAL" : "ZELK_GSAS_REAL_2";
+}
 
-    std::string directory;
-};
+// Whether a folder named on purpose is missing: it must be there. The one found beside the
+// source tree may not be, on a machine that has no copy of the plots.
+bool NamedOnPurpose(Folder folder) {
+    const char* named = std::getenv(VariableOf(folder));
+    return named != nullptr && *named != 0;
+}
 
-class GsasRealPlot : public GsasRealFiles, public ::testing::WithParamInterface<Case> {};
+// Converts the source, copied into `work` (the shared folders are read-only, and the tables go
+// beside the source), through the batch in the X-Y-Y-Y layout; returns the batch's log.
+std::string ConvertInBatch(const std::string& source, const TempDir& work) {
+    const std::string copy = work.file(fs::path(source).filename().string());
+    WriteFileBytes(copy, ReadFileBytes(source));
+    FileSet* set = new FileSet(FORMAT_XYYY);
+    set->AddCopy(copy.c_str());
+    BatchWorker(set);
+    return ReadFileBytes(work.file("log.txt"));
+}
+
+class GsasRealPlot : public ::testing::TestWithParam<Case> {};
 
 }  // namespace
 
-TEST_F(GsasRealFiles, EveryPlotOfTheDirectoryHasACase) {
-    for (const std::string& name : NamesIn(directory)) {
-        const std::string extension = fs::path(name).extension().string();
-        if (extension != ".PS" && extension != ".EPS") {
+TEST(GsasRealFiles, EveryPlotOfTheFoldersHasACase) {
+    for (Folder folder : {Folder::FIRST, Folder::SECOND}) {
+        const std::string directory = DirectoryOf(folder);
+        if (!fs::is_directory(directory)) {
+            EXPECT_FALSE(NamedOnPurpose(folder))
+                << "the real GSAS plots are missing: no directory " << directory << " (named by "
+                << VariableOf(folder) << ")";
             continue;
         }
-        const bool known = std::any_of(std::begin(kCases), std::end(kCases),
-                                       [&name](const Case& c) { return name == c.file; });
-        EXPECT_TRUE(known) << name << " has no case: say what GSAS drew in it";
+        for (const std::string& name : NamesIn(directory)) {
+            const std::string extension = fs::path(name).extension().string();
+            if (extension != ".PS" && extension != ".EPS") {
+                continue;
+            }
+            const bool known =
+                std::any_of(std::begin(kCases), std::end(kCases),
+                            [&](const Case& c) { return c.folder == folder && name == c.file; });
+            EXPECT_TRUE(known) << name << " in " << directory
+                               << " has no case: say what GSAS drew in it";
+        }
     }
 }
 
 TEST_P(GsasRealPlot, ConvertsToGsasNumbers) {
     const Case& c = GetParam();
+    const std::string directory = DirectoryOf(c.folder);
+    if (!fs::is_directory(directory)) {
+        if (NamedOnPurpose(c.folder)) {
+            FAIL() << "the real GSAS plots are missing: no directory " << directory << " (named by "
+                   << VariableOf(c.folder) << ")";
+        }
+        GTEST_SKIP() << "no directory of real GSAS plots at " << directory << " ("
+                     << VariableOf(c.folder)
+                     << " may name the directory): nothing held against GSAS";
+    }
     const std::string source = directory + "/" + c.file;
     ASSERT_TRUE(FileExists(source)) << "no " << c.file << " in " << directory;
     const std::vector<std::string> pages = SplitPages(ReadFileBytes(source));
     ASSERT_EQ(pages.size(), c.pages.size()) << c.file << ": pages in the file";
-    std::vector<GsasDumpPoint> dump;
-    if (c.dump != nullptr) {
-        dump = ReadGsasDump(ReadFileBytes(directory + "/" + c.dump), c.dump);
-        ASSERT_FALSE(dump.empty()) << "no points in " << directory << "/" << c.dump;
-    }
 
-    // The shared directory is read-only, and the tables go beside the source.
     TempDir work;
-    const std::string copy = work.file(c.file);
-    WriteFileBytes(copy, ReadFileBytes(source));
-    FileSet* set = new FileSet(FORMAT_XYYY);
-    set->AddCopy(copy.c_str());
-    BatchWorker(set);
-
-    const std::string log = ReadFileBytes(work.file("log.txt"));
+    const std::string log = ConvertInBatch(source, work);
     ExpectLogBlocks(log, c);
     std::vector<std::string> expected = {c.file, "log.txt"};
     for (std::size_t page = 0; page < c.pages.size(); ++page) {
@@ -546,18 +794,30 @@ TEST_P(GsasRealPlot, ConvertsToGsasNumbers) {
     EXPECT_EQ(NamesIn(work.path()), expected) << "the files beside the source after its batch";
 
     for (std::size_t page = 0; page < c.pages.size(); ++page) {
+        const PageDrawn& drawn = c.pages[page];
         const std::string what = c.pages.size() == 1 ? std::string(c.file) : TableName(c, page);
         const PageAxes axes = ReadPageAxes(pages[page]);
         ASSERT_TRUE(axes.framed) << what << ": no frame found in the file";
         ASSERT_GE(axes.x.ticks, 2) << what << ": numbered X ticks found in the file";
         ASSERT_GE(axes.y.ticks, 2) << what << ": numbered Y ticks found in the file";
+        if (drawn.kind != nullptr) {
+            EXPECT_NE(pages[page].find(drawn.kind), std::string::npos)
+                << what << ": its title line does not name it '" << drawn.kind << "'";
+        }
+        std::vector<GsasDumpPoint> values;
+        if (drawn.values != nullptr) {
+            const std::string bytes = ReadFileBytes(directory + "/" + drawn.values);
+            values = drawn.reference == Reference::DUMP ? ReadGsasDump(bytes, drawn.values)
+                                                        : ReadComputed(bytes, drawn.values);
+            ASSERT_FALSE(values.empty()) << "no points in " << directory << "/" << drawn.values;
+        }
         const std::string table = work.file(TableName(c, page));
         if (!FileExists(table)) {
             ADD_FAILURE() << what << ": no table " << TableName(c, page) << " written";
             continue;
         }
-        CheckPage(what, c.pages[page], axes, ReadXyyyTable(ReadFileBytes(table), what),
-                  c.dump != nullptr ? &dump : nullptr);
+        CheckPage(what, drawn, axes, ReadPageMarks(pages[page]),
+                  ReadXyyyTable(ReadFileBytes(table), what), values, c.sampling);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>      // pow
 #include <cstdlib>    // strtod, atoi, getenv
 #include <filesystem>
+#include <initializer_list>
 #include <sstream>
 #include <utility>  // pair
 
@@ -172,6 +173,79 @@ PageAxes ReadPageAxes(const std::string& page) {
     return axes;
 }
 
+PageMarks ReadPageMarks(const std::string& page) {
+    struct Line {
+        enum Kind { MOVE, LINE, STEP, STROKE, OTHER } kind;
+        double x, y;
+    };
+    std::vector<Line> lines;
+    std::istringstream in(page);
+    for (std::string text; std::getline(in, text);) {
+        const std::vector<std::string> w = Words(text);
+        Line line{Line::OTHER, 0, 0};
+        if (w.size() == 4 && w[0] == "n" && w[3] == "m" && ReadNumber(w[1], line.x) &&
+            ReadNumber(w[2], line.y)) {
+            line.kind = Line::MOVE;
+        } else if (w.size() == 3 && (w[2] == "l" || w[2] == "rlineto") &&
+                   ReadNumber(w[0], line.x) && ReadNumber(w[1], line.y)) {
+            line.kind = w[2] == "l" ? Line::LINE : Line::STEP;
+        } else if (text == "st") {
+            line.kind = Line::STROKE;
+        }
+        lines.push_back(line);
+    }
+    const auto is = [&lines](std::size_t i, std::initializer_list<Line::Kind> kinds) {
+        for (Line::Kind k : kinds) {
+            if (i >= lines.size() || lines[i].kind != k) {
+                return false;
+            }
+            ++i;
+        }
+        return true;
+    };
+    using K = Line::Kind;
+    PageMarks marks;
+    double lastX = -1e300;
+    for (std::size_t i = 0; i < lines.size();) {
+        const Line& a = lines[i];
+        // A cross: a stroke, a second stroke across it, and the move to where they cross.
+        if (is(i, {K::MOVE, K::LINE, K::STROKE, K::MOVE, K::LINE, K::STROKE, K::MOVE}) &&
+            ((a.x == lines[i + 1].x && lines[i + 3].y == lines[i + 4].y) ||
+             (a.y == lines[i + 1].y && lines[i + 3].x == lines[i + 4].x)) &&
+            lines[i + 6].x == (a.x == lines[i + 1].x ? a.x : lines[i + 3].x)) {
+            marks.sharedX = marks.sharedX || lines[i + 6].x == lastX;
+            lastX = lines[i + 6].x;
+            ++marks.markers;
+            i += 7;
+        } else if (is(i, {K::MOVE, K::STEP, K::STROKE, K::MOVE})) {  // a dot
+            marks.sharedX = marks.sharedX || a.x == lastX;
+            lastX = a.x;
+            ++marks.markers;
+            i += 4;
+        } else if (is(i, {K::MOVE, K::LINE, K::STROKE, K::MOVE}) && a.x == lines[i + 1].x &&
+                   lines[i + 3].x == a.x && std::min(a.y, lines[i + 1].y) < lines[i + 3].y &&
+                   lines[i + 3].y < std::max(a.y, lines[i + 1].y)) {  // a reflection tick
+            ++marks.ticks;
+            i += 4;
+        } else if (a.kind == K::MOVE) {
+            std::size_t end = i + 1;
+            bool shared = false;
+            while (end < lines.size() && lines[end].kind == K::LINE) {
+                shared = shared || lines[end].x == lines[end - 1].x;
+                ++end;
+            }
+            if (end - i >= 6 && end < lines.size() && lines[end].kind == K::STROKE) {
+                marks.polylines.push_back(static_cast<int>(end - i));
+                marks.sharedX = marks.sharedX || shared;
+            }
+            i = end;
+        } else {
+            ++i;
+        }
+    }
+    return marks;
+}
+
 Table ReadXyyyTable(const std::string& bytes, const std::string& name) {
     Table table;
     const std::size_t end = bytes.size();
@@ -221,6 +295,18 @@ std::string GsasRealDirectory() {
     const char* set = std::getenv("ZELK_GSAS_REAL");
     return set != nullptr && *set != 0 ? std::string(set)
                                        : std::string(ZELK_SOURCE_DIR) + "/../shared/gsas-real";
+}
+
+std::string GsasRealSecondDirectory() {
+    const char* set = std::getenv("ZELK_GSAS_REAL_2");
+    if (set != nullptr && *set != 0) {
+        return set;
+    }
+    std::filesystem::path first(GsasRealDirectory());
+    if (!first.has_filename()) {
+        first = first.parent_path();  // the name given with a separator at its end
+    }
+    return (first.parent_path() / "gsas-real-2").string();
 }
 
 std::vector<std::string> GsasRealPlots() {

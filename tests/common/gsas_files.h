@@ -12,6 +12,9 @@
 std::string GsasRealDirectory();
 // The paths of the plots in it (its .PS and .EPS files), sorted; none when it is missing.
 std::vector<std::string> GsasRealPlots();
+// The second folder of real GSAS plots, other data sets and views: ZELK_GSAS_REAL_2 when set,
+// else gsas-real-2 beside the first folder.
+std::string GsasRealSecondDirectory();
 
 // One line of the dump: the point's number, X, YOBS, YCALC, YDIFF (counts, not scaled by the
 // axis's power of ten) and its code.
@@ -46,6 +49,16 @@ struct PageAxes {
 
 // The axes of one page; `framed` stays false when the page draws no frame.
 PageAxes ReadPageAxes(const std::string& page);
+
+// What one page draws, counted in its lines: data points (crosses, and the dots of POWPLOT's
+// dot mode), reflection ticks, and the vertices of each polyline of six or more.
+struct PageMarks {
+    int markers = 0;
+    int ticks = 0;
+    std::vector<int> polylines;  // in drawing order
+    bool sharedX = false;        // two markers in a row, or two vertices, at one device X
+};
+PageMarks ReadPageMarks(const std::string& page);
 
 struct TablePoint {
     double x, y;
