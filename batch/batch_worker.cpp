@@ -13,7 +13,7 @@
 #include "batch/units.h"
 #include "output/output_format.h"  // FORMAT_XYYY, FORMAT_UNSCALE
 #include "support/abort_flag.h"
-#include "support/files.h"     // my_StartThread
+#include "support/files.h"     // my_StartThread, my_ProtectSources
 #include "support/messages.h"  // my_MessageBox, my_FatalError
 #include "support/paths.h"     // GetPathDirectory
 #include "support/text_stream.h"
@@ -69,8 +69,12 @@ std::string DirectoryOf(const char* path) {
     return directory;
 }
 
+// Why a batch's log is not written when it leads to one of the files to convert.
+const char kLogIsASource[] = "it is one of the files to convert";
+
 // 1 when some unit's source is the batch log's own path: the log is then not written, so that
-// it cannot destroy that source.
+// it cannot destroy that source (a path that leads to a source's file through a link
+// my_OpenLog refuses).
 int LogIsASource(const std::vector<BatchUnit>& units, const std::string& logPath) {
     for (const BatchUnit& unit : units) {
         if (SamePath(unit.path.c_str(), logPath.c_str())) {
@@ -78,6 +82,17 @@ int LogIsASource(const std::vector<BatchUnit>& units, const std::string& logPath
         }
     }
     return 0;
+}
+
+// Notes the units' sources, so that no output of the batch (its log, tables and pictures)
+// replaces one of them, whatever name leads to it; the index of a source is its unit's.
+void ProtectSources(const std::vector<BatchUnit>& units) {
+    std::vector<std::string> paths;
+    paths.reserve(units.size());
+    for (const BatchUnit& unit : units) {
+        paths.push_back(unit.path);
+    }
+    my_ProtectSources(paths);
 }
 
 // The log while a batch writes it, for a fatal error, which must not lose what it holds.
@@ -175,11 +190,13 @@ int BatchWorker(FileSet* fs) {
     // Without a log the batch goes on: the tables are written all the same, and the front end
     // is told why the log is missing. A log that would replace one of the sources is not
     // opened at all.
+    ProtectSources(units);
     std::string logProblem;
     if (LogIsASource(units, LogPath)) {
-        logProblem = "it is one of the files to convert";
-    } else if (!LogPath.empty() && !log.Open(LogPath.c_str(), TextStream::TEXT)) {
-        logProblem = std::strerror(errno);
+        logProblem = kLogIsASource;
+    } else if (!LogPath.empty()) {
+        const int opened = log.OpenLog(LogPath.c_str(), TextStream::TEXT);
+        logProblem = opened == 1 ? "" : opened == -1 ? kLogIsASource : std::strerror(errno);
     }
     openLog = &log;
     SetFatalCleanup(FlushOpenLog);
@@ -202,6 +219,7 @@ int BatchWorker(FileSet* fs) {
             FinishUnit(units[k], &tally);
         }
     }
+    my_ProtectSources({});
     const int32_t converted = tally.converted;
 
     LastBatchOutcome = {total, converted, WriteLogTail(log, converted, total), 1};

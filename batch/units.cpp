@@ -13,12 +13,22 @@
 #include "output/output_format.h"  // FORMAT_SVG
 #include "scan/pages.h"            // FindPages
 #include "support/abort_flag.h"    // AbortRequested
-#include "support/files.h"         // my_CheckSource
+#include "support/files.h"         // my_CheckSource, my_ProtectedSourceAt
 #include "support/paths.h"         // GetFileNamePart, SamePath, PathKey
 #include "support/sync.h"
 #include "support/text_stream.h"
 
 namespace {
+
+// The unit of the batch's source that an output's path leads to through a link, or -1: the
+// protected sources are noted in the units' order. The unit's own source under the output's
+// very name is left to the writers, which refuse it themselves.
+int32_t LinkedSource(const BatchUnit& unit, const std::string& output) {
+    if (SamePath(output.c_str(), unit.path.c_str())) {
+        return -1;
+    }
+    return my_ProtectedSourceAt(output.c_str());
+}
 
 // Why a unit's table may not be written, or empty when it may: its source, or the table, is
 // the batch log, or an earlier unit of the batch made a table of the same name.
@@ -34,10 +44,12 @@ std::string OutputClash(const std::vector<BatchUnit>& units, std::size_t k,
     if (SamePath(unit.table.c_str(), logPath.c_str())) {
         return "its table would be the batch log";
     }
-    // A table never replaces another file the batch reads (its own source the table writer
-    // refuses itself).
-    if (unit.tableIsPathOf >= 0) {
-        return "its table would replace " + units[unit.tableIsPathOf].path +
+    // A table never replaces another file the batch reads, by its name or through a link (its
+    // own source by its own name the table writer refuses itself).
+    const int32_t replaced =
+        unit.tableIsPathOf >= 0 ? unit.tableIsPathOf : LinkedSource(unit, unit.table);
+    if (replaced >= 0) {
+        return "its table would replace " + units[static_cast<std::size_t>(replaced)].path +
                ", a file of this batch";
     }
     // The first earlier unit with this table that was converted made it.
@@ -79,7 +91,8 @@ void Prepare(oExtractor& extractor, const std::vector<BatchUnit>& units, std::si
         extractor.RefusePicture("it would replace the batch log");
         return;
     }
-    const int32_t replaced = units[k].pictureIsPathOf;
+    const int32_t named = units[k].pictureIsPathOf;
+    const int32_t replaced = named >= 0 ? named : LinkedSource(units[k], picture);
     if (replaced >= 0) {
         extractor.RefusePicture("it would replace " +
                                 units[static_cast<std::size_t>(replaced)].path +

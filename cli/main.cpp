@@ -10,11 +10,12 @@
 #include "cli/options.h"
 #include "cli/progress.h"
 #include "cli/terminal.h"
-#include "cli/wildcards.h"  // ArgumentPointers
-#include "support/abort_flag.h"
+#include "cli/wildcards.h"         // ArgumentPointers
 #include "output/output_format.h"  // FORMAT_CSV, FORMAT_SVG, FORMAT_UNSCALE
-#include "support/messages.h"      // my_FatalError
-#include "support/sync.h"          // my_ProcessorCount
+#include "support/abort_flag.h"
+#include "support/files.h"     // my_LockLog
+#include "support/messages.h"  // my_FatalError
+#include "support/sync.h"      // my_ProcessorCount
 
 namespace {
 
@@ -65,7 +66,7 @@ int main(int argc, char** argv) {
     // cannot even be opened is no reason to refuse: the batch reports it.
     std::string directory, logPath;
     MakeLogPath(set, directory, logPath);
-    if (LockBatchLog(logPath.c_str()) == LOG_IN_USE) {
+    if (my_LockLog(logPath.c_str()) == LOG_IN_USE) {
         std::fprintf(stderr, "zelk: %s is in use by another batch; use --log FILE\n",
                      logPath.c_str());
         delete set;

@@ -1,6 +1,6 @@
 // What the terminal program takes from the platform: its arguments, the terminal and its width,
-// binary output, the endings that abort the batch, the batch log's lock, and the one-shot event
-// by which the worker tells the main thread it is done.
+// binary output, the endings that abort the batch, and the one-shot event by which the worker
+// tells the main thread it is done.
 #pragma once
 
 #include <string>
@@ -24,16 +24,6 @@ void SetBinaryStdout();  // the log's own CR LF line ends reach standard output 
 // signal handler where no thread can be made; Windows: a thread of the system's), so it may
 // only touch lock-free atomics. On POSIX it must be installed before any other thread starts.
 void InstallEndingHandler(void (*onEnding)(int status));
-
-// The advisory lock that keeps two batches from writing one log, held until the process
-// ends. The file is opened for reading only (and made, empty, when missing), so that a source
-// of that name is never harmed.
-enum LogLock {
-    LOG_LOCKED,     // the lock is held
-    LOG_IN_USE,     // another process holds it
-    LOG_UNLOCKABLE  // the path cannot be opened (a directory, no right to make it): no lock
-};
-LogLock LockBatchLog(const char* path);
 
 // A one-shot event: made once before the worker starts, raised by the worker, waited for by
 // the main thread. On Windows a close of the console waits for it too, so that the batch can

@@ -2,11 +2,10 @@
 #include <fcntl.h>      // open, fcntl, O_*, FD_CLOEXEC
 #include <pthread.h>    // pthread_create, pthread_sigmask
 #include <signal.h>     // sigwait, sigaction, SIGINT, SIGTERM, SIGHUP
-#include <sys/file.h>   // flock
 #include <sys/ioctl.h>  // ioctl, TIOCGWINSZ, winsize
 #include <unistd.h>     // isatty, pipe, read, write, close
 
-#include <cerrno>            // errno, EINTR, EWOULDBLOCK
+#include <cerrno>            // errno, EINTR
 #include <cstdio>            // stderr, fileno
 #include <initializer_list>  // the signals taken
 
@@ -79,21 +78,6 @@ void InstallEndingHandler(void (*onEnding)(int status)) {
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         sigaction(signal, &action, nullptr);
     }
-}
-
-LogLock LockBatchLog(const char* path) {
-    // Non-blocking so that a FIFO of that name cannot hold the program in its open; the
-    // descriptor stays open, and the lock with it, until the process ends.
-    const int fd = open(path, O_RDONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
-    if (fd < 0) {
-        return LOG_UNLOCKABLE;
-    }
-    if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
-        return LOG_LOCKED;
-    }
-    const bool held = errno == EWOULDBLOCK;
-    close(fd);
-    return held ? LOG_IN_USE : LOG_UNLOCKABLE;
 }
 
 int InitBatchEnd() {

@@ -1,6 +1,5 @@
 // The terminal program's platform calls on Windows (a console program).
-#include <windows.h>  // SetConsoleCtrlHandler, GetConsoleScreenBufferInfo, CreateFileA, LockFileEx,
-                      // FindFirstFileA
+#include <windows.h>  // SetConsoleCtrlHandler, GetConsoleScreenBufferInfo, FindFirstFileA
 #include <fcntl.h>    // _O_BINARY
 #include <io.h>       // _isatty, _setmode
 
@@ -90,28 +89,6 @@ void SetBinaryStdout() {
 void InstallEndingHandler(void (*onEnding)(int status)) {
     endingRoutine = onEnding;
     SetConsoleCtrlHandler(OnConsoleControl, TRUE);
-}
-
-LogLock LockBatchLog(const char* path) {
-    // Shared for reading, writing and deletion, so that the batch's own writing of the log
-    // goes on; the handle stays open, and the lock with it, until the process ends.
-    const HANDLE file =
-        CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return LOG_UNLOCKABLE;
-    }
-    // Windows locks bar other handles from the bytes they cover: one byte far past any log's
-    // end is locked, so that the log's own bytes stay free.
-    OVERLAPPED place = {};
-    place.Offset = 0xFFFFFFFEu;
-    place.OffsetHigh = 0x7FFFFFFFu;
-    if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &place)) {
-        return LOG_LOCKED;
-    }
-    const bool held = GetLastError() == ERROR_LOCK_VIOLATION;
-    CloseHandle(file);
-    return held ? LOG_IN_USE : LOG_UNLOCKABLE;
 }
 
 int InitBatchEnd() {

@@ -4,6 +4,7 @@
 #include <cstdint>  // intptr_t
 #include <cstdio>   // FILE
 #include <string>
+#include <vector>
 
 // Makes and creates a new, empty temporary file whose name begins with "xy", in one step so
 // that no other program can take the name in between. Returns its path (new[]'d, released
@@ -37,6 +38,44 @@ enum SourceCheck {
 // directory", "Permission denied"), or "Is not a regular file".
 SourceCheck my_CheckSource(const char* path, std::string& reason);
 
+// A file itself, whatever name leads to it: two names of one file (a symbolic link, a hard
+// link) have one identity. The device and inode on POSIX; the volume serial number and the file
+// index on Windows.
+struct FileIdentity {
+    uint64_t volume;
+    uint64_t index;
+};
+// 1 with the identity of the file the path leads to, through any links; 0 when it leads to none.
+int my_FileIdentity(const char* path, FileIdentity& identity);
+
+// The files a batch reads, which nothing it writes may replace, by the files themselves: the
+// identities of the files the paths lead to now (a path that leads to none adds nothing).
+// Replaces the files noted before; an empty list lets them all go. Set before the batch's jobs
+// start and cleared after they end, so that they only read it.
+void my_ProtectSources(const std::vector<std::string>& paths);
+// The index in the list given to my_ProtectSources of the first path whose file `path` leads to
+// now, or -1 when it leads to none of them. Every output of a batch is checked by it before
+// anything is opened for writing: my_BeginReplace and my_OpenLog refuse such a path.
+int my_ProtectedSourceAt(const char* path);
+
+// Opens the batch log for writing, emptied, in such a way that no link under its name leads
+// a write anywhere else: a symbolic link there, or a file with other names too (a hard link),
+// is replaced by a new file of the log's own (made beside it and renamed over it, and locked
+// against other batches as the terminal program locks a log). 1 opened; 0 not opened (errno
+// says why); -1 the path leads to a protected source, which is left as it was.
+int my_OpenLog(const char* path, std::FILE*& log);
+
+// The advisory lock that keeps two batches from writing one log, held until the process
+// ends. The file is opened for reading only (and made, empty, when missing), so that a source
+// of that name is never harmed; a symbolic link under the name is never followed to make a
+// file, only to lock the file it leads to until my_OpenLog replaces the link.
+enum LogLock {
+    LOG_LOCKED,     // the lock is held
+    LOG_IN_USE,     // another process holds it
+    LOG_UNLOCKABLE  // the path cannot be opened (a directory, no right to make it): no lock
+};
+LogLock my_LockLog(const char* path);
+
 // A file written under a temporary name in the directory of its final name and put in place
 // whole, so that no ending, not even a power cut, leaves a partial file under the final name.
 struct ReplacingFile {
@@ -48,7 +87,9 @@ struct ReplacingFile {
 // Holds the final name as my_OpenExclusive does, without emptying it, and creates the
 // temporary file in one step (a name nobody else can take in between). 0, with nothing held or
 // made, when another open holds the final name, the final name is not a file that may be
-// written, or no temporary file can be made; errno is EWOULDBLOCK when another open holds it.
+// written, it leads to a protected source (errno EEXIST), or no temporary file can be made;
+// errno is EWOULDBLOCK when another open holds it. A symbolic link under the final name is
+// neither followed nor held: the rename replaces the link itself.
 int my_BeginReplace(const char* path, ReplacingFile& file);
 // For a stream already closed by the caller: renames the temporary file over the final name
 // (replacing it) and lets the final name go; 1 when it is in place. A file that cannot be put

@@ -1,4 +1,5 @@
-// Temporary files, deletion, the exclusive open and threads on POSIX.
+// Temporary files, deletion, the exclusive open, files' identities, the log's open and threads
+// on POSIX.
 #include <fcntl.h>     // open
 #include <pthread.h>   // pthread_create, pthread_detach, pthread_join
 #include <sys/file.h>  // flock
@@ -72,6 +73,30 @@ int CreateUniqueBeside(const char* base, char*& path) {
     return -1;
 }
 
+FileIdentity IdentityOf(const struct stat& info) {
+    return FileIdentity{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+}
+
+// A new file of the log's own in place of what is under its name: made beside it, locked as the
+// terminal program locks a log, then renamed over the name, which replaces a link itself and
+// leaves the file it led to alone. Its descriptor, or -1.
+int ReplaceByOwnFile(const char* path) {
+    char* temp = nullptr;
+    const int fd = CreateUniqueBeside(path, temp);
+    if (fd < 0) {
+        return -1;
+    }
+    const int placed = flock(fd, LOCK_EX | LOCK_NB) == 0 && std::rename(temp, path) == 0;
+    if (!placed) {
+        const int error = errno;
+        close(fd);
+        unlink(temp);
+        errno = error;
+    }
+    delete[] temp;
+    return placed ? fd : -1;
+}
+
 void ReleaseReplacing(ReplacingFile& file) {
     if (file.hold >= 0) {
         close(static_cast<int>(file.hold));  // the lock goes with it
@@ -112,13 +137,78 @@ SourceCheck my_CheckSource(const char* path, std::string& reason) {
     return SOURCE_READABLE;
 }
 
+int my_FileIdentity(const char* path, FileIdentity& identity) {
+    struct stat info;
+    if (stat(path, &info) != 0) {
+        return 0;
+    }
+    identity = IdentityOf(info);
+    return 1;
+}
+
+// O_NOFOLLOW: a symbolic link under the name fails the open itself (ELOOP), so that what is
+// examined and emptied is the name's own file, never one a link leads to.
+int my_OpenLog(const char* path, std::FILE*& log) {
+    log = nullptr;
+    if (my_ProtectedSourceAt(path) >= 0) {
+        return -1;
+    }
+    int fd = open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+    bool replace = fd < 0 && errno == ELOOP;
+    struct stat info;
+    if (fd >= 0) {
+        const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+        // Other names of the file would show what the log writes.
+        replace = regular && info.st_nlink > 1;
+        if (replace || (regular && ftruncate(fd, 0) != 0)) {
+            close(fd);
+            fd = -1;
+        }
+    }
+    if (replace) {
+        fd = ReplaceByOwnFile(path);
+    }
+    if (fd < 0) {
+        return 0;
+    }
+    log = fdopen(fd, "wb");
+    if (log == nullptr) {
+        close(fd);
+        return 0;
+    }
+    return 1;
+}
+
+// Non-blocking so that a FIFO of that name cannot hold the program in its open; the descriptor
+// stays open, and the lock with it, until the process ends.
+LogLock my_LockLog(const char* path) {
+    const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+    int fd = open(path, flags | O_CREAT | O_NOFOLLOW, 0666);
+    if (fd < 0 && errno == ELOOP) {
+        fd = open(path, flags);  // a dangling link makes nothing: no lock then
+    }
+    if (fd < 0) {
+        return LOG_UNLOCKABLE;
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        return LOG_LOCKED;
+    }
+    const bool held = errno == EWOULDBLOCK;
+    close(fd);
+    return held ? LOG_IN_USE : LOG_UNLOCKABLE;
+}
+
 // The hold is the advisory lock of my_OpenExclusive on the final file, when there is one; a
-// final name that does not exist yet needs none. O_NONBLOCK keeps a FIFO under the final name
-// from blocking the open; only a regular file may be replaced.
+// final name that does not exist yet, or is a symbolic link, needs none. O_NONBLOCK keeps a
+// FIFO under the final name from blocking the open; only a regular file may be replaced.
 int my_BeginReplace(const char* path, ReplacingFile& file) {
     file = ReplacingFile{nullptr, nullptr, nullptr, -1};
-    const int hold = open(path, O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (hold < 0 && errno != ENOENT) {
+    if (my_ProtectedSourceAt(path) >= 0) {
+        errno = EEXIST;
+        return 0;
+    }
+    const int hold = open(path, O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    if (hold < 0 && errno != ENOENT && errno != ELOOP) {
         return 0;
     }
     if (hold >= 0) {

@@ -1,4 +1,5 @@
-// Temporary files, deletion, the exclusive open and threads on Windows.
+// Temporary files, deletion, the exclusive open, files' identities, the log's open and lock, and
+// threads on Windows.
 #include <windows.h>
 #include <fcntl.h>  // _O_WRONLY, _O_BINARY
 #include <io.h>     // _open_osfhandle, _close
@@ -50,6 +51,76 @@ char* Copy(const char* text) {
     return copy;
 }
 
+// A C stream over a system handle opened for writing; null (the handle closed) when none can be
+// made.
+std::FILE* StreamOver(HANDLE file) {
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_WRONLY | _O_BINARY);
+    if (fd < 0) {
+        CloseHandle(file);
+        return nullptr;
+    }
+    std::FILE* stream = _fdopen(fd, "wb");
+    if (stream == nullptr) {
+        _close(fd);  // closes the system handle as well
+    }
+    return stream;
+}
+
+// Windows locks bar other handles from the bytes they cover: one byte far past any log's end is
+// locked, so that the log's own bytes stay free for its writer and its readers.
+bool LockFarByte(HANDLE file) {
+    OVERLAPPED place = {};
+    place.Offset = 0xFFFFFFFEu;
+    place.OffsetHigh = 0x7FFFFFFFu;
+    return LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &place) !=
+           0;
+}
+
+// The directory part of a path, with its separator, as GetTempFileNameA takes it; false when it
+// leaves no room for a temporary name.
+bool DirectoryOf(const char* path, char (&directory)[MAX_PATH + 1]) {
+    const char* name = path;
+    for (const char* p = path; *p != '\0'; ++p) {
+        if (*p == '\\' || *p == '/' || *p == ':') {
+            name = p + 1;
+        }
+    }
+    const std::size_t length = static_cast<std::size_t>(name - path);
+    if (length + 14 >= MAX_PATH) {
+        return false;
+    }
+    std::memcpy(directory, path, length);
+    directory[length] = '\0';
+    if (length == 0) {
+        std::memcpy(directory, ".", 2);
+    }
+    return true;
+}
+
+// A new file of the log's own in place of what is under its name: made beside it, locked as the
+// terminal program locks a log, then moved over the name, which replaces a link itself and
+// leaves the file it led to alone. Its handle, or INVALID_HANDLE_VALUE.
+HANDLE ReplaceByOwnFile(const char* path) {
+    char directory[MAX_PATH + 1];
+    char temp[MAX_PATH];
+    if (!DirectoryOf(path, directory) || GetTempFileNameA(directory, "zk", 0, temp) == 0) {
+        return INVALID_HANDLE_VALUE;
+    }
+    // Shared for deletion: the move below renames the file while this handle holds it.
+    HANDLE file =
+        CreateFileA(temp, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE &&
+        (!LockFarByte(file) || !MoveFileExA(temp, path, MOVEFILE_REPLACE_EXISTING))) {
+        CloseHandle(file);
+        file = INVALID_HANDLE_VALUE;
+    }
+    if (file == INVALID_HANDLE_VALUE) {
+        DeleteFileA(temp);
+    }
+    return file;
+}
+
 void ReleaseReplacing(ReplacingFile& file) {
     if (file.hold != -1) {
         CloseHandle(reinterpret_cast<HANDLE>(file.hold));
@@ -95,13 +166,90 @@ SourceCheck my_CheckSource(const char* path, std::string& reason) {
     return SOURCE_READABLE;
 }
 
+int my_FileIdentity(const char* path, FileIdentity& identity) {
+    // No access asked, and shared for everything: only the file's information is read.
+    // FILE_FLAG_BACKUP_SEMANTICS lets a directory be opened as well.
+    const HANDLE file = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return 0;
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    const BOOL known = GetFileInformationByHandle(file, &info);
+    CloseHandle(file);
+    if (!known) {
+        return 0;
+    }
+    identity =
+        FileIdentity{info.dwVolumeSerialNumber,
+                     (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+    return 1;
+}
+
+// FILE_FLAG_OPEN_REPARSE_POINT opens a symbolic link under the name itself, not the file it
+// leads to, so that what is examined and emptied is the name's own file. Shared for reading
+// and writing, as the C library's own opens are: the terminal program's lock holds the log open.
+int my_OpenLog(const char* path, std::FILE*& log) {
+    log = nullptr;
+    if (my_ProtectedSourceAt(path) >= 0) {
+        return -1;
+    }
+    HANDLE file =
+        CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        errno = GetLastError() == ERROR_ACCESS_DENIED ? EACCES : ENOENT;
+        return 0;
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &info)) {
+        // A link, or a file with other names too, which would show what the log writes.
+        if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
+            info.nNumberOfLinks > 1) {
+            CloseHandle(file);
+            file = ReplaceByOwnFile(path);
+        } else if (!SetEndOfFile(file)) {  // at the start: the file is emptied
+            CloseHandle(file);
+            file = INVALID_HANDLE_VALUE;
+        }
+        if (file == INVALID_HANDLE_VALUE) {
+            errno = EACCES;
+            return 0;
+        }
+    }
+    log = StreamOver(file);
+    return log != nullptr ? 1 : 0;
+}
+
+LogLock my_LockLog(const char* path) {
+    // Shared for reading, writing and deletion, so that the batch's own writing of the log
+    // goes on; the handle stays open, and the lock with it, until the process ends.
+    const HANDLE file =
+        CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return LOG_UNLOCKABLE;
+    }
+    if (LockFarByte(file)) {
+        return LOG_LOCKED;
+    }
+    const bool held = GetLastError() == ERROR_LOCK_VIOLATION;
+    CloseHandle(file);
+    return held ? LOG_IN_USE : LOG_UNLOCKABLE;
+}
+
 // The hold is an open of the final file that lets nobody else open it, as my_OpenExclusive's
 // does, and it is let go just before the rename; a final name that does not exist yet needs
-// none. The temporary file is made by the system, unique in the final name's directory.
+// none, and a symbolic link there is held itself, not the file it leads to. The temporary file
+// is made by the system, unique in the final name's directory.
 int my_BeginReplace(const char* path, ReplacingFile& file) {
     file = ReplacingFile{nullptr, nullptr, nullptr, -1};
-    HANDLE hold =
-        CreateFileA(path, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (my_ProtectedSourceAt(path) >= 0) {
+        errno = EEXIST;
+        return 0;
+    }
+    HANDLE hold = CreateFileA(path, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (hold == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_NOT_FOUND) {
         if (GetLastError() == ERROR_SHARING_VIOLATION) {
             errno = EWOULDBLOCK;  // another open holds the name, as on POSIX
@@ -116,22 +264,13 @@ int my_BeginReplace(const char* path, ReplacingFile& file) {
         }
     }
     char directory[MAX_PATH + 1];
-    const char* name = path;
-    for (const char* p = path; *p != '\0'; ++p) {
-        if (*p == '\\' || *p == '/' || *p == ':') {
-            name = p + 1;
-        }
-    }
-    const std::size_t directoryLength = static_cast<std::size_t>(name - path);
     char temp[MAX_PATH];
     file.finalPath = Copy(path);
-    if (file.finalPath == nullptr || directoryLength + 14 >= MAX_PATH) {
+    if (file.finalPath == nullptr || !DirectoryOf(path, directory)) {
         ReleaseReplacing(file);
         return 0;
     }
-    std::memcpy(directory, path, directoryLength);
-    directory[directoryLength] = '\0';
-    if (GetTempFileNameA(directoryLength == 0 ? "." : directory, "zk", 0, temp) == 0) {
+    if (GetTempFileNameA(directory, "zk", 0, temp) == 0) {
         ReleaseReplacing(file);
         return 0;
     }
@@ -140,20 +279,8 @@ int my_BeginReplace(const char* path, ReplacingFile& file) {
                      ? INVALID_HANDLE_VALUE
                      : CreateFileA(temp, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-    const int fd = out == INVALID_HANDLE_VALUE
-                       ? -1
-                       : _open_osfhandle(reinterpret_cast<intptr_t>(out), _O_WRONLY | _O_BINARY);
-    if (fd < 0) {
-        if (out != INVALID_HANDLE_VALUE) {
-            CloseHandle(out);
-        }
-        DeleteFileA(temp);
-        ReleaseReplacing(file);
-        return 0;
-    }
-    file.stream = _fdopen(fd, "wb");
+    file.stream = out == INVALID_HANDLE_VALUE ? nullptr : StreamOver(out);
     if (file.stream == nullptr) {
-        _close(fd);
         DeleteFileA(temp);
         ReleaseReplacing(file);
         return 0;
@@ -247,15 +374,5 @@ std::FILE* my_OpenExclusive(const char* path) {
     if (file == INVALID_HANDLE_VALUE) {
         return nullptr;
     }
-    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_WRONLY | _O_BINARY);
-    if (fd < 0) {
-        CloseHandle(file);
-        return nullptr;
-    }
-    std::FILE* stream = _fdopen(fd, "wb");
-    if (stream == nullptr) {
-        _close(fd);  // closes the system handle as well
-        return nullptr;
-    }
-    return stream;
+    return StreamOver(file);
 }

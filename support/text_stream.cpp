@@ -5,7 +5,7 @@
 #include <cstring>  // strlen, memchr
 
 #include "support/byte_reader.h"
-#include "support/files.h"  // my_OpenExclusive
+#include "support/files.h"  // my_OpenExclusive, my_OpenLog, my_BeginReplace
 #include "support/held_file.h"
 #include "support/number_text.h"  // FormatInt, FormatReal
 
@@ -60,6 +60,14 @@ int TextStream::OpenExclusive(const char* path, Translation mode) {
     Close();
     // The stream owns the open: closing the stream releases the hold.
     return Adopt(my_OpenExclusive(path), mode);
+}
+
+int TextStream::OpenLog(const char* path, Translation mode) {
+    Close();
+    std::FILE* opened = nullptr;
+    const int result = my_OpenLog(path, opened);
+    Adopt(opened, mode);
+    return result;
 }
 
 int TextStream::OpenReplacing(const char* path, Translation mode) {

@@ -32,6 +32,9 @@ public:
     // The same, but refused (0) while another handle holds the file; nobody else may open it
     // while it stays open.
     int OpenExclusive(const char* path, Translation translation);
+    // The batch log, through my_OpenLog: no link under its name leads a write anywhere else.
+    // 1 opened; 0 not (errno says why); -1 the path leads to a protected source.
+    int OpenLog(const char* path, Translation translation);
     // Writes under a temporary name beside the path, held as OpenExclusive holds it; the file
     // takes the path only through Commit, whole. Closing (or destroying) the stream before then
     // deletes what was written.

@@ -860,6 +860,30 @@ TEST_F(ZelkProgram, ASecondBatchOnTheSameLogConvertsNothingButOneWithItsOwnLogRu
     EXPECT_EQ(Zelk({{"-q", root + "a.ps"}}).status, 0);
 }
 
+// A log.txt that is a symbolic link to a file of the user's is replaced by the log, which the
+// batch holds as its own: a second batch on it is refused while the first runs.
+TEST_F(ZelkProgram, ALogThatIsALinkIsReplacedAndHeldAgainstASecondBatch) {
+    const std::vector<std::string> files = LargeBatch(2);
+    WriteFileBytes(root + "notes.txt", "my notes\n");
+    fs::create_symlink("notes.txt", root + "log.txt");
+    TempDir io;
+    const pid_t first = Start({files, "", temp}, io);
+    ASSERT_TRUE(WaitFor([&] { return HoldsCurveFiles(); }));  // its log is open
+
+    const Outcome refused = Zelk({{"-q", root + "a.ps"}});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err,
+              "zelk: " + root + "log.txt is in use by another batch; use --log FILE\n");
+    EXPECT_FALSE(FileExists(root + "a.txt"));
+
+    const Outcome run = Finish(first, io);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(ReadFileBytes(root + "notes.txt"), "my notes\n");
+    EXPECT_FALSE(fs::is_symlink(root + "log.txt"));
+    EXPECT_EQ(run.out, ReadFileBytes(root + "log.txt"));
+    EXPECT_NE(run.out.find("2 out of 2 (100%)"), std::string::npos);
+}
+
 // ---- endings ----------------------------------------------------------------------------
 
 namespace {

@@ -1,8 +1,12 @@
 // The platform's file and thread services: temporary files, deletion, detached and joined
-// threads.
+// threads, the batch's protected sources and the log's open.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>  // stat: the log's inode
+
 #include <atomic>
+#include <cstdio>
+#include <filesystem>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -12,6 +16,8 @@
 
 #include "common/testing.h"
 #include "support/files.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -100,4 +106,80 @@ TEST(JoinThread, ReturnsOnlyOnceTheThreadHasEnded) {
         ASSERT_EQ(shared.steps.load(), 1000) << "round " << round;
         EXPECT_NE(shared.ranOn, std::this_thread::get_id());
     }
+}
+
+// A source is found by any name that leads to its file, and only by those.
+TEST(ProtectedSources, AreFoundThroughEveryLinkAndOnlyThrough) {
+    TempDir dir;
+    WriteFileBytes(dir.file("a.ps"), "a");
+    WriteFileBytes(dir.file("b.ps"), "a");  // the same bytes, another file
+    fs::create_symlink("a.ps", dir.file("soft"));
+    fs::create_hard_link(dir.file("a.ps"), dir.file("hard"));
+    my_ProtectSources(
+        {dir.file("missing.ps"), dir.file("b.ps"), dir.file("a.ps"), dir.file("soft")});
+    struct Case {
+        const char* name;
+        int found;  // the index of the first path given of that file
+    };
+    const Case cases[] = {{"a.ps", 2}, {"soft", 2},        {"hard", 2},
+                          {"b.ps", 1}, {"missing.ps", -1}, {"other", -1}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(my_ProtectedSourceAt(dir.file(c.name).c_str()), c.found) << c.name;
+    }
+    ReplacingFile replacing;
+    EXPECT_EQ(my_BeginReplace(dir.file("hard").c_str(), replacing), 0);
+    my_ProtectSources({});
+    EXPECT_EQ(my_ProtectedSourceAt(dir.file("a.ps").c_str()), -1);
+    EXPECT_EQ(ReadFileBytes(dir.file("a.ps")), "a");
+}
+
+// The log empties its own file in place (so that a lock on it still holds), and puts a file of
+// its own in the place of a link, whatever the link leads to.
+TEST(OpenLog, WritesOnlyTheNamesOwnFile) {
+    TempDir dir;
+    WriteFileBytes(dir.file("notes"), "notes");
+    WriteFileBytes(dir.file("source.ps"), "plot");
+    struct Case {
+        const char* what;
+        void (*make)(const TempDir&);
+        bool sameFile;  // the log is the file that was under its name
+        int result;
+    };
+    const Case cases[] = {
+        {"an earlier log", [](const TempDir& d) { WriteFileBytes(d.file("log.txt"), "old"); }, true,
+         1},
+        {"no file", [](const TempDir&) {}, false, 1},
+        {"a symbolic link",
+         [](const TempDir& d) { fs::create_symlink("notes", d.file("log.txt")); }, false, 1},
+        {"a hard link",
+         [](const TempDir& d) { fs::create_hard_link(d.file("notes"), d.file("log.txt")); }, false,
+         1},
+        {"a link to no file",
+         [](const TempDir& d) { fs::create_symlink("made", d.file("log.txt")); }, false, 1},
+        {"a symbolic link to a protected source",
+         [](const TempDir& d) { fs::create_symlink("source.ps", d.file("log.txt")); }, true, -1},
+    };
+    my_ProtectSources({dir.file("source.ps")});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(dir.file("log.txt"));
+        c.make(dir);
+        struct stat before = {};
+        stat(dir.file("log.txt").c_str(), &before);
+        std::FILE* log = nullptr;
+        ASSERT_EQ(my_OpenLog(dir.file("log.txt").c_str(), log), c.result);
+        if (log != nullptr) {
+            std::fputs("log", log);
+            std::fclose(log);
+        }
+        struct stat after = {};
+        stat(dir.file("log.txt").c_str(), &after);
+        EXPECT_EQ(before.st_ino == after.st_ino, c.sameFile);
+        EXPECT_FALSE(c.result == 1 && fs::is_symlink(dir.file("log.txt")));
+        EXPECT_EQ(ReadFileBytes(dir.file("log.txt")), c.result == 1 ? "log" : "plot");
+        EXPECT_EQ(ReadFileBytes(dir.file("notes")), "notes");
+        EXPECT_EQ(ReadFileBytes(dir.file("source.ps")), "plot");
+        EXPECT_FALSE(FileExists(dir.file("made")));
+    }
+    my_ProtectSources({});
 }

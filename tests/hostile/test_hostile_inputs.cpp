@@ -307,15 +307,18 @@ void FillUp(const std::string& dir) {
 
 // Where one row's source lies and how zelk is called on it.
 struct Scene {
-    std::string dir;                // the row's own directory, where its log goes
-    std::string source;             // the hostile source
-    std::string name;               // its name as its log block names it
-    std::vector<std::string> args;  // empty: the source alone
-    std::string tmpdir;             // zelk's TMPDIR; the row's own empty one unless changed
-    std::string skipped;            // why the row could not be set up here; empty: it can
-    std::vector<std::string> held;  // given: the test build runs, with these variables set
-    bool changesSource = false;     // the row itself changes the source while it is read
-    int lockedFd = -1;              // a file this test holds as another batch would, if any
+    std::string dir;                     // the row's own directory, where its log goes
+    std::string source;                  // the hostile source
+    std::string name;                    // its name as its log block names it
+    std::vector<std::string> args;       // empty: the source alone
+    std::string tmpdir;                  // zelk's TMPDIR; the row's own empty one unless changed
+    std::string skipped;                 // why the row could not be set up here; empty: it can
+    std::vector<std::string> held;       // given: the test build runs, with these variables set
+    bool changesSource = false;          // the row itself changes the source while it is read
+    int lockedFd = -1;                   // a file this test holds as another batch would, if any
+    std::vector<std::string> untouched;  // other files whose bytes the run must leave alone
+    std::vector<std::string> made;       // names the run adds beside the source besides its
+                                         // table and log
 };
 
 struct Row {
@@ -326,7 +329,8 @@ struct Row {
     int status;
     // The last line of the source's block in the log, or one of the three below.
     const char* line;
-    // The first line on standard error, PATH standing for the source as given; "" for none.
+    // The first line on standard error, PATH standing for the source as given and DIR for the
+    // row's directory; "" for none.
     const char* err;
     bool sameTable;  // it converts, and its table is the plain plot's
     // Not 0: it converts, and its table is the plain plot's with every Y value this many powers
@@ -337,6 +341,7 @@ struct Row {
 const char kInputOnly[] = "(the INPUT line alone)";              // the source cannot be opened
 const char kRefused[] = "(no INPUT line: the name is refused)";  // the log names the error
 const char kNoLog[] = "(no log: a usage error)";
+const char kLogRefused[] = "(no log: it would replace the source)";  // the tables are written
 
 const char kSuccess[] = ">>>> Conversion Success <<<<";
 const char kOutputError[] = "Error with output file.";
@@ -370,6 +375,67 @@ void AfterPlain(Scene& s, const std::string& plain, const std::string& sub) {
 
 using Big = const std::string&;
 using Plain = const std::string&;
+
+// ---- links under an output's name ----
+
+enum LinkKind { SYMBOLIC, HARD };
+
+// Makes `name` a second name of the file `target` (both under the row's directory), as `ln -s`
+// (with a relative target) or `ln` makes it.
+void LinkName(const Scene& s, LinkKind kind, const std::string& target, const std::string& name) {
+    const fs::path at = s.dir + "/" + name;
+    fs::create_directories(at.parent_path());
+    if (kind == SYMBOLIC) {
+        fs::create_symlink(fs::path(s.dir + "/" + target).lexically_relative(at.parent_path()), at);
+    } else {
+        fs::create_hard_link(s.dir + "/" + target, at);
+    }
+}
+
+// A file nobody converts, in a directory of its own.
+std::string Notes(Scene& s) {
+    fs::create_directories(s.dir + "/keep");
+    WriteFileBytes(s.dir + "/keep/notes.txt", "notes of my own\n");
+    s.untouched.push_back(s.dir + "/keep/notes.txt");
+    return "keep/notes.txt";
+}
+
+template <LinkKind kind>
+void LogIsTheSource(Scene& s, Plain plain, Big) {
+    Write(s, "plain.ps", plain);
+    LinkName(s, kind, "plain.ps", "log.txt");
+}
+
+template <LinkKind kind>
+void LogOptionIsTheSource(Scene& s, Plain plain, Big) {
+    Write(s, "plain.ps", plain);
+    LinkName(s, kind, "plain.ps", "logs/batch.log");
+    s.args = {"--log", s.dir + "/logs/batch.log", s.source};
+}
+
+// A link to any other file is replaced by the log: the file it led to stays as it was.
+template <LinkKind kind>
+void LogIsAnotherFile(Scene& s, Plain plain, Big) {
+    Write(s, "plain.ps", plain);
+    LinkName(s, kind, Notes(s), "log.txt");
+}
+
+// `other.ps` has the name EXTENSION of its output made another name of plain.ps.
+template <LinkKind kind>
+void OutputIsAnotherSource(Scene& s, Plain plain, const std::string& option,
+                           const std::string& extension) {
+    Write(s, "plain.ps", plain);
+    WriteFileBytes(s.dir + "/other.ps", plain);
+    LinkName(s, kind, "plain.ps", "other." + extension);
+    s.args = {s.source, s.dir + "/other.ps"};
+    if (!option.empty()) {
+        s.args.insert(s.args.begin(), option);
+    }
+}
+
+const char kOtherTableRefused[] =
+    "zelk: DIR/other.ps: Error with output file. (its table would replace DIR/plain.ps, a file "
+    "of this batch)";
 
 const Row kRows[] = {
     {"the plain plot", [](Scene& s, Plain plain, Big) { Write(s, "plain.ps", plain); }, 0, kSuccess,
@@ -580,6 +646,56 @@ const Row kRows[] = {
      },
      1, kOutputError,
      "zelk: PATH: Error with output file. (the table is being written by another batch)", false},
+
+    // ---- links under an output's name ----
+    {"log.txt, a symbolic link to the source", LogIsTheSource<SYMBOLIC>, 1, kLogRefused,
+     "zelk: cannot write the batch log DIR/log.txt: it is one of the files to convert", true},
+    {"log.txt, a hard link to the source", LogIsTheSource<HARD>, 1, kLogRefused,
+     "zelk: cannot write the batch log DIR/log.txt: it is one of the files to convert", true},
+    {"--log, a symbolic link to the source", LogOptionIsTheSource<SYMBOLIC>, 1, kLogRefused,
+     "zelk: cannot write the batch log DIR/logs/batch.log: it is one of the files to convert",
+     true},
+    {"--log, a hard link to the source", LogOptionIsTheSource<HARD>, 1, kLogRefused,
+     "zelk: cannot write the batch log DIR/logs/batch.log: it is one of the files to convert",
+     true},
+    {"log.txt, a symbolic link to a file not converted", LogIsAnotherFile<SYMBOLIC>, 0, kSuccess,
+     "", true},
+    {"log.txt, a hard link to a file not converted", LogIsAnotherFile<HARD>, 0, kSuccess, "", true},
+    // Nothing is made where the link points.
+    {"log.txt, a symbolic link to no file",
+     [](Scene& s, Plain plain, Big) {
+         Write(s, "plain.ps", plain);
+         LinkName(s, SYMBOLIC, "made.txt", "log.txt");
+     },
+     0, kSuccess, "", true},
+    {"a table's name, a symbolic link to another source",
+     [](Scene& s, Plain plain, Big) { OutputIsAnotherSource<SYMBOLIC>(s, plain, "", "txt"); }, 1,
+     kSuccess, kOtherTableRefused, true},
+    {"a table's name, a hard link to another source",
+     [](Scene& s, Plain plain, Big) { OutputIsAnotherSource<HARD>(s, plain, "", "txt"); }, 1,
+     kSuccess, kOtherTableRefused, true},
+    {"a CSV table's name, a symbolic link to another source",
+     [](Scene& s, Plain plain, Big) {
+         OutputIsAnotherSource<SYMBOLIC>(s, plain, "--csv", "csv");
+         s.made = {"plain.csv"};
+     },
+     1, kSuccess, kOtherTableRefused, false},
+    {"a picture's name, a hard link to another source",
+     [](Scene& s, Plain plain, Big) {
+         OutputIsAnotherSource<HARD>(s, plain, "--svg", "svg");
+         s.made = {"plain.svg", "other.txt"};
+     },
+     1, kSuccess,
+     "zelk: DIR/other.ps: the picture was not drawn: it would replace DIR/plain.ps, a file of "
+     "this batch",
+     true},
+    // The table replaces the link; the file it led to stays.
+    {"a table's name, a symbolic link to a file not converted",
+     [](Scene& s, Plain plain, Big) {
+         Write(s, "plain.ps", plain);
+         LinkName(s, SYMBOLIC, Notes(s), "plain.txt");
+     },
+     0, kSuccess, "", true},
 };
 
 // The inputs too big to make per row, made once in TMPDIR.
@@ -678,6 +794,11 @@ TEST(HostileInputs, EachEndsAsItShouldAndLeavesNothingBehind) {
         const uint64_t fingerprint = Fingerprint(s.source);
         const std::set<std::string> tmpBefore = NamesIn(s.tmpdir);
 
+        std::vector<uint64_t> untouched;
+        for (const std::string& file : s.untouched) {
+            untouched.push_back(Fingerprint(file));
+        }
+
         const Outcome run = RunZelk(s.args.empty() ? std::vector<std::string>{s.source} : s.args,
                                     s.tmpdir, io.file("stderr"), s.held);
         if (s.lockedFd >= 0) {
@@ -685,11 +806,14 @@ TEST(HostileInputs, EachEndsAsItShouldAndLeavesNothingBehind) {
         }
 
         EXPECT_EQ(run.status, row.status) << run.err;
-        EXPECT_EQ(run.err.substr(0, run.err.find('\n')), Replaced(row.err, "PATH", s.source));
+        EXPECT_EQ(run.err.substr(0, run.err.find('\n')),
+                  Replaced(Replaced(row.err, "PATH", s.source), "DIR", s.dir));
         const std::string log = ReadFileBytes(s.dir + "/log.txt");
         const std::vector<std::string> block = BlockLines(log, s.name);
         if (row.line == kNoLog) {
             EXPECT_FALSE(FileExists(s.dir + "/log.txt"));
+        } else if (row.line == kLogRefused) {
+            EXPECT_EQ(log.find("DIRECTORY: "), std::string::npos) << log;  // none was written
         } else if (row.line == kRefused) {
             EXPECT_EQ(log.find("INPUT : "), std::string::npos) << log;
             EXPECT_NE(log.find(std::string(kNameError) + "\r\n"), std::string::npos) << log;
@@ -704,6 +828,9 @@ TEST(HostileInputs, EachEndsAsItShouldAndLeavesNothingBehind) {
 
         if (!s.changesSource) {
             EXPECT_EQ(Fingerprint(s.source), fingerprint) << "the source changed";
+        }
+        for (std::size_t i = 0; i < untouched.size(); ++i) {
+            EXPECT_EQ(Fingerprint(s.untouched[i]), untouched[i]) << s.untouched[i] << " changed";
         }
         EXPECT_EQ(NamesIn(s.tmpdir), tmpBefore) << "files were left in TMPDIR";
         std::set<std::string> expected = before;
@@ -721,9 +848,10 @@ TEST(HostileInputs, EachEndsAsItShouldAndLeavesNothingBehind) {
             ASSERT_FALSE(plainTable.empty()) << "the plain plot's row comes first";
             ExpectYValuesRaised(ReadFileBytes(table), plainTable, row.yPowersUp);
         }
-        if (sourceDir == s.dir && row.line != kNoLog) {
+        if (sourceDir == s.dir && row.line != kNoLog && row.line != kLogRefused) {
             expected.insert("log.txt");
         }
+        expected.insert(s.made.begin(), s.made.end());
         EXPECT_EQ(NamesIn(sourceDir), expected) << "no partial table, nothing else left";
         Release(sourceDir);
         Release(s.tmpdir);
