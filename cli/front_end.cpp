@@ -3,6 +3,8 @@
 #include "cli/front_end.h"
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>  // strerror
 #include <string>
 #include <vector>
 
@@ -28,6 +30,16 @@ struct Terminal {
 Terminal terminal;
 
 std::atomic<int> ending{0};  // the first ending's exit status; 0 while none
+// The system's error number of the first failed write of the log to standard output; 0 while
+// none, -1 for a failure the system gave no number for. Written on the worker thread.
+std::atomic<int> outputError{0};
+
+void NoteOutputError(std::FILE* out) {
+    if (std::ferror(out)) {
+        int none = 0;
+        outputError.compare_exchange_strong(none, errno != 0 ? errno : -1);
+    }
+}
 std::atomic<int> exitStatus{CLI_EXIT_FAILED};
 
 // The batch's control handles are the addresses of these: one per ProgressControl.
@@ -87,7 +99,9 @@ int NoMenuItem(MenuHandle, int, int) {
 // The log is printed unless it could not be written: its failure has been named instead.
 int TerminalShowTextFile(WindowHandle, const char* path) {
     if (!terminal.options.quiet && !terminal.logFailed) {
+        errno = 0;
         PrintTextFile(path, terminal.out);
+        NoteOutputError(terminal.out);
     }
     return 0;
 }
@@ -167,4 +181,25 @@ int EndingRequested() {
 
 int BatchExitStatus() {
     return exitStatus.load(std::memory_order_acquire);
+}
+
+int CloseStandardOutput(int status) {
+    errno = 0;
+    if (std::fflush(stdout) != 0) {
+        NoteOutputError(stdout);
+    }
+    errno = 0;
+    // A closed standard output that nothing was written to is no error: the flush above met
+    // anything that was.
+    if (std::fclose(stdout) != 0 && errno != EBADF) {
+        int none = 0;
+        outputError.compare_exchange_strong(none, errno != 0 ? errno : -1);
+    }
+    const int error = outputError.load();
+    if (error == 0) {
+        return status;
+    }
+    std::fprintf(stderr, "zelk: write error%s%s\n", error > 0 ? ": " : "",
+                 error > 0 ? std::strerror(error) : "");
+    return status == CLI_EXIT_CONVERTED ? CLI_EXIT_FAILED : status;
 }

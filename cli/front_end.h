@@ -27,3 +27,9 @@ int EndingRequested();  // 1 once an ending has been asked for
 
 // The program's exit status, once the batch's last call has been made.
 int BatchExitStatus();
+
+// Ends the program's writing to standard output, as GNU tools do: flushes and closes it, and
+// when a write to it failed (the log printed to a full disk, say) names the error on standard
+// error ("zelk: write error: REASON"). Returns the exit status: `status`, or CLI_EXIT_FAILED
+// where a write error ends a run that would have ended with CLI_EXIT_CONVERTED.
+int CloseStandardOutput(int status);

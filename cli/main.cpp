@@ -37,10 +37,10 @@ int main(int argc, char** argv) {
             return UsageError(error);
         case CLI_HELP:
             std::fputs(CliHelp, stdout);
-            return CLI_EXIT_CONVERTED;
+            return CloseStandardOutput(CLI_EXIT_CONVERTED);
         case CLI_VERSION:
             std::fputs("zelk " ZELK_VERSION "\n", stdout);
-            return CLI_EXIT_CONVERTED;
+            return CloseStandardOutput(CLI_EXIT_CONVERTED);
         case CLI_RUN:
             break;
     }
@@ -86,5 +86,5 @@ int main(int argc, char** argv) {
     }
     // The worker has let go of every global of the program once it raises the end.
     WaitForBatchEnd();
-    return BatchExitStatus();
+    return CloseStandardOutput(BatchExitStatus());
 }

@@ -52,24 +52,30 @@ struct Launch {
     std::string cwd = {};            // empty: the test's own
     std::string tmpdir = {};         // TMPDIR of the program; empty: the test's own
     int errFd = -1;                  // standard error goes here when given, else into a file
-    int outFd = -1;                  // standard output likewise
+    int outFd = -1;                  // standard output likewise; kClosed: none at all
     std::string columns = {};        // COLUMNS of the program; empty: none
     HeldConversion* hold = nullptr;  // given: the test build, holding a conversion there
 };
+
+constexpr int kClosed = -2;  // Launch::outFd of a program started with standard output closed
 
 // Starts build/zelk with its standard output (and error) sent to files in `io`.
 pid_t Start(const Launch& launch, const TempDir& io) {
     const std::string outPath = io.file("stdout"), errPath = io.file("stderr");
     const pid_t pid = fork();
     if (pid == 0) {
-        const int out = launch.outFd >= 0
+        const int out = launch.outFd != -1
                             ? launch.outFd
                             : open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int err = launch.errFd >= 0
                             ? launch.errFd
                             : open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(out, 1);
         dup2(err, 2);
+        if (launch.outFd == kClosed) {
+            close(1);
+        } else {
+            dup2(out, 1);
+        }
         if (!launch.cwd.empty() && chdir(launch.cwd.c_str()) != 0) {
             _exit(99);
         }
@@ -770,6 +776,51 @@ TEST_F(ZelkProgram, ALogInAReadOnlyDirectoryIsNamedAndTheTablesAreWrittenAllTheS
     ASSERT_EQ(chmod((root + "readonly").c_str(), 0555), 0);
     ExpectLogFailure(source, root + "readonly/log.txt", "Permission denied");
     chmod((root + "readonly").c_str(), 0755);
+}
+
+// A standard output that cannot be written is named, and fails a run that would succeed; one
+// that nothing is written to is no error.
+TEST_F(ZelkProgram, AWriteErrorOnStandardOutputIsNamedAndFailsTheRun) {
+    const int full = open("/dev/full", O_WRONLY);
+    ASSERT_GE(full, 0);
+    const std::string noSpace = "zelk: write error: No space left on device\n";
+    const std::string closed = "zelk: write error: Bad file descriptor\n";
+    const std::string notAPlot =
+        "zelk: text.ps: Either file format is not compatible, or source file has problem.\n";
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;  // from the root
+        int out;
+        int status;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"the log, to a full disk", {"a.ps"}, full, 1, noSpace},
+        {"the log, to no standard output", {"a.ps"}, kClosed, 1, closed},
+        {"the help, to a full disk", {"--help"}, full, 1, noSpace},
+        {"the version, to no standard output", {"-V"}, kClosed, 1, closed},
+        {"a failed batch's log: its status stays",
+         {"a.ps", "text.ps"},
+         full,
+         1,
+         notAPlot + noSpace},
+        {"nothing, to a full disk", {"-q", "a.ps"}, full, 0, ""},
+        {"nothing, to no standard output", {"-q", "a.ps"}, kClosed, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(root + "log.txt");
+        Launch launch{c.args, root};
+        launch.outFd = c.out;
+        const Outcome run = Zelk(launch);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.err, c.err);
+        if (c.args.back() == "a.ps") {  // the batch's files are all written all the same
+            EXPECT_NE(ReadFileBytes(root + "log.txt").find("1 out of 1 (100%)"), std::string::npos);
+            EXPECT_EQ(ReadFileBytes(root + "a.txt"), TableOf(root + "a.ps", FORMAT_XYYY));
+        }
+    }
+    close(full);
 }
 
 TEST_F(ZelkProgram, TheDiagnosticLinesArePrintedOnlyWhenVerbose) {

@@ -52,10 +52,12 @@ struct Outcome {
     std::string err;
 };
 
-// Runs zelk -q ARGS with TMPDIR set to `tmpdir`; standard error is kept in `errPath`. Given
-// `variables` ("NAME=value" each), the test build runs, with them set.
+// Runs zelk ARGS (-q ARGS when `quiet`) with TMPDIR set to `tmpdir`; standard output goes to
+// `outPath`, standard error is kept in `errPath`. Given `variables` ("NAME=value" each), the
+// test build runs, with them set.
 Outcome RunZelk(const std::vector<std::string>& args, const std::string& tmpdir,
-                const std::string& errPath, const std::vector<std::string>& variables = {}) {
+                const std::string& errPath, const std::string& outPath, bool quiet,
+                const std::vector<std::string>& variables) {
     const std::string& program = variables.empty() ? kZelk : kZelkHeld;
     std::vector<std::string> env = {"TMPDIR=" + tmpdir};
     env.insert(env.end(), variables.begin(), variables.end());
@@ -64,7 +66,10 @@ Outcome RunZelk(const std::vector<std::string>& args, const std::string& tmpdir,
             env.push_back(*e);
         }
     }
-    std::vector<char*> envp, argv = {const_cast<char*>(program.c_str()), const_cast<char*>("-q")};
+    std::vector<char*> envp, argv = {const_cast<char*>(program.c_str())};
+    if (quiet) {
+        argv.push_back(const_cast<char*>("-q"));
+    }
     for (std::string& e : env) {
         envp.push_back(&e[0]);
     }
@@ -77,7 +82,7 @@ Outcome RunZelk(const std::vector<std::string>& args, const std::string& tmpdir,
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
     posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&files, 1, outPath.c_str(), O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&files, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
     pid_t pid = -1;
@@ -316,6 +321,8 @@ struct Scene {
     std::vector<std::string> held;       // given: the test build runs, with these variables set
     bool changesSource = false;          // the row itself changes the source while it is read
     int lockedFd = -1;                   // a file this test holds as another batch would, if any
+    std::string out = "/dev/null";       // where standard output goes
+    bool quiet = true;                   // -q: the log is not printed
     std::vector<std::string> untouched;  // other files whose bytes the run must leave alone
     std::vector<std::string> made;       // names the run adds beside the source besides its
                                          // table and log
@@ -376,7 +383,7 @@ void AfterPlain(Scene& s, const std::string& plain, const std::string& sub) {
 using Big = const std::string&;
 using Plain = const std::string&;
 
-// ---- links under an output's name ----
+// ---- links under an output's name, and a standard output that cannot be written ----
 
 enum LinkKind { SYMBOLIC, HARD };
 
@@ -647,7 +654,7 @@ const Row kRows[] = {
      1, kOutputError,
      "zelk: PATH: Error with output file. (the table is being written by another batch)", false},
 
-    // ---- links under an output's name ----
+    // ---- links under an output's name; a standard output that cannot be written ----
     {"log.txt, a symbolic link to the source", LogIsTheSource<SYMBOLIC>, 1, kLogRefused,
      "zelk: cannot write the batch log DIR/log.txt: it is one of the files to convert", true},
     {"log.txt, a hard link to the source", LogIsTheSource<HARD>, 1, kLogRefused,
@@ -696,6 +703,13 @@ const Row kRows[] = {
          LinkName(s, SYMBOLIC, Notes(s), "plain.txt");
      },
      0, kSuccess, "", true},
+    {"a standard output that cannot be written",
+     [](Scene& s, Plain plain, Big) {
+         Write(s, "plain.ps", plain);
+         s.out = "/dev/full";
+         s.quiet = false;
+     },
+     1, kSuccess, "zelk: write error: No space left on device", true},
 };
 
 // The inputs too big to make per row, made once in TMPDIR.
@@ -800,7 +814,7 @@ TEST(HostileInputs, EachEndsAsItShouldAndLeavesNothingBehind) {
         }
 
         const Outcome run = RunZelk(s.args.empty() ? std::vector<std::string>{s.source} : s.args,
-                                    s.tmpdir, io.file("stderr"), s.held);
+                                    s.tmpdir, io.file("stderr"), s.out, s.quiet, s.held);
         if (s.lockedFd >= 0) {
             close(s.lockedFd);
         }
