@@ -230,12 +230,19 @@ LogLock my_LockLog(const char* path) {
     if (file == INVALID_HANDLE_VALUE) {
         return LOG_UNLOCKABLE;
     }
-    if (LockFarByte(file)) {
-        return LOG_LOCKED;
+    if (!LockFarByte(file)) {
+        const bool held = GetLastError() == ERROR_LOCK_VIOLATION;
+        CloseHandle(file);
+        return held ? LOG_IN_USE : LOG_UNLOCKABLE;
     }
-    const bool held = GetLastError() == ERROR_LOCK_VIOLATION;
-    CloseHandle(file);
-    return held ? LOG_IN_USE : LOG_UNLOCKABLE;
+    // A file with other names too is replaced by my_OpenLog, which the system refuses while
+    // any handle holds the file: the log's own file takes the lock from its making on.
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileInformationByHandle(file, &info) && info.nNumberOfLinks > 1) {
+        CloseHandle(file);  // the lock goes with it
+        return LOG_UNLOCKABLE;
+    }
+    return LOG_LOCKED;
 }
 
 // The hold is an open of the final file that lets nobody else open it, as my_OpenExclusive's
