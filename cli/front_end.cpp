@@ -183,6 +183,13 @@ int BatchExitStatus() {
     return exitStatus.load(std::memory_order_acquire);
 }
 
+void PrintToStandardOutput(const char* text) {
+    errno = 0;
+    std::fputs(text, stdout);
+    std::fflush(stdout);
+    NoteOutputError(stdout);
+}
+
 int CloseStandardOutput(int status) {
     errno = 0;
     if (std::fflush(stdout) != 0) {

@@ -28,6 +28,10 @@ int EndingRequested();  // 1 once an ending has been asked for
 // The program's exit status, once the batch's last call has been made.
 int BatchExitStatus();
 
+// Writes the text to standard output at once, and notes a failure with the system's reason for
+// CloseStandardOutput (the help and the version go this way).
+void PrintToStandardOutput(const char* text);
+
 // Ends the program's writing to standard output, as GNU tools do: flushes and closes it, and
 // when a write to it failed (the log printed to a full disk, say) names the error on standard
 // error ("zelk: write error: REASON"). Returns the exit status: `status`, or CLI_EXIT_FAILED

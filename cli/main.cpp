@@ -1,6 +1,6 @@
 // zelk: the terminal program. Converts the files named on the command line in one batch, with
 // progress bars on a terminal, Ctrl-C as the Abort button and the log printed at the end.
-#include <cstdio>  // fputs, fprintf, stderr, stdout
+#include <cstdio>  // fprintf, stderr
 #include <string>
 #include <vector>
 
@@ -36,10 +36,10 @@ int main(int argc, char** argv) {
         case CLI_USAGE_ERROR:
             return UsageError(error);
         case CLI_HELP:
-            std::fputs(CliHelp, stdout);
+            PrintToStandardOutput(CliHelp);
             return CloseStandardOutput(CLI_EXIT_CONVERTED);
         case CLI_VERSION:
-            std::fputs("zelk " ZELK_VERSION "\n", stdout);
+            PrintToStandardOutput("zelk " ZELK_VERSION "\n");
             return CloseStandardOutput(CLI_EXIT_CONVERTED);
         case CLI_RUN:
             break;
