@@ -6,12 +6,14 @@
 
 #include "cli/options.h"
 #include "cli/progress.h"
+#include "support/message_text.h"  // kConsoleFatalStatus
 
 enum CliExit {
-    CLI_EXIT_CONVERTED = 0,     // every file converted and the log written
-    CLI_EXIT_FAILED = 1,        // a file failed, or the log could not be written
-    CLI_EXIT_USAGE = 2,         // a bad command line
-    CLI_EXIT_INTERRUPTED = 130  // aborted, where no ending said otherwise (128 + SIGINT)
+    CLI_EXIT_CONVERTED = 0,                // every file converted and the log written
+    CLI_EXIT_FAILED = 1,                   // a file failed, or the log could not be written
+    CLI_EXIT_USAGE = 2,                    // a bad command line
+    CLI_EXIT_FATAL = kConsoleFatalStatus,  // a fatal error (no memory), said on standard error
+    CLI_EXIT_INTERRUPTED = 130             // aborted, where no ending said otherwise (128 + SIGINT)
 };
 
 // Installs the table and the batch controls for one batch run with `options`. `progress`

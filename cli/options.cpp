@@ -45,8 +45,9 @@ const char* const CliHelp = ZELK_USAGE
     "Ctrl-C aborts the batch: the file in progress stops and writes no table, and the log\n"
     "ends with the abort line. A second Ctrl-C, SIGTERM and SIGHUP abort the same way.\n"
     "\n"
-    "Exit status: 0 every file converted, 1 a file failed or the log could not be written,\n"
-    "2 usage error, 130 aborted by Ctrl-C (SIGINT), 143 by SIGTERM, 129 by SIGHUP.\n";
+    "Exit status: 0 every file converted, 1 a file failed, or the log or standard output\n"
+    "could not be written, 2 usage error, 3 a fatal error (out of memory), 130 aborted by\n"
+    "Ctrl-C (SIGINT), 143 by SIGTERM, 129 by SIGHUP.\n";
 
 namespace {
 

@@ -22,7 +22,8 @@
 #include "output/file_camp.h"
 #include "output/output_format.h"
 #include "support/abort_flag.h"
-#include "support/messages.h"  // SetFatalCleanup, my_FatalError
+#include "support/message_text.h"  // kConsoleFatalStatus
+#include "support/messages.h"      // SetFatalCleanup, my_FatalError
 #include "support/text_stream.h"
 #include "support/ui_seam.h"
 #include "tools/examples.h"  // WriteLargePlot
@@ -393,7 +394,7 @@ TEST(FatalEndTest, AFatalErrorRunsTheCleanupFirst) {
             SetFatalCleanup(WriteMarker);
             my_FatalError("Error while testing.");
         },
-        ::testing::ExitedWithCode(1), "Error while testing");
+        ::testing::ExitedWithCode(kConsoleFatalStatus), "Error while testing");
     EXPECT_EQ(ReadFileBytes(markerPath), "cleaned up");
 }
 

@@ -12,6 +12,7 @@
 #include "calibrate/calibration.h"
 #include "common/table_values.h"
 #include "support/heap_testing.h"  // SetHeapFailure
+#include "support/message_text.h"  // kConsoleFatalStatus
 #include "support/number_text.h"   // FormatReal: the text the table is written in
 
 namespace {
@@ -277,7 +278,8 @@ TEST(CalibrationTableDeathTest, PointerArrayGrowsInStepsOfTwenty) {
             SetHeapFailure(HEAP_FAILURE_NULL);
             table.AddPoint(1.0, 1.0);
         },
-        ::testing::ExitedWithCode(1), "heap-realloc\\(00000000, " + twenty + "\\)");
+        ::testing::ExitedWithCode(kConsoleFatalStatus),
+        "heap-realloc\\(00000000, " + twenty + "\\)");
     EXPECT_EXIT(
         {
             CalibrationTable table;
@@ -289,7 +291,8 @@ TEST(CalibrationTableDeathTest, PointerArrayGrowsInStepsOfTwenty) {
             std::fprintf(stderr, "%d held\n", static_cast<int>(table.Count()));
             table.AddPoint(100.0, 100.0);
         },
-        ::testing::ExitedWithCode(1), "^20 held\n.*heap-realloc\\([0-9A-F]{8}, " + forty + "\\)");
+        ::testing::ExitedWithCode(kConsoleFatalStatus),
+        "^20 held\n.*heap-realloc\\([0-9A-F]{8}, " + forty + "\\)");
 }
 
 TEST(AxisCalibrationTest, ValidOnlyWhenBothAxesHoldTwoLabels) {

@@ -55,6 +55,7 @@ struct Launch {
     int outFd = -1;                  // standard output likewise; kClosed: none at all
     std::string columns = {};        // COLUMNS of the program; empty: none
     HeldConversion* hold = nullptr;  // given: the test build, holding a conversion there
+    std::string heapFailure = {};    // ZELK_TEST_HEAP_FAILURE of the program; empty: none
 };
 
 constexpr int kClosed = -2;  // Launch::outFd of a program started with standard output closed
@@ -81,6 +82,9 @@ pid_t Start(const Launch& launch, const TempDir& io) {
         }
         if (!launch.tmpdir.empty()) {
             setenv("TMPDIR", launch.tmpdir.c_str(), 1);
+        }
+        if (!launch.heapFailure.empty()) {
+            setenv("ZELK_TEST_HEAP_FAILURE", launch.heapFailure.c_str(), 1);
         }
         if (launch.columns.empty()) {
             unsetenv("COLUMNS");
@@ -909,6 +913,30 @@ TEST_F(ZelkProgram, ASecondBatchOnTheSameLogConvertsNothingButOneWithItsOwnLogRu
 
     // Once the first has ended, its log is free again.
     EXPECT_EQ(Zelk({{"-q", root + "a.ps"}}).status, 0);
+}
+
+// A fatal error ends the terminal program with its own status and the message on standard
+// error, whatever else it was doing: nothing waits for a box.
+TEST_F(ZelkProgram, AFatalErrorIsSaidOnStandardErrorWithStatus3) {
+    struct Case {
+        const char* failure;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"raise", "ZELK: Exception in my_realloc\nProgram Terminates.\n"},
+        {"null", "ZELK: Memory allocation error.\n heap-realloc(00000000, " +
+                     std::to_string(5 * sizeof(char*)) + ")\nProgram Terminates.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failure);
+        Launch launch{{root + "a.ps"}};
+        launch.heapFailure = c.failure;
+        const Outcome run = Zelk(launch);
+        EXPECT_EQ(run.status, 3);
+        EXPECT_EQ(run.err, c.message);
+        EXPECT_EQ(run.out, "");
+        EXPECT_FALSE(FileExists(root + "a.txt"));
+    }
 }
 
 // A log.txt that is a symbolic link to a file of the user's is replaced by the log, which the

@@ -10,6 +10,7 @@
 
 #include "support/heap.h"
 #include "support/heap_testing.h"
+#include "support/message_text.h"  // kConsoleFatalStatus
 
 namespace {
 
@@ -107,20 +108,21 @@ TEST(PrivateHeapDeathTest, EachFailureEndsWithItsMessage) {
             SetHeapFailure(HEAP_FAILURE_NULL);
             my_malloc(1000);
         },
-        testing::ExitedWithCode(1),
+        testing::ExitedWithCode(kConsoleFatalStatus),
         testing::Eq("ZELK: Memory allocation error.\n malloc(1000)" + ending));
     EXPECT_EXIT(
         {
             SetHeapFailure(HEAP_FAILURE_RAISE);
             my_malloc(1000);
         },
-        testing::ExitedWithCode(1), testing::Eq("ZELK: Exception in my_malloc." + ending));
+        testing::ExitedWithCode(kConsoleFatalStatus),
+        testing::Eq("ZELK: Exception in my_malloc." + ending));
     EXPECT_EXIT(
         {
             SetHeapFailure(HEAP_FAILURE_NULL);
             my_realloc(block, 100);
         },
-        testing::ExitedWithCode(1),
+        testing::ExitedWithCode(kConsoleFatalStatus),
         testing::Eq("ZELK: Memory allocation error.\n heap-realloc(" + Hex8(block) + ", 100)" +
                     ending));
     EXPECT_EXIT(
@@ -128,19 +130,21 @@ TEST(PrivateHeapDeathTest, EachFailureEndsWithItsMessage) {
             SetHeapFailure(HEAP_FAILURE_NULL);
             my_realloc(nullptr, 64);
         },
-        testing::ExitedWithCode(1),
+        testing::ExitedWithCode(kConsoleFatalStatus),
         testing::Eq("ZELK: Memory allocation error.\n heap-realloc(00000000, 64)" + ending));
     EXPECT_EXIT(
         {
             SetHeapFailure(HEAP_FAILURE_RAISE);
             my_realloc(block, 100);
         },
-        testing::ExitedWithCode(1), testing::Eq("ZELK: Exception in my_realloc" + ending));
+        testing::ExitedWithCode(kConsoleFatalStatus),
+        testing::Eq("ZELK: Exception in my_realloc" + ending));
     EXPECT_EXIT(
         {
             SetHeapFailure(HEAP_FAILURE_RAISE);
             my_realloc(nullptr, 64);
         },
-        testing::ExitedWithCode(1), testing::Eq("ZELK: Exception in my_realloc" + ending));
+        testing::ExitedWithCode(kConsoleFatalStatus),
+        testing::Eq("ZELK: Exception in my_realloc" + ending));
     my_free(block);
 }

@@ -1,9 +1,10 @@
 // Fatal errors and message boxes without a window system: exact texts on standard error,
-// bounded formatting, exit status and the OK answer.
+// bounded formatting, exit status (kConsoleFatalStatus) and the OK answer.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "support/message_text.h"  // kConsoleFatalStatus
 #include "support/messages.h"
 
 namespace {
@@ -12,9 +13,9 @@ const std::string kEnding = "\nProgram Terminates.\n";
 
 }  // namespace
 
-TEST(FatalErrorDeathTest, WritesTheFormattedTextAndEndsWithStatus1) {
+TEST(FatalErrorDeathTest, WritesTheFormattedTextAndEndsWithTheConsoleFatalStatus) {
     EXPECT_EXIT(my_FatalError("Error %d in %s: %.2f", -7, "MainWndProc", 2.5),
-                testing::ExitedWithCode(1),
+                testing::ExitedWithCode(kConsoleFatalStatus),
                 testing::Eq("ZELK: Error -7 in MainWndProc: 2.50" + kEnding));
 }
 
@@ -26,7 +27,7 @@ TEST(FatalErrorDeathTest, LongTextsAreCutSoTheEndingStillFits) {
     };
     for (const Case& c : {Case{979, 979}, Case{980, 979}, Case{5000, 979}}) {
         const std::string text(c.length, 'x');
-        EXPECT_EXIT(my_FatalError("%s", text.c_str()), testing::ExitedWithCode(1),
+        EXPECT_EXIT(my_FatalError("%s", text.c_str()), testing::ExitedWithCode(kConsoleFatalStatus),
                     testing::Eq("ZELK: " + std::string(c.kept, 'x') + kEnding))
             << c.length;
     }

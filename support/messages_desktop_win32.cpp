@@ -1,4 +1,4 @@
-// Message boxes on Windows.
+// The fatal box and the message boxes of the Windows desktop program.
 #include <windows.h>
 
 #include "support/message_text.h"

@@ -1,4 +1,6 @@
-// Message boxes without a window system: the texts go to standard error.
+// The fatal text and the message boxes of a program without windows (every program on POSIX,
+// the console program on Windows): the texts go to standard error, where nothing waits for a
+// button that nobody may be there to press.
 #include <cstdio>   // fputs, fflush, stderr
 #include <cstdlib>  // _Exit
 
@@ -12,7 +14,7 @@ void ShowFatalText(const char* text) {
     std::fflush(stderr);
     // _Exit, not exit: the worker thread may end the process while the other thread runs, and
     // static destructors must not run under it.
-    std::_Exit(1);
+    std::_Exit(kConsoleFatalStatus);
 }
 
 // There is nobody to press a button; the box counts as closed with OK.
