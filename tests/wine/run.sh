@@ -557,5 +557,74 @@ usage_status=$?
 check "a usage error exits with 2 and says what Linux says" eval \
   '[ $usage_status = 2 ] && same_text "$work/zelkc.err" "$work/linux.usage"'
 
+echo "== zelkc.exe: links under an output's name, a fatal error, a full standard output"
+# Wine shows a Linux hard link as a file with two names and a symbolic link as the file it
+# leads to, with that file's identity: so a link to a source is seen for what it is, and so is
+# a hard link to any other file; a symbolic link to a file not converted is not (Wine gives no
+# sign of it), so that case is left to the Linux tests.
+links=$work/links
+fresh_links() { # a.ps and b.ps in an empty directory, and a file nobody converts
+  rm -rf "$links" && mkdir -p "$links" && cp "$example" "$links/a.ps" && cp "$example" "$links/b.ps" &&
+    echo "notes of my own" >"$links/notes"
+}
+source_kept() { same_bytes "$links/a.ps" "$example"; }
+log_refused() { # log_refused STATUS LOG: exit 1, the log named, the source and its table whole
+  [ "$1" = 1 ] || { echo "  exit status $1" && return 1; }
+  [ "$(lf_only "$work/zelkc.err")" = "zelk: cannot write the batch log $(winpath "$2"): it is one of the files to convert" ] ||
+    { echo "  said: $(lf_only "$work/zelkc.err")" && return 1; }
+  source_kept && same_bytes "$links/a.txt" "$work/xyyy/sample.txt"
+}
+fresh_links && ln -s a.ps "$links/log.txt"
+zelkc "$links" -q a.ps
+check "log.txt, a symbolic link to the source: not written, the source kept" log_refused $? "$links/log.txt"
+fresh_links && ln "$links/a.ps" "$links/log.txt"
+zelkc "$links" -q a.ps
+check "log.txt, a hard link to the source: not written, the source kept" log_refused $? "$links/log.txt"
+fresh_links && mkdir "$links/logs" && ln "$links/a.ps" "$links/logs/batch.log"
+zelkc "$links" -q --log "$(winpath "$links/logs/batch.log")" a.ps
+check "--log, a hard link to the source: not written, the source kept" log_refused $? "$links/logs/batch.log"
+fresh_links && ln "$links/notes" "$links/log.txt"
+zelkc "$links" -q a.ps
+links_status=$?
+check "log.txt, a hard link to another file: replaced by the log, the file kept" eval \
+  '[ $links_status = 0 ] && has_line "$links/log.txt" "1 out of 1 (100%) Successfully Converted." &&
+   [ "$(cat "$links/notes")" = "notes of my own" ]'
+fresh_links && ln -s a.ps "$links/b.txt"
+zelkc "$links" -q a.ps b.ps
+links_status=$?
+check "a table's name, a symbolic link to another source: refused, the source kept" eval \
+  '[ $links_status = 1 ] && [ "$(lf_only "$work/zelkc.err")" = "zelk: b.ps: Error with output file. (its table would replace $(winpath "$links")\\a.ps, a file of this batch)" ] &&
+   source_kept && [ -L "$links/b.txt" ]'
+
+# A fatal error of the private heap, through the terminal program's test seam; without a
+# display, where a box could only block.
+fresh_links
+(cd "$links" && ZELK_TEST_HEAP_FAILURE=raise DISPLAY= exec timeout 60 wine "$win/zelkc.exe" a.ps \
+  >"$work/zelkc.out" 2>"$work/zelkc.err")
+fatal_status=$?
+check "a fatal error under zelkc.exe: status 3, its text on standard error, no box, no table" eval \
+  '[ $fatal_status = 3 ] && [ "$(lf_only "$work/zelkc.err")" = "ZELK: Exception in my_realloc
+Program Terminates." ] && crlf_lines "$work/zelkc.err" && [ ! -e "$links/a.txt" ]'
+objdump=$(command -v i686-w64-mingw32-objdump || command -v x86_64-w64-mingw32-objdump || true)
+if [ -n "$objdump" ]; then
+  console_imports=$("$objdump" -p "$win/zelkc.exe")
+  desktop_imports=$("$objdump" -p "$win/zelk.exe")
+  check "zelkc.exe cannot show a box: it imports no MessageBoxA, zelk.exe does" eval \
+    '! grep -qw MessageBoxA <<<"$console_imports" && grep -qw MessageBoxA <<<"$desktop_imports"'
+fi
+
+# Wine hands a Linux /dev/full over as a file that takes no byte.
+fresh_links
+(cd "$links" && exec wine "$win/zelkc.exe" a.ps >/dev/full 2>"$work/zelkc.err")
+full_status=$?
+check "the log printed to a full device: named, status 1, the log and table written" eval \
+  '[ $full_status = 1 ] && [ "$(lf_only "$work/zelkc.err")" = "zelk: write error: No space left on device" ] &&
+   has_line "$links/log.txt" "1 out of 1 (100%) Successfully Converted." &&
+   same_bytes "$links/a.txt" "$work/xyyy/sample.txt"'
+(cd "$links" && exec wine "$win/zelkc.exe" --help >/dev/full 2>"$work/zelkc.err")
+full_status=$?
+check "the help printed to a full device: named, status 1" eval \
+  '[ $full_status = 1 ] && [ "$(lf_only "$work/zelkc.err")" = "zelk: write error: No space left on device" ]'
+
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
