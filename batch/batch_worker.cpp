@@ -14,7 +14,7 @@
 #include "output/output_format.h"  // FORMAT_XYYY, FORMAT_UNSCALE
 #include "support/abort_flag.h"
 #include "support/files.h"     // my_StartThread, my_ProtectSources
-#include "support/messages.h"  // my_MessageBox, my_FatalError
+#include "support/messages.h"  // my_MessageBox, my_FatalError, my_FatalExitStatus
 #include "support/paths.h"     // GetPathDirectory
 #include "support/text_stream.h"
 
@@ -161,7 +161,7 @@ int MainControl(FileSet* fs) {
     if (my_StartThread(WorkerRoutine, fs) == 0) {
         my_MessageBox(MainWindow, MB_WARNING_STYLE, "Program Termination Notification",
                       "Error while creating a thread in MainControl( FileSet * fs ).");
-        std::exit(1);
+        std::exit(my_FatalExitStatus());
     }
     return 1;
 }

@@ -5,7 +5,7 @@
 #include <cstring>  // strlen
 #include <string>
 
-#include "support/messages.h"  // my_MessageBox, MB_WARNING_STYLE
+#include "support/messages.h"  // my_MessageBox, MB_WARNING_STYLE, my_FatalExitStatus
 #include "support/ui_seam.h"   // MainWindow
 
 void PrintTextFile(const char* path, std::FILE* out) {
@@ -20,7 +20,8 @@ void PrintTextFile(const char* path, std::FILE* out) {
             my_MessageBox(MainWindow, MB_WARNING_STYLE, "Program Termination",
                           "Error in file handling.");
             std::fflush(nullptr);
-            std::_Exit(1);  // on the worker thread: no static destructors under the main thread
+            // On the worker thread: no static destructors under the main thread.
+            std::_Exit(my_FatalExitStatus());
         case VIEWER_READ:
             break;
     }

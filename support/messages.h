@@ -17,6 +17,11 @@ constexpr int ID_OK = 1;                           // the identifier of the OK b
 int my_MessageBox(WindowHandle owner, unsigned style, const char* caption, const char* format, ...)
     __attribute__((format(printf, 4, 5)));
 
+// The exit status of an error the program cannot survive (my_FatalError, and the boxes that
+// precede an exit): 1 for the desktop program, after its box; kConsoleFatalStatus for a program
+// without windows, whose text went to standard error. Chosen at link time with the boxes.
+int my_FatalExitStatus();
+
 // An internal consistency failure: writes the fixed message to standard error, exits with 1.
 [[noreturn]] void my_ConsistencyFailure(const char* message);
 

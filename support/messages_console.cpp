@@ -14,7 +14,11 @@ void ShowFatalText(const char* text) {
     std::fflush(stderr);
     // _Exit, not exit: the worker thread may end the process while the other thread runs, and
     // static destructors must not run under it.
-    std::_Exit(kConsoleFatalStatus);
+    std::_Exit(my_FatalExitStatus());
+}
+
+int my_FatalExitStatus() {
+    return kConsoleFatalStatus;
 }
 
 // There is nobody to press a button; the box counts as closed with OK.
