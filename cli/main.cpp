@@ -1,8 +1,6 @@
 // zelk: the terminal program. Converts the files named on the command line in one batch, with
 // progress bars on a terminal, Ctrl-C as the Abort button and the log printed at the end.
-#include <cstdio>   // fprintf, stderr
-#include <cstdlib>  // getenv
-#include <cstring>  // strcmp
+#include <cstdio>  // fprintf, stderr
 #include <string>
 #include <vector>
 
@@ -15,24 +13,11 @@
 #include "cli/wildcards.h"         // ArgumentPointers
 #include "output/output_format.h"  // FORMAT_CSV, FORMAT_SVG, FORMAT_UNSCALE
 #include "support/abort_flag.h"
-#include "support/files.h"         // my_LockLog
-#include "support/heap_testing.h"  // SetHeapFailure, for the tests of fatal errors
-#include "support/messages.h"      // my_FatalError
-#include "support/sync.h"          // my_ProcessorCount
+#include "support/files.h"     // my_LockLog
+#include "support/messages.h"  // my_FatalError
+#include "support/sync.h"      // my_ProcessorCount
 
 namespace {
-
-// The tests of whole programs reach the fatal error of an exhausted heap through the
-// environment: ZELK_TEST_HEAP_FAILURE=null makes every request of the private heap give no
-// block, =raise makes it raise, as a platform heap may.
-void TakeHeapFailureFromEnvironment() {
-    const char* failure = std::getenv("ZELK_TEST_HEAP_FAILURE");
-    if (failure != nullptr && std::strcmp(failure, "null") == 0) {
-        SetHeapFailure(HEAP_FAILURE_NULL);
-    } else if (failure != nullptr && std::strcmp(failure, "raise") == 0) {
-        SetHeapFailure(HEAP_FAILURE_RAISE);
-    }
-}
 
 int UsageError(const std::string& message) {
     std::fprintf(stderr, "zelk: %s\n%s%s", message.c_str(), CliUsage, CliTryHelp);
@@ -63,7 +48,6 @@ int main(int argc, char** argv) {
     // Every ending from here on aborts the batch and lets it clean up behind itself.
     InstallEndingHandler(RequestEnding);
 
-    TakeHeapFailureFromEnvironment();
     // The layout alone is the program's setting; the other bits go with this batch.
     CurrentOutputFormat = options.format;
     FileSet* set =

@@ -14,3 +14,11 @@ add_executable(zelk_held ${CMAKE_SOURCE_DIR}/cli/main.cpp
 target_link_libraries(zelk_held PRIVATE zelk_cli)
 set_target_properties(zelk_held PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 add_dependencies(test_cli_program zelk_held)
+
+# The fatal errors' test build: the program with test points that make the private heap fail
+# once a conversion's passes begin (tests/seams/heap_failure_points.cpp).
+add_executable(zelk_fatal ${CMAKE_SOURCE_DIR}/cli/main.cpp
+                          ${CMAKE_CURRENT_SOURCE_DIR}/seams/heap_failure_points.cpp)
+target_link_libraries(zelk_fatal PRIVATE zelk_cli)
+set_target_properties(zelk_fatal PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+add_dependencies(test_cli_program zelk_fatal)

@@ -37,6 +37,8 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string kZelk = std::string(ZELK_BINARY_DIR) + "/zelk";
+// The fatal errors' test build: its private heap fails once a conversion's passes begin.
+const std::string kZelkFatal = std::string(ZELK_BINARY_DIR) + "/zelk_fatal";
 const std::string kUsage = CliUsage;
 // What a usage error ends with: the synopsis and where to read more.
 const std::string kUsageEnd = kUsage + CliTryHelp;
@@ -55,7 +57,7 @@ struct Launch {
     int outFd = -1;                  // standard output likewise; kClosed: none at all
     std::string columns = {};        // COLUMNS of the program; empty: none
     HeldConversion* hold = nullptr;  // given: the test build, holding a conversion there
-    std::string heapFailure = {};    // ZELK_TEST_HEAP_FAILURE of the program; empty: none
+    std::string heapFailure = {};    // given: the fatal errors' test build, its heap failing so
 };
 
 constexpr int kClosed = -2;  // Launch::outFd of a program started with standard output closed
@@ -91,7 +93,9 @@ pid_t Start(const Launch& launch, const TempDir& io) {
         } else {
             setenv("COLUMNS", launch.columns.c_str(), 1);
         }
-        const std::string& program = launch.hold != nullptr ? kZelkHeld : kZelk;
+        const std::string& program = launch.hold != nullptr        ? kZelkHeld
+                                     : !launch.heapFailure.empty() ? kZelkFatal
+                                                                   : kZelk;
         if (launch.hold != nullptr) {
             for (const std::string& variable : launch.hold->Environment()) {
                 putenv(strdup(variable.c_str()));
@@ -916,26 +920,32 @@ TEST_F(ZelkProgram, ASecondBatchOnTheSameLogConvertsNothingButOneWithItsOwnLogRu
 }
 
 // A fatal error ends the terminal program with its own status and the message on standard
-// error, whatever else it was doing: nothing waits for a box.
+// error, in the middle of a conversion, with its log written up to there: nothing waits for a
+// box. The heap fails in the fatal errors' test build once the file's passes begin.
 TEST_F(ZelkProgram, AFatalErrorIsSaidOnStandardErrorWithStatus3) {
     struct Case {
         const char* failure;
-        std::string message;
+        std::string begins;  // the message on standard error, up to the request's size
+        std::string ends;
     };
+    const std::string ending = "\nProgram Terminates.\n";
     const Case cases[] = {
-        {"raise", "ZELK: Exception in my_realloc\nProgram Terminates.\n"},
-        {"null", "ZELK: Memory allocation error.\n heap-realloc(00000000, " +
-                     std::to_string(5 * sizeof(char*)) + ")\nProgram Terminates.\n"},
+        {"raise", "ZELK: Exception in my_realloc" + ending, ""},
+        {"null", "ZELK: Memory allocation error.\n heap-realloc(00000000, ", ")" + ending},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.failure);
+        fs::remove(root + "log.txt");
         Launch launch{{root + "a.ps"}};
         launch.heapFailure = c.failure;
         const Outcome run = Zelk(launch);
         EXPECT_EQ(run.status, 3);
-        EXPECT_EQ(run.err, c.message);
+        EXPECT_EQ(run.err.substr(0, c.begins.size()), c.begins);
+        EXPECT_GE(run.err.size(), c.begins.size() + c.ends.size());
+        EXPECT_EQ(run.err.substr(run.err.size() - c.ends.size()), c.ends);
         EXPECT_EQ(run.out, "");
         EXPECT_FALSE(FileExists(root + "a.txt"));
+        EXPECT_EQ(ReadFileBytes(root + "log.txt"), LogHead(root) + InputLine("a.ps"));
     }
 }
 
@@ -946,8 +956,9 @@ TEST_F(ZelkProgram, ALogThatIsALinkIsReplacedAndHeldAgainstASecondBatch) {
     WriteFileBytes(root + "notes.txt", "my notes\n");
     fs::create_symlink("notes.txt", root + "log.txt");
     TempDir io;
-    const pid_t first = Start({files, "", temp}, io);
-    ASSERT_TRUE(WaitFor([&] { return HoldsCurveFiles(); }));  // its log is open
+    HeldConversion hold("passes", "big0.ps");  // by then its log is open
+    const pid_t first = Start({files, "", temp, -1, -1, {}, &hold}, io);
+    ASSERT_TRUE(hold.WaitUntilHeld());
 
     const Outcome refused = Zelk({{"-q", root + "a.ps"}});
     EXPECT_EQ(refused.status, 1);
@@ -955,6 +966,7 @@ TEST_F(ZelkProgram, ALogThatIsALinkIsReplacedAndHeldAgainstASecondBatch) {
               "zelk: " + root + "log.txt is in use by another batch; use --log FILE\n");
     EXPECT_FALSE(FileExists(root + "a.txt"));
 
+    hold.Release();
     const Outcome run = Finish(first, io);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(ReadFileBytes(root + "notes.txt"), "my notes\n");

@@ -4,10 +4,11 @@
 #
 #   tests/wine/run.sh WIN_BUILD NATIVE_BUILD [SHOTS_DIR]
 #
-# WIN_BUILD holds zelk.exe, zelkc.exe, help.txt, zelk_probe.exe and zelk_drop_test.exe (the
-# i686 cross-build); NATIVE_BUILD holds the terminal program zelk, whose tables, log and texts
-# the Windows programs must equal byte for byte, and zelk-plot, which writes the large plots. The windows are read
-# with zelk_probe.exe (texts, geometry, check marks); screenshots go to SHOTS_DIR when given.
+# WIN_BUILD holds zelk.exe, zelkc.exe, help.txt, zelk_probe.exe, zelk_drop_test.exe and
+# zelkc_fatal.exe (the i686 cross-build); NATIVE_BUILD holds the terminal program zelk, whose
+# tables, log and texts the Windows programs must equal byte for byte, and zelk-plot, which
+# writes the large plots. The windows are read with zelk_probe.exe (texts, geometry, check
+# marks); screenshots go to SHOTS_DIR when given.
 # The plot converted is examples/quartz-corundum.ps, or the file ZELK_WINE_EXAMPLE names.
 #
 # Runs its own Xvfb on a free display and a fresh Wine prefix whose programs share one Wine
@@ -42,7 +43,7 @@ for tool in wine wineboot wineserver Xvfb xdotool import; do
   command -v "$tool" >/dev/null || skip "$tool is not installed"
 done
 for f in "$win/zelk.exe" "$win/zelkc.exe" "$win/help.txt" "$win/zelk_probe.exe" \
-  "$win/zelk_drop_test.exe" "$native/zelk"; do
+  "$win/zelk_drop_test.exe" "$win/zelkc_fatal.exe" "$native/zelk"; do
   [ -e "$f" ] || skip "$f is missing (build it first)"
 done
 plotter=
@@ -596,13 +597,14 @@ check "a table's name, a symbolic link to another source: refused, the source ke
   '[ $links_status = 1 ] && [ "$(lf_only "$work/zelkc.err")" = "zelk: b.ps: Error with output file. (its table would replace $(winpath "$links")\\a.ps, a file of this batch)" ] &&
    source_kept && [ -L "$links/b.txt" ]'
 
-# A fatal error of the private heap, through the terminal program's test seam; without a
-# display, where a box could only block.
+# A fatal error of the private heap, in the console program's test build (zelkc.exe linked
+# with test points that make the heap raise once a file's passes begin); without a display,
+# where a box could only block.
 fresh_links
-(cd "$links" && ZELK_TEST_HEAP_FAILURE=raise DISPLAY= exec timeout 60 wine "$win/zelkc.exe" a.ps \
-  >"$work/zelkc.out" 2>"$work/zelkc.err")
+(cd "$links" && ZELK_TEST_HEAP_FAILURE=raise DISPLAY= exec timeout 60 wine "$win/zelkc_fatal.exe" \
+  a.ps >"$work/zelkc.out" 2>"$work/zelkc.err")
 fatal_status=$?
-check "a fatal error under zelkc.exe: status 3, its text on standard error, no box, no table" eval \
+check "a fatal error of the console program: status 3, its text on standard error, no box, no table" eval \
   '[ $fatal_status = 3 ] && [ "$(lf_only "$work/zelkc.err")" = "ZELK: Exception in my_realloc
 Program Terminates." ] && crlf_lines "$work/zelkc.err" && [ ! -e "$links/a.txt" ]'
 objdump=$(command -v i686-w64-mingw32-objdump || command -v x86_64-w64-mingw32-objdump || true)
