@@ -268,10 +268,10 @@ TEST(DifferenceCurveTest, TheCurveDrawnAroundTheZeroLineIsTheDifference) {
     // The calculated curve, high above the zero lines below; each curve starts at an X of its
     // own, so that its ends name it.
     const std::string calculated = ZigzagAbout(5000, 0, 900, 1000);
-    const int line = 2000;
+    constexpr int line = 2000;
     const std::string zeroLine = LevelSegment(1000, 9000, line);
     // A vertex 10 units below the zero line, and the five after it `above` units above it.
-    const auto OneBelowTheRestAbove = [line](int above) {
+    const auto OneBelowTheRestAbove = [](int above) {
         std::vector<P> points = {{1400, line - 10}};
         for (int x : {2000, 3000, 4000, 5000, 8600}) {
             points.push_back({x, line + above});
