@@ -1,9 +1,11 @@
 // The SVG picture of an output table, drawn from the table's own text.
 #include "output/svg_writer.h"
 
+#include <algorithm>  // max, min
 #include <cerrno>
+#include <cfloat>   // DBL_MAX, DBL_MIN
 #include <cmath>    // floor, ceil, log10, pow, llround, isfinite
-#include <cstdlib>  // atoi
+#include <cstdint>  // INT32_MAX
 #include <cstring>  // strerror, strlen
 #include <vector>
 
@@ -193,8 +195,14 @@ std::vector<Column> ReadHeader(const TableRows& rows, char separator) {
                 c.category = e->id;
             }
         }
+        // The number after the name, held at the largest int32_t once it would pass it: only
+        // a tick row's colour depends on it.
+        int32_t number = 0;
+        for (std::size_t i = digits; i < c.name.size(); ++i) {
+            number = number > (INT32_MAX - 9) / 10 ? INT32_MAX : number * 10 + (c.name[i] - '0');
+        }
         if (digits < c.name.size()) {
-            c.index = std::atoi(c.name.c_str() + digits) - 1;
+            c.index = number - 1;
         }
         columns.push_back(std::move(c));
     }
@@ -322,12 +330,15 @@ std::string EscapeXml(const std::string& text) {
 struct Scale {
     SvgAxis x, y;
     int64_t X(double v) const {
-        const double share = (v - x.Low()) / (x.High() - x.Low());
-        return std::llround((kSvgPlotLeft + share * (kSvgPlotRight - kSvgPlotLeft)) * 10.0);
+        return std::llround((kSvgPlotLeft + Share(x, v) * (kSvgPlotRight - kSvgPlotLeft)) * 10.0);
     }
     int64_t Y(double v) const {
-        const double share = (v - y.Low()) / (y.High() - y.Low());
-        return std::llround((kSvgPlotBottom - share * (kSvgPlotBottom - kSvgPlotTop)) * 10.0);
+        return std::llround((kSvgPlotBottom - Share(y, v) * (kSvgPlotBottom - kSvgPlotTop)) * 10.0);
+    }
+    // Where v lies from the axis's low end to its high end, from the halves of the values, so
+    // that an axis spanning more than the largest double still gives a finite share.
+    static double Share(const SvgAxis& axis, double v) {
+        return (v / 2.0 - axis.Low() / 2.0) / (axis.High() / 2.0 - axis.Low() / 2.0);
     }
 };
 
@@ -637,10 +648,13 @@ SvgAxis ChooseSvgAxis(double low, double high) {
         high = 1.0;
     } else if (low == high) {
         const double around = low == 0.0 ? 1.0 : std::fabs(low) * 0.05;
-        low -= around;
-        high += around;
+        low = std::max(low - around, -DBL_MAX);
+        high = std::min(high + around, DBL_MAX);
     }
-    const double raw = (high - low) / 8.0;
+    // An eighth of the span, from the eighths of the bounds so that it stays finite for any
+    // two doubles; at least the least normal double, so that a span too small for a double
+    // (two denormals, or one that leaves no room around it) still has a step.
+    const double raw = std::max(high / 8.0 - low / 8.0, DBL_MIN);
     const double power = std::pow(10.0, std::floor(std::log10(raw)));
     const double ratio = raw / power;
     const double step = (ratio <= 1.0   ? 1.0
@@ -652,6 +666,15 @@ SvgAxis ChooseSvgAxis(double low, double high) {
                  static_cast<int64_t>(std::ceil(high / step))};
     if (axis.last == axis.first) {
         ++axis.last;
+    }
+    // A bound rounded outwards past the largest double comes in by a step: the data beyond it
+    // are drawn outside the frame rather than nowhere. A step is at most a third of the span,
+    // so the axis keeps a step at least.
+    if (!std::isfinite(axis.Low())) {
+        ++axis.first;
+    }
+    if (!std::isfinite(axis.High())) {
+        --axis.last;
     }
     return axis;
 }

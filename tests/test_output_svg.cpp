@@ -4,9 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>  // DBL_MAX
 #include <cmath>
 #include <cstdio>   // snprintf
-#include <cstdlib>  // getenv, system
+#include <cstdlib>  // getenv, strtod, system
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -119,6 +120,33 @@ TEST(SvgAxis, TakesWholeStepsOfOneTwoOrFiveAroundTheData) {
     }
 }
 
+TEST(SvgAxis, StaysFiniteForAnyTwoDoubles) {
+    struct Case {
+        double low, high;
+        bool covers;  // whether the axis can reach past both, which the largest doubles cannot
+    };
+    const Case cases[] = {
+        {0.0, 4.94066e-324, true},           // a span too small for a double's step
+        {4.94066e-324, 4.94066e-324, true},  // one denormal: no room around it
+        {1e-310, 3e-310, true},
+        {-DBL_MAX, DBL_MAX, false},  // a span beyond the largest double
+        {-1e308, 1e308, true},
+        {DBL_MAX, DBL_MAX, false},
+        {-DBL_MAX, -DBL_MAX, false},
+    };
+    for (const Case& c : cases) {
+        const SvgAxis axis = ChooseSvgAxis(c.low, c.high);
+        EXPECT_TRUE(std::isfinite(axis.step) && axis.step > 0.0) << c.low << " " << c.high;
+        EXPECT_LT(axis.first, axis.last) << c.low << " " << c.high;
+        EXPECT_TRUE(std::isfinite(axis.Low()) && std::isfinite(axis.High()))
+            << c.low << " " << c.high;
+        if (c.covers) {
+            EXPECT_LE(axis.Low(), c.low);
+            EXPECT_GE(axis.High(), c.high);
+        }
+    }
+}
+
 TEST(SvgPicture, IsTheSameForEveryFormOfItsTable) {
     IFileCamp camp(CurveCategory);
     FillPlot(camp);
@@ -213,6 +241,44 @@ TEST(SvgPicture, StaysSmallForAPlotOfThreeHundredThousandPoints) {
     ASSERT_EQ(d.result, 1) << d.problem;
     EXPECT_EQ(Count(d.svg, "<path"), 1u + 3u + 3u);
     EXPECT_LT(d.svg.size(), 2u << 20) << "of a table of " << table.size() << " bytes";
+}
+
+TEST(SvgPicture, PlacesEveryPointNearTheFrameWhateverTheNumbers) {
+    struct Case {
+        const char* table;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"(X) \tEXP \r\n0\t1\r\n4.94066e-324\t2\r\n", "a span of X too small for a step"},
+        {"(X) \tEXP \r\n-1.79769e+308\t1\r\n1.79769e+308\t2\r\n", "a span of X past the doubles"},
+        {"X,THE\n1,1.79769e+308\n2,-1.79769e+308\n3,0\n", "a span of Y past the doubles"},
+        {"(X) \tEXP \r\n1.79769e+308\t1\r\n", "one X at the largest double"},
+        {"(X) \tREF2147483648 \r\n1\t1\r\n", "a column number past int32_t"},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        const Drawn d = Draw(c.table, "run1.ps", dir);
+        ASSERT_EQ(d.result, 1) << c.why << ": " << d.problem;
+        EXPECT_EQ(d.svg.substr(d.svg.size() - 7), "</svg>\n") << c.why;
+        EXPECT_EQ(d.svg.find("nan"), std::string::npos) << c.why;
+        EXPECT_EQ(d.svg.find("inf"), std::string::npos) << c.why;
+        // Every number of every path, in pixels: the picture's size is far beyond any.
+        for (std::size_t at = d.svg.find(" d=\""); at != std::string::npos;
+             at = d.svg.find(" d=\"", at + 1)) {
+            const char* p = d.svg.c_str() + at + 4;
+            while (*p != '"') {
+                char* end = nullptr;
+                const double v = std::strtod(p, &end);
+                if (end == p) {
+                    ++p;
+                    continue;
+                }
+                EXPECT_LE(std::fabs(v), 2.0 * kSvgWidth)
+                    << c.why << ": " << std::string(p, static_cast<std::size_t>(end - p));
+                p = end;
+            }
+        }
+    }
 }
 
 TEST(SvgPicture, SaysWhyItWasNotWrittenAndLeavesNoFile) {
