@@ -1,40 +1,66 @@
 #!/usr/bin/env bash
-# Runs both fuzz targets side by side for SECONDS each, from the seed corpus in fuzz/corpus.
+# Runs both fuzz targets side by side for SECONDS each.
 #   fuzz/run.sh BUILD_DIR SECONDS
-# BUILD_DIR is a build configured with CXX=clang++ -DZELK_FUZZ=ON, its targets built. What the
-# runs find is kept in BUILD_DIR/fuzz-run/: the grown corpus of each target (the next run goes
-# on from it) and, for a failure, the input that caused it. A failure ends the script non-zero
+# BUILD_DIR is a build configured with CXX=clang++ -DZELK_FUZZ=ON, its targets built.
+#
+# The seeds are the small plots of fuzz/corpus and GSAS's own plots from the folder
+# ZELK_GSAS_REAL names (else shared/gsas-real beside the source tree, when it is there), cut
+# here at every run to their first 16 KB: those plots stay outside the repository, and a
+# target mutates whole inputs, so a 200 KB plot runs a quarter as many executions a second.
+# Both targets take the dictionary of GSAS's drawing words, fuzz/gsas.dict. What the runs
+# find is kept in BUILD_DIR/fuzz-run/: the grown corpus of each target (the next run goes on
+# from it) and, for a failure, the input that caused it. A failure ends the script non-zero
 # after printing that input in base64 and how to replay it.
 set -uo pipefail
 build=$1
 seconds=$2
 here=$(cd "$(dirname "$0")" && pwd)
 work=$build/fuzz-run
+seeds=$work/seeds
+cut=16384
+targets=(fuzz_scan fuzz_convert)
 mkdir -p "$work/tmp"
+rm -rf "$seeds"
+mkdir -p "$seeds/plots"
+
+# GSAS's plots, as the tests find them: a folder named on purpose must be there.
+real=${ZELK_GSAS_REAL:-$(cd "$here/../.." && pwd)/shared/gsas-real}
+if [ -d "$real" ]; then
+  for plot in "$real"/*.PS "$real"/*.EPS; do
+    [ -e "$plot" ] && head -c $cut "$plot" >"$seeds/plots/real-$(basename "$plot")"
+  done
+  echo "seeds: $(ls "$seeds/plots" | wc -l) real GSAS plots from $real, cut to $cut bytes"
+elif [ -n "${ZELK_GSAS_REAL:-}" ]; then
+  echo "the real GSAS plots are missing: no directory $real (named by ZELK_GSAS_REAL)" >&2
+  exit 1
+else
+  echo "seeds: no real GSAS plots at $real (ZELK_GSAS_REAL may name the folder)"
+fi
 
 status=0
 pids=()
-for target in fuzz_scan fuzz_convert; do
+for target in "${targets[@]}"; do
   mkdir -p "$work/$target"
-  cp -n "$here"/corpus/* "$work/$target/"
   rm -f "$work/$target-"crash-* "$work/$target-"leak-* "$work/$target-"timeout-* \
         "$work/$target-"oom-*
-  # A private TMPDIR: fuzz_convert looks there for the temporary files a conversion leaves.
+  # New inputs go to the first directory only; the seeds stay as they are. A private TMPDIR:
+  # fuzz_convert looks there for the temporary files a conversion leaves.
   TMPDIR=$work/tmp "$build/fuzz/$target" -max_total_time="$seconds" -timeout=25 \
-    -print_final_stats=1 -artifact_prefix="$work/$target-" "$work/$target" \
-    >"$work/$target.log" 2>&1 &
+    -max_len=$cut -dict="$here/gsas.dict" -print_final_stats=1 -artifact_prefix="$work/$target-" \
+    "$work/$target" "$here/corpus" "$seeds/plots" >"$work/$target.log" 2>&1 &
   pids+=($!)
 done
 
 i=0
-for target in fuzz_scan fuzz_convert; do
+for target in "${targets[@]}"; do
   wait "${pids[$i]}"
   rc=$?
   i=$((i + 1))
   if [ $rc -eq 0 ]; then
     echo "$target: no failure in ${seconds} s;" \
       "$(grep -h -E '^stat::(number_of_executed_units|average_exec_per_sec)' "$work/$target.log" |
-         tr '\n' ' ')"
+         tr '\n' ' ')$(grep -h -o -E 'DONE +cov: [0-9]+ ft: [0-9]+' "$work/$target.log" |
+         sed -E 's/DONE +/ /')"
     continue
   fi
   status=1
@@ -44,7 +70,7 @@ for target in fuzz_scan fuzz_convert; do
     [ -e "$input" ] || continue
     echo "=== the input that failed ($(wc -c <"$input") bytes), in base64:"
     base64 -w 76 "$input"
-    echo "=== to replay it: base64 -d > input.ps, then $build/fuzz/$target input.ps"
+    echo "=== to replay it: base64 -d > input, then $build/fuzz/$target input"
   done
 done
 exit $status
