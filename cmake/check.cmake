@@ -4,7 +4,7 @@
 # 2. The whole test suite in three builds: Release with g++ in build/, AddressSanitizer +
 #    UndefinedBehaviorSanitizer with g++ in build-asan/, and ThreadSanitizer with clang in
 #    build-tsan/ (which is also the check that clang builds the project under -Werror).
-# 3. The two libFuzzer targets, built with clang in build-fuzz/ and run side by side for 60
+# 3. The three libFuzzer targets, built with clang in build-fuzz/ and run side by side for 60
 #    seconds each (fuzz/run.sh, which seeds them with the real GSAS plots that ZELK_GSAS_REAL
 #    names when they are there; ZELK_FUZZ_SECONDS in the environment changes the time).
 # 4. The Windows program cross-built with mingw-w64 in build-win32/ and its end-to-end tests
@@ -95,7 +95,9 @@ else()
   message(STATUS "=== build-fuzz (each target ${fuzz_seconds} s) ===")
   run(${CMAKE_COMMAND} -S . -B build-fuzz -DCMAKE_CXX_COMPILER=${clang_cxx} -DZELK_FUZZ=ON
       -DZELK_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo)
-  run(${CMAKE_COMMAND} --build build-fuzz -j ${jobs} --target fuzz_scan fuzz_convert)
+  # zelk writes the examples' tables that seed fuzz_picture.
+  run(${CMAKE_COMMAND} --build build-fuzz -j ${jobs} --target fuzz_scan fuzz_convert fuzz_picture
+      zelk)
   run(bash fuzz/run.sh build-fuzz ${fuzz_seconds})
 endif()
 

@@ -1,4 +1,4 @@
-// What both fuzz targets need around the code they drive: a private directory for the source
+// What the fuzz targets need around the code they drive: a private directory for the source
 // and the temporary files, whole-file reading and writing, and a failure that shows its cause.
 #pragma once
 

@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
-# Runs both fuzz targets side by side for SECONDS each.
+# Runs the three fuzz targets side by side for SECONDS each.
 #   fuzz/run.sh BUILD_DIR SECONDS
-# BUILD_DIR is a build configured with CXX=clang++ -DZELK_FUZZ=ON, its targets built.
+# BUILD_DIR is a build configured with CXX=clang++ -DZELK_FUZZ=ON, its targets and zelk built.
 #
-# The seeds are the small plots of fuzz/corpus and GSAS's own plots from the folder
-# ZELK_GSAS_REAL names (else shared/gsas-real beside the source tree, when it is there), cut
-# here at every run to their first 16 KB: those plots stay outside the repository, and a
-# target mutates whole inputs, so a 200 KB plot runs a quarter as many executions a second.
-# Both targets take the dictionary of GSAS's drawing words, fuzz/gsas.dict. What the runs
-# find is kept in BUILD_DIR/fuzz-run/: the grown corpus of each target (the next run goes on
-# from it) and, for a failure, the input that caused it. A failure ends the script non-zero
-# after printing that input in base64 and how to replay it.
+# The seeds, each cut to its first 16 KB (a target mutates whole inputs, and a 280 KB plot
+# runs a fifth as many executions a second), are made here at every run:
+#   fuzz_scan, fuzz_convert  the small plots of fuzz/corpus, and GSAS's own plots from the
+#                            folder ZELK_GSAS_REAL names (else shared/gsas-real beside the
+#                            source tree, when it is there); those stay outside the repository
+#   fuzz_picture             the tables of examples/*.ps in both layouts, tab-separated and
+#                            CSV, as the build's zelk writes them
+# with a dictionary of GSAS's drawing words (fuzz/gsas.dict) or of the tables' words
+# (fuzz/table.dict). What the runs find is kept in BUILD_DIR/fuzz-run/: the grown corpus of
+# each target (the next run goes on from it) and, for a failure, the input that caused it. A
+# failure ends the script non-zero after printing that input in base64 and how to replay it.
 set -uo pipefail
 build=$1
 seconds=$2
@@ -18,10 +21,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 work=$build/fuzz-run
 seeds=$work/seeds
 cut=16384
-targets=(fuzz_scan fuzz_convert)
+targets=(fuzz_scan fuzz_convert fuzz_picture)
 mkdir -p "$work/tmp"
 rm -rf "$seeds"
-mkdir -p "$seeds/plots"
+mkdir -p "$seeds/plots" "$seeds/tables" "$seeds/examples"
 
 # GSAS's plots, as the tests find them: a folder named on purpose must be there.
 real=${ZELK_GSAS_REAL:-$(cd "$here/../.." && pwd)/shared/gsas-real}
@@ -37,17 +40,43 @@ else
   echo "seeds: no real GSAS plots at $real (ZELK_GSAS_REAL may name the folder)"
 fi
 
+# The examples' tables in the four forms; the example that is no plot makes none.
+cp "$here"/../examples/*.ps "$seeds/examples/"
+for layout in xyyy xyxy; do
+  for ext in txt csv; do
+    options=(-q -f "$layout" --log "$seeds/log.txt")
+    [ "$ext" = csv ] && options+=(--csv)
+    "$build/zelk" "${options[@]}" "$seeds/examples/"*.ps 2>/dev/null
+    for table in "$seeds/examples/"*."$ext"; do
+      [ -e "$table" ] || continue
+      head -c $cut "$table" >"$seeds/tables/$(basename "$table" ".$ext")-$layout.$ext"
+      rm "$table"
+    done
+  done
+done
+if [ -z "$(ls "$seeds/tables")" ]; then
+  echo "the examples gave no table to seed fuzz_picture with (see $seeds/log.txt)" >&2
+  exit 1
+fi
+
 status=0
 pids=()
 for target in "${targets[@]}"; do
+  if [ "$target" = fuzz_picture ]; then
+    corpus=("$seeds/tables")
+    dict=$here/table.dict
+  else
+    corpus=("$here/corpus" "$seeds/plots")
+    dict=$here/gsas.dict
+  fi
   mkdir -p "$work/$target"
   rm -f "$work/$target-"crash-* "$work/$target-"leak-* "$work/$target-"timeout-* \
         "$work/$target-"oom-*
   # New inputs go to the first directory only; the seeds stay as they are. A private TMPDIR:
   # fuzz_convert looks there for the temporary files a conversion leaves.
   TMPDIR=$work/tmp "$build/fuzz/$target" -max_total_time="$seconds" -timeout=25 \
-    -max_len=$cut -dict="$here/gsas.dict" -print_final_stats=1 -artifact_prefix="$work/$target-" \
-    "$work/$target" "$here/corpus" "$seeds/plots" >"$work/$target.log" 2>&1 &
+    -max_len=$cut -dict="$dict" -print_final_stats=1 -artifact_prefix="$work/$target-" \
+    "$work/$target" "${corpus[@]}" >"$work/$target.log" 2>&1 &
   pids+=($!)
 done
 
