@@ -5,8 +5,8 @@
 #    UndefinedBehaviorSanitizer with g++ in build-asan/, and ThreadSanitizer with clang in
 #    build-tsan/ (which is also the check that clang builds the project under -Werror).
 # 3. The three libFuzzer targets, built with clang in build-fuzz/ and run side by side for 60
-#    seconds each (fuzz/run.sh, which seeds them with the real GSAS plots that ZELK_GSAS_REAL
-#    names when they are there; ZELK_FUZZ_SECONDS in the environment changes the time).
+#    seconds each (fuzz/run.sh, which seeds them with the real GSAS plots of ZELK_GSAS_REAL and
+#    ZELK_GSAS_REAL_2 where they are; ZELK_FUZZ_SECONDS in the environment changes the time).
 # 4. The Windows program cross-built with mingw-w64 in build-win32/ and its end-to-end tests
 #    under Wine.
 # Stages 3 and 4 need tools a developer's machine may lack (clang, Wine): then they are skipped

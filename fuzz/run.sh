@@ -6,8 +6,9 @@
 # The seeds, each cut to its first 16 KB (a target mutates whole inputs, and a 280 KB plot
 # runs a fifth as many executions a second), are made here at every run:
 #   fuzz_scan, fuzz_convert  the small plots of fuzz/corpus, and GSAS's own plots from the
-#                            folder ZELK_GSAS_REAL names (else shared/gsas-real beside the
-#                            source tree, when it is there); those stay outside the repository
+#                            folders ZELK_GSAS_REAL and ZELK_GSAS_REAL_2 name (else
+#                            shared/gsas-real beside the source tree and gsas-real-2 beside
+#                            that, where they are); those stay outside the repository
 #   fuzz_picture             the tables of examples/*.ps in both layouts, tab-separated and
 #                            CSV, as the build's zelk writes them
 # with a dictionary of GSAS's drawing words (fuzz/gsas.dict) or of the tables' words
@@ -26,19 +27,27 @@ mkdir -p "$work/tmp"
 rm -rf "$seeds"
 mkdir -p "$seeds/plots" "$seeds/tables" "$seeds/examples"
 
-# GSAS's plots, as the tests find them: a folder named on purpose must be there.
-real=${ZELK_GSAS_REAL:-$(cd "$here/../.." && pwd)/shared/gsas-real}
-if [ -d "$real" ]; then
-  for plot in "$real"/*.PS "$real"/*.EPS; do
-    [ -e "$plot" ] && head -c $cut "$plot" >"$seeds/plots/real-$(basename "$plot")"
-  done
-  echo "seeds: $(ls "$seeds/plots" | wc -l) real GSAS plots from $real, cut to $cut bytes"
-elif [ -n "${ZELK_GSAS_REAL:-}" ]; then
-  echo "the real GSAS plots are missing: no directory $real (named by ZELK_GSAS_REAL)" >&2
-  exit 1
-else
-  echo "seeds: no real GSAS plots at $real (ZELK_GSAS_REAL may name the folder)"
-fi
+# Cuts the plots of a folder of GSAS's own (named by the variable $1, else $2) into the seeds;
+# a folder named on purpose must be there, as for the tests.
+cut_real_plots() {
+  local variable=$1 folder=${!1:-$2} count=0
+  if [ -d "$folder" ]; then
+    for plot in "$folder"/*.PS "$folder"/*.EPS; do
+      [ -e "$plot" ] || continue
+      head -c $cut "$plot" >"$seeds/plots/$(basename "$folder")-$(basename "$plot")"
+      count=$((count + 1))
+    done
+    echo "seeds: $count real GSAS plots from $folder, cut to $cut bytes"
+  elif [ -n "${!variable:-}" ]; then
+    echo "the real GSAS plots are missing: no directory $folder (named by $variable)" >&2
+    exit 1
+  else
+    echo "seeds: no real GSAS plots at $folder ($variable may name the folder)"
+  fi
+}
+first=${ZELK_GSAS_REAL:-$(cd "$here/../.." && pwd)/shared/gsas-real}
+cut_real_plots ZELK_GSAS_REAL "$first"
+cut_real_plots ZELK_GSAS_REAL_2 "$(dirname "$first")/gsas-real-2"
 
 # The examples' tables in the four forms; the example that is no plot makes none.
 cp "$here"/../examples/*.ps "$seeds/examples/"
