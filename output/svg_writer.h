@@ -21,8 +21,9 @@ struct SvgAxis {
     double High() const { return static_cast<double>(last) * step; }
 };
 // The axis that shows the data from low to high: about eight steps of 1, 2 or 5 times a power
-// of ten, rounded outwards. A single value gets a range around it; no value (low > high) the
-// range 0 to 1.
+// of ten, rounded outwards, except within a step of the largest double, where the axis comes
+// in by that step so that it stays finite. A single value gets a range around it; no value
+// (low > high) the range 0 to 1.
 SvgAxis ChooseSvgAxis(double low, double high);
 
 // Draws the table at tablePath into svgPath, titled `title`: observed points as crosses, the
