@@ -215,7 +215,7 @@ int BatchWorker(FileSet* fs) {
             ui.post_position(FileBar, 0);
             ConvertUnit(units, k, fs->GetOutputFormat(), LogPath, FileBar, log);
             log.Flush();  // each finished block stays, whatever ends the program later
-            PlaceTable(units[k]);
+            PlaceTable(units[k], log);
             FinishUnit(units[k], &tally);
         }
     }

@@ -323,12 +323,15 @@ void ConvertUnit(std::vector<BatchUnit>& units, std::size_t k, int32_t format,
     Settle(units[k], ConvertOne(units, k, format, logPath, clash, bar, log));
 }
 
-void PlaceTable(BatchUnit& unit) {
+void PlaceTable(BatchUnit& unit, TextStream& log) {
     if (unit.converted == 1 && unit.heldTable.Holds() && unit.heldTable.Commit() != 1) {
-        // The block says the table was written; the front end is told it is not there.
+        // The block says the table was written: the log says after it that it is not there,
+        // and so is the front end told.
         unit.converted = 0;
         unit.reason = PagePrefix(unit) + ReasonOf(kOutputErrorLine) +
                       " (the table could not be put in place: " + std::strerror(errno) + ")";
+        log << kOutputErrorLine;
+        log.Flush();
     }
 }
 
@@ -356,7 +359,7 @@ void ConvertUnitsAtOnce(std::vector<BatchUnit>& units, JobCrew& crew, int jobCou
         jobs.monitor.Leave();
         log << block.c_str();
         log.Flush();  // each finished block stays, whatever ends the program later
-        PlaceTable(units[k]);
+        PlaceTable(units[k], log);
         jobs.monitor.Enter();
         finish(units[k], context);  // under the monitor, as every call of the front end
         if (AbortRequested()) {

@@ -55,8 +55,8 @@ void ConvertUnit(std::vector<BatchUnit>& units, std::size_t k, int32_t format,
                  const std::string& logPath, WindowHandle bar, TextStream& log);
 
 // Puts a converted unit's held table in place, once its log block is written. A table that
-// cannot be put in place makes the unit a failed one.
-void PlaceTable(BatchUnit& unit);
+// cannot be put in place makes the unit a failed one, and the log says so after the block.
+void PlaceTable(BatchUnit& unit, TextStream& log);
 
 // Converts the units with `jobs` jobs (2 or more) on the crew's threads; as soon as a unit and
 // every unit before it are done, writes its log block to `log`, flushed, puts its table in

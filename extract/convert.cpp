@@ -207,6 +207,9 @@ int oExtractor::Convert(WindowHandle bar, TextStream& log) {
     }
     const int result =
         camp->WriteTable(outputPath, outputFormat, sourcePath, holdsTable ? &heldTable : nullptr);
+    if (result == 1 && holdsTable) {
+        my_TestPoint(TEST_POINT_TABLE_HELD, sourcePath);
+    }
     switch (result) {
         case 1: {
             const char* outputName = GetFileNamePart(outputPath);

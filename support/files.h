@@ -79,10 +79,14 @@ LogLock my_LockLog(const char* path);
 // A file written under a temporary name in the directory of its final name and put in place
 // whole, so that no ending, not even a power cut, leaves a partial file under the final name.
 struct ReplacingFile {
-    std::FILE* stream;  // the temporary file, open for writing in binary mode
-    char* tempPath;     // new[]'d
-    char* finalPath;    // new[]'d
-    intptr_t hold;      // the hold on the final name against other writers; -1 for none
+    std::FILE* stream = nullptr;  // the temporary file, open for writing in binary mode
+    char* tempPath = nullptr;     // new[]'d; where the bytes can be read before they are in place
+    char* finalPath = nullptr;    // new[]'d
+    intptr_t hold = -1;           // the hold on the final name against other writers; -1 for none
+    // Where the system makes files without a name (Linux), the temporary file has none until
+    // it is put in place, so that no ending and no refusal of the directory can leave it
+    // behind: this descriptor keeps it, and tempPath reads it. -1 for a named temporary file.
+    intptr_t unnamed = -1;
 };
 // Holds the final name as my_OpenExclusive does, without emptying it, and creates the
 // temporary file in one step (a name nobody else can take in between). 0, with nothing held or

@@ -1,10 +1,10 @@
 // Temporary files, deletion, the exclusive open, files' identities, the log's open and threads
 // on POSIX.
-#include <fcntl.h>     // open
+#include <fcntl.h>     // open, O_TMPFILE, AT_FDCWD
 #include <pthread.h>   // pthread_create, pthread_detach, pthread_join
 #include <sys/file.h>  // flock
 #include <sys/stat.h>  // stat, fstat
-#include <unistd.h>    // close, unlink, ftruncate, getpid
+#include <unistd.h>    // close, unlink, ftruncate, getpid, linkat, access
 
 #include <atomic>
 #include <cerrno>
@@ -13,6 +13,7 @@
 #include <cstdlib>  // getenv, mkstemp
 #include <cstring>  // strlen, memcpy, strerror
 #include <new>      // nothrow
+#include <string>
 
 #include "support/files.h"
 
@@ -42,9 +43,10 @@ char* Joined(const char* text, const char* suffix) {
     return joined;
 }
 
-// Creates a new file named `base` followed by a dot and six letters that no file has yet, in
-// one step (O_EXCL); its descriptor, with the name written into `path` (new[]'d), or -1.
-int CreateUniqueBeside(const char* base, char*& path) {
+// Names `base` followed by a dot and six letters until `take(name)` succeeds, or fails for
+// another reason than a file of that name (errno EEXIST); the name taken (new[]'d), or null.
+template <typename Take>
+char* TakeUniqueBeside(const char* base, Take take) {
     static std::atomic<unsigned> counter{0};
     static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -56,21 +58,62 @@ int CreateUniqueBeside(const char* base, char*& path) {
             seed = seed / 36 + 0x9E37UL * static_cast<unsigned long>(i);
         }
         suffix[7] = '\0';
-        path = Joined(base, suffix);
+        char* path = Joined(base, suffix);
         if (path == nullptr) {
-            return -1;
+            return nullptr;
         }
-        const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-        if (fd >= 0) {
-            return fd;
+        if (take(path)) {
+            return path;
         }
         delete[] path;
-        path = nullptr;
         if (errno != EEXIST) {
-            return -1;
+            return nullptr;
         }
     }
-    return -1;
+    return nullptr;
+}
+
+// Creates a new file named `base` followed by a dot and six letters that no file has yet, in
+// one step (O_EXCL); its descriptor, with the name written into `path` (new[]'d), or -1.
+int CreateUniqueBeside(const char* base, char*& path) {
+    int fd = -1;
+    path = TakeUniqueBeside(base, [&fd](const char* name) {
+        fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        return fd >= 0;
+    });
+    return path != nullptr ? fd : -1;
+}
+
+// A file without a name in the directory of `path`, for writing, and a second descriptor that
+// keeps it after the first is closed: 1 with both, 0 where the system or the file system makes
+// no such file (then a named one serves).
+int OpenUnnamedBeside(const char* path, int& fd, int& keep) {
+#ifdef O_TMPFILE
+    // Its bytes are read, and it is named at last, through /proc/self/fd.
+    static const bool procFds = access("/proc/self/fd", X_OK) == 0;
+    if (!procFds) {
+        return 0;
+    }
+    const char* slash = std::strrchr(path, '/');
+    const std::string directory = slash == nullptr ? "."
+                                  : slash == path  ? "/"
+                                                   : std::string(path, slash);
+    fd = open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        return 0;
+    }
+    keep = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (keep < 0) {
+        close(fd);
+        return 0;
+    }
+    return 1;
+#else
+    (void)path;
+    (void)fd;
+    (void)keep;
+    return 0;
+#endif
 }
 
 FileIdentity IdentityOf(const struct stat& info) {
@@ -101,9 +144,12 @@ void ReleaseReplacing(ReplacingFile& file) {
     if (file.hold >= 0) {
         close(static_cast<int>(file.hold));  // the lock goes with it
     }
+    if (file.unnamed >= 0) {
+        close(static_cast<int>(file.unnamed));
+    }
     delete[] file.tempPath;
     delete[] file.finalPath;
-    file = ReplacingFile{nullptr, nullptr, nullptr, -1};
+    file = ReplacingFile{};
 }
 
 }  // namespace
@@ -202,7 +248,7 @@ LogLock my_LockLog(const char* path) {
 // final name that does not exist yet, or is a symbolic link, needs none. O_NONBLOCK keeps a
 // FIFO under the final name from blocking the open; only a regular file may be replaced.
 int my_BeginReplace(const char* path, ReplacingFile& file) {
-    file = ReplacingFile{nullptr, nullptr, nullptr, -1};
+    file = ReplacingFile{};
     if (my_ProtectedSourceAt(path) >= 0) {
         errno = EEXIST;
         return 0;
@@ -223,6 +269,18 @@ int my_BeginReplace(const char* path, ReplacingFile& file) {
     }
     file.hold = hold;
     file.finalPath = Joined(path, "");
+    int unnamed = -1, keep = -1;
+    if (file.finalPath != nullptr && OpenUnnamedBeside(path, unnamed, keep)) {
+        file.unnamed = keep;
+        file.tempPath = Joined("/proc/self/fd/", std::to_string(keep).c_str());
+        file.stream = file.tempPath != nullptr ? fdopen(unnamed, "wb") : nullptr;
+        if (file.stream != nullptr) {
+            return 1;
+        }
+        close(unnamed);
+        ReleaseReplacing(file);
+        return 0;
+    }
     const int fd = file.finalPath != nullptr ? CreateUniqueBeside(path, file.tempPath) : -1;
     if (fd >= 0) {
         file.stream = fdopen(fd, "wb");
@@ -240,19 +298,39 @@ int my_CommitReplace(ReplacingFile& file) {
     if (file.tempPath == nullptr) {
         return 0;
     }
-    const int placed = std::rename(file.tempPath, file.finalPath) == 0 ? 1 : 0;
-    if (placed == 0) {
-        unlink(file.tempPath);
+    int placed = 0;
+    if (file.unnamed >= 0) {
+        // The file gets a name beside its final one only now, and takes the final one at once.
+        const char* reader = file.tempPath;
+        char* named = TakeUniqueBeside(file.finalPath, [reader](const char* name) {
+            return linkat(AT_FDCWD, reader, AT_FDCWD, name, AT_SYMLINK_FOLLOW) == 0;
+        });
+        placed = named != nullptr && std::rename(named, file.finalPath) == 0 ? 1 : 0;
+        if (named != nullptr && placed == 0) {
+            const int error = errno;
+            unlink(named);
+            errno = error;
+        }
+        delete[] named;
+    } else {
+        placed = std::rename(file.tempPath, file.finalPath) == 0 ? 1 : 0;
+        if (placed == 0) {
+            const int error = errno;
+            unlink(file.tempPath);
+            errno = error;
+        }
     }
+    const int error = errno;
     ReleaseReplacing(file);
+    errno = error;
     return placed;
 }
 
 void my_DiscardReplace(ReplacingFile& file) {
-    if (file.tempPath != nullptr) {
+    if (file.tempPath != nullptr && file.unnamed < 0) {
         unlink(file.tempPath);
     }
-    ReleaseReplacing(file);
+    ReleaseReplacing(file);  // an unnamed file goes with its last descriptor
 }
 
 char* my_MakeTempFile() {

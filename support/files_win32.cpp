@@ -127,7 +127,7 @@ void ReleaseReplacing(ReplacingFile& file) {
     }
     delete[] file.tempPath;
     delete[] file.finalPath;
-    file = ReplacingFile{nullptr, nullptr, nullptr, -1};
+    file = ReplacingFile{};
 }
 
 }  // namespace
@@ -250,7 +250,7 @@ LogLock my_LockLog(const char* path) {
 // none, and a symbolic link there is held itself, not the file it leads to. The temporary file
 // is made by the system, unique in the final name's directory.
 int my_BeginReplace(const char* path, ReplacingFile& file) {
-    file = ReplacingFile{nullptr, nullptr, nullptr, -1};
+    file = ReplacingFile{};
     if (my_ProtectedSourceAt(path) >= 0) {
         errno = EEXIST;
         return 0;

@@ -1,14 +1,14 @@
 #include "support/held_file.h"
 
 HeldFile::HeldFile(HeldFile&& other) noexcept : file(other.file) {
-    other.file = ReplacingFile{nullptr, nullptr, nullptr, -1};
+    other.file = ReplacingFile{};
 }
 
 HeldFile& HeldFile::operator=(HeldFile&& other) noexcept {
     if (this != &other) {
         Discard();
         file = other.file;
-        other.file = ReplacingFile{nullptr, nullptr, nullptr, -1};
+        other.file = ReplacingFile{};
     }
     return *this;
 }
@@ -16,7 +16,7 @@ HeldFile& HeldFile::operator=(HeldFile&& other) noexcept {
 void HeldFile::Adopt(ReplacingFile& replacing) {
     Discard();
     file = replacing;
-    replacing = ReplacingFile{nullptr, nullptr, nullptr, -1};
+    replacing = ReplacingFile{};
 }
 
 int HeldFile::Commit() {

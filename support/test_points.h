@@ -10,6 +10,7 @@ enum TestPoint {
     TEST_POINT_PASSES,       // the source's calibration stands and its passes are about to begin
     TEST_POINT_TABLE,        // the table's temporary file is open and its rows are about to follow
     TEST_POINT_SOURCE_READ,  // a file's reader is about to read its next bytes (not its first)
+    TEST_POINT_TABLE_HELD,   // a whole table waits under its temporary name for the log
 };
 
 // `path`: the source being converted; at a read, the file being read.

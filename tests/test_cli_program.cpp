@@ -609,10 +609,11 @@ TEST_F(ZelkProgram, AnAbortUnderFourJobsLeavesOnlyTheTablesTheLogNames) {
     args.insert(args.end(), files.begin(), files.end());
     TempDir io;
     HeldConversion hold("passes", "p1.ps");
+    hold.NoteEach("held");
     const pid_t pid = Start({args, "", temp, -1, -1, {}, &hold}, io);
     ASSERT_TRUE(hold.WaitUntilHeld());
-    // The four files after the held one finish, and their tables wait for the log.
-    ASSERT_TRUE(WaitFor([&] { return MadeBeside(sources).size() == 5; }));
+    // The first file and the four after the held one finish; the four tables wait for the log.
+    ASSERT_TRUE(hold.WaitForNotes(5));
     ASSERT_EQ(kill(pid, SIGINT), 0);
     const std::string log = ExpectAborted(Finish(pid, io), 130);
 

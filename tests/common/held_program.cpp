@@ -21,20 +21,42 @@ HeldConversion::~HeldConversion() {
 }
 
 std::vector<std::string> HeldConversion::Environment() const {
-    return {"ZELK_HOLD_AT=" + point, "ZELK_HOLD_SOURCE=" + source,
-            "ZELK_HOLD_NOTIFY_FD=" + std::to_string(notify[1]),
-            "ZELK_HOLD_RELEASE_FD=" + std::to_string(release[0])};
+    std::vector<std::string> variables = {"ZELK_HOLD_AT=" + point, "ZELK_HOLD_SOURCE=" + source,
+                                          "ZELK_HOLD_NOTIFY_FD=" + std::to_string(notify[1]),
+                                          "ZELK_HOLD_RELEASE_FD=" + std::to_string(release[0])};
+    if (!noted.empty()) {
+        variables.push_back("ZELK_NOTE_AT=" + noted);
+    }
+    return variables;
 }
 
-bool HeldConversion::WaitUntilHeld() {
+bool HeldConversion::ReadSign(char& sign) {
     // The test's own copy of the write end would keep the pipe open past the program's end.
     if (notify[1] >= 0) {
         close(notify[1]);
         notify[1] = -1;
     }
     pollfd told = {notify[0], POLLIN, 0};
-    char byte = 0;
-    return poll(&told, 1, 120000) == 1 && read(notify[0], &byte, 1) == 1;
+    return poll(&told, 1, 120000) == 1 && read(notify[0], &sign, 1) == 1;
+}
+
+bool HeldConversion::WaitUntilHeld() {
+    for (char sign = 0; ReadSign(sign);) {
+        if (sign != 'n') {
+            return true;
+        }
+        ++notes;
+    }
+    return false;
+}
+
+bool HeldConversion::WaitForNotes(int count) {
+    for (char sign = 0; notes < count; ++notes) {
+        if (!ReadSign(sign) || sign != 'n') {
+            return false;
+        }
+    }
+    return true;
 }
 
 void HeldConversion::Release() {

@@ -18,14 +18,23 @@ public:
 
     // The variables the program is to be started with, "NAME=value" each.
     std::vector<std::string> Environment() const;
+    // Makes every conversion of the program write a note when it reaches `point` ("held").
+    void NoteEach(const std::string& notedPoint) { noted = notedPoint; }
     // Waits until the program holds the conversion; false when the program ended (or two
     // minutes passed) without reaching it.
     bool WaitUntilHeld();
+    // Waits until `count` notes have come in all, those read while waiting for the hold among
+    // them; false as WaitUntilHeld.
+    bool WaitForNotes(int count);
     // Lets the held conversion go on.
     void Release();
 
 private:
-    std::string point, source;
+    // Reads one byte the program writes: the hold's or a note; false when none comes.
+    bool ReadSign(char& sign);
+
+    std::string point, source, noted;
+    int notes = 0;              // read so far
     int notify[2] = {-1, -1};   // the program writes, the test reads
     int release[2] = {-1, -1};  // the test writes, the program reads
 };

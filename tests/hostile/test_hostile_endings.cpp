@@ -4,10 +4,12 @@
 // table's name.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>   // O_*
-#include <signal.h>  // kill, SIG*
-#include <spawn.h>   // posix_spawn
+#include <fcntl.h>     // open, O_*
+#include <signal.h>    // kill, SIG*
+#include <spawn.h>     // posix_spawn
+#include <sys/stat.h>  // chmod
 #include <sys/wait.h>
+#include <unistd.h>  // fork, setuid, geteuid, dup2, execve
 
 #include <cstring>  // strncmp
 #include <filesystem>
@@ -155,6 +157,71 @@ TEST(HostileEndings, AtTwentyMomentsEachLeaveOnlyWholeTablesTheLogNames) {
             }
         }
     }
+}
+
+// A folder that becomes unwritable while its table is written keeps neither the table nor its
+// temporary file, and the failure is named. The program runs as a user whom the folder's mode
+// stops: as itself, or as nobody when the test runs as root.
+TEST(HostileEndings, AFolderMadeUnwritableWhileATableIsWrittenKeepsNoTemporaryTable) {
+    TempDir dir;
+    ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+    const std::string folder = dir.file("plots");
+    fs::create_directory(folder);
+    ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
+    const std::string source = folder + "/run.ps";
+    WriteFileBytes(source, ReadFileBytes(std::string(ZELK_SOURCE_DIR) + "/fuzz/corpus/zelk.ps"));
+    ASSERT_EQ(chmod(source.c_str(), 0644), 0);
+    const std::string log = dir.file("log.txt"), err = dir.file("stderr");
+
+    HeldConversion hold("table", "run.ps");
+    std::vector<std::string> env = hold.Environment();
+    env.push_back("TMPDIR=" + dir.path());
+    std::vector<char*> envp,
+        argv = {const_cast<char*>(kZelkHeld.c_str()), const_cast<char*>("-q"),
+                const_cast<char*>("--log"),           const_cast<char*>(log.c_str()),
+                const_cast<char*>(source.c_str()),    nullptr};
+    for (std::string& e : env) {
+        envp.push_back(&e[0]);
+    }
+    envp.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        if (errFd < 0 || dup2(errFd, 2) < 0 ||
+            (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))) {
+            _exit(77);
+        }
+        if (access(folder.c_str(), W_OK) != 0) {
+            _exit(77);  // this user cannot reach the folder: nothing to show here
+        }
+        execve(kZelkHeld.c_str(), argv.data(), envp.data());
+        _exit(78);
+    }
+    ASSERT_GT(pid, 0);
+    const bool held = hold.WaitUntilHeld();
+    int raw = 0;
+    if (!held) {
+        waitpid(pid, &raw, 0);
+        if (WIFEXITED(raw) && WEXITSTATUS(raw) == 77) {
+            GTEST_SKIP() << "no user here whom a folder's mode stops";
+        }
+        FAIL() << "the conversion was never held";
+    }
+    ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+    hold.Release();
+    waitpid(pid, &raw, 0);
+    chmod(folder.c_str(), 0777);
+
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 1);
+    EXPECT_EQ(ReadFileBytes(err), "zelk: " + source +
+                                      ": Error with output file. (the table could not be put "
+                                      "in place: Permission denied)\n");
+    EXPECT_EQ(NamesIn(folder), std::vector<std::string>{"run.ps"});
+    const std::string text = ReadFileBytes(log);
+    EXPECT_NE(text.find(">>>> Conversion Success <<<<\r\nError with output file.\r\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("0 out of 1 (0%) Successfully Converted."), std::string::npos) << text;
 }
 
 }  // namespace

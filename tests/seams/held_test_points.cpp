@@ -6,7 +6,9 @@
 // descriptor ZELK_HOLD_NOTIFY_FD; the conversion then waits until a byte (or the end) can be
 // read from ZELK_HOLD_RELEASE_FD or the user has asked to abort. At "read", between two reads
 // of the source, the source is cut to ZELK_TRUNCATE_TO bytes instead, as another program
-// might cut it, and the reading goes on. Only the first arrival counts.
+// might cut it, and the reading goes on. Only the first arrival counts. Apart from the hold,
+// ZELK_NOTE_AT names a point ("held": a whole table waits for the log) at which every
+// conversion writes one byte "n" to ZELK_HOLD_NOTIFY_FD and goes on.
 #include <poll.h>    // poll
 #include <unistd.h>  // write, truncate
 
@@ -27,6 +29,8 @@ const char* PointName(TestPoint point) {
             return "table";
         case TEST_POINT_SOURCE_READ:
             return "read";
+        case TEST_POINT_TABLE_HELD:
+            return "held";
     }
     return "";
 }
@@ -49,6 +53,11 @@ int Descriptor(const char* name) {
 }  // namespace
 
 void my_TestPoint(TestPoint point, const char* path) {
+    const char* noted = std::getenv("ZELK_NOTE_AT");
+    if (noted != nullptr && std::strcmp(noted, PointName(point)) == 0 &&
+        write(Descriptor("ZELK_HOLD_NOTIFY_FD"), "n", 1) != 1) {
+        _exit(96);  // the test would wait for a note that never comes
+    }
     static std::atomic<bool> reached{false};
     if (!IsHeldHere(point, path) || reached.exchange(true)) {
         return;
