@@ -18,8 +18,12 @@ namespace {
 
 OPENFILENAMEA OpenDialog;  // the fixed settings; InitOpenDialog fills them once
 
-// One filter pair; the list ends with an empty pair.
-constexpr char kFilter[] = "PostScript Files (*.PS)\0*.ps\0";
+// The plots first, so that the dialog opens on them: GSAS writes .ps, and encapsulated plots
+// come as .eps (the patterns match without case, so .EPS as well); then every file, for a plot
+// named otherwise. The list ends with an empty pair.
+constexpr char kFilter[] =
+    "PostScript and EPS (*.ps;*.eps)\0*.ps;*.eps\0"
+    "All files (*.*)\0*.*\0";
 
 // Explorer style, whose multiple choice comes as zero-separated names; a missing name is
 // offered for creation; several files; no read-only box. No OFN_NOCHANGEDIR: a choice makes

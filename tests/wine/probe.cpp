@@ -14,6 +14,7 @@
 //   zelk_probe keyboard CLASS CAPTION CONTROL   where the keys go: "foreground" or
 //       "background" (whether the window, the one that holds CONTROL, receives the keyboard),
 //       then the control number of the focus in its thread (0: none, -1: outside the window)
+//   zelk_probe items CLASS CAPTION CONTROL   the items of a combo box's list, one a line
 //   zelk_probe dump                        every visible top-level window and its controls
 #include <windows.h>
 
@@ -163,8 +164,27 @@ int Keyboard(HWND control) {
     return 0;
 }
 
+// A combo box's list, one item a line. The texts are asked for in UTF-16: a window of another
+// process does not always answer the ANSI form with its own code page's bytes.
+int Items(HWND combo) {
+    const LRESULT count = SendMessageW(combo, CB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+        const LRESULT length = SendMessageW(combo, CB_GETLBTEXTLEN, i, 0);
+        if (length < 0) {
+            return 1;
+        }
+        std::wstring wide(static_cast<size_t>(length) + 1, L'\0');
+        SendMessageW(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(&wide[0]));
+        char item[1024] = "";
+        WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, item, sizeof item, nullptr, nullptr);
+        std::printf("%s\n", item);
+    }
+    return 0;
+}
+
 int Usage() {
-    std::fprintf(stderr, "usage: zelk_probe wait|waittext|text|rect|checked|keyboard|dump ...\n");
+    std::fprintf(stderr,
+                 "usage: zelk_probe wait|waittext|text|rect|checked|keyboard|items|dump ...\n");
     return 2;
 }
 
@@ -213,6 +233,9 @@ int main(int argc, char** argv) {
     }
     if (command == "keyboard") {
         return Keyboard(window);
+    }
+    if (command == "items") {
+        return Items(window);
     }
     return Usage();
 }

@@ -431,6 +431,35 @@ else
   fail "Exit ends the program"
 fi
 
+echo "== the Open dialog's file types"
+# A folder of two plots, an encapsulated plot in capitals and a file that is no plot.
+types=$work/types
+mkdir -p "$types"
+for name in run1.ps run2.ps PLOT.EPS; do cp "$example" "$types/$name"; done
+echo "not a plot" >"$types/notes.dat"
+if open_in "$types"; then
+  check "the file types are \"PostScript and EPS\", then \"All files\"" test \
+    "$(probe items '#32770' Open 1136)" = "$(printf 'PostScript and EPS (*.ps;*.eps)\nAll files (*.*)')"
+  check "the dialog opens on PostScript and EPS" test \
+    "$(probe text '#32770' Open 1136)" = "PostScript and EPS (*.ps;*.eps)"
+  # A click in the list, Home, then Shift+End: every file the list shows, chosen at once.
+  if click_control '#32770' Open 1121 && xdotool key Home shift+End &&
+    probe waittext '#32770' Open 1148 5000 '"PLOT.EPS" "run1.ps" "run2.ps" ' &&
+    xdotool key Return && wait_log "$work/types.log"; then
+    pass "the list shows the plots and the .EPS plot, and not the other file"
+    check "the batch converts the .EPS plot with the others" test \
+      "$(grep -o '^INPUT : [^'$'\r'']*' "$types/log.txt" | tr '\n' ' ')" = \
+      "INPUT : PLOT.EPS INPUT : run1.ps INPUT : run2.ps "
+    check "its table equals the terminal program's" same_bytes "$types/PLOT.txt" "$work/xyyy/sample.txt"
+    close_viewer
+  else
+    fail "the list shows the plots and the .EPS plot, and not the other file"
+    xdotool key Escape
+  fi
+else
+  fail "File, Open opens the dialog in a folder"
+fi
+
 echo "== closing the window during a batch"
 rm -f "$big"/*.txt "$big/log.txt"
 if open_in "$big" &&
