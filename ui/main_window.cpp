@@ -22,6 +22,7 @@
 HINSTANCE Instance = nullptr;
 HFONT TitleFont = nullptr;
 HFONT SubtitleFont = nullptr;
+HWND FileInProgressLabel = nullptr;
 const char kSubtitle[] = "GSAS plots into X-Y data tables";
 std::atomic<int> ClosePending{0};
 
@@ -109,6 +110,14 @@ void OnPaint(HWND window) {
     SetTextColor(context, keptText);
     SetBkColor(context, oldBackground);
     EndPaint(window, &paint);
+}
+
+// The label of the file in progress looks like the painted subtitle: its text on button-face
+// cells, the rest of it the window's own background (the class brush's colour).
+LRESULT OnCtlColorStatic(HDC context) {
+    SetBkColor(context, GetSysColor(COLOR_BTNFACE));
+    SetTextColor(context, RGB(0, 0, 0));
+    return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_SCROLLBAR));
 }
 
 // Sizing and maximising (any sub-code: border drags, the caption's double click) are refused,
@@ -202,7 +211,7 @@ int RunMessageLoop() {
 LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM first, LPARAM second) {
     // Nothing may unwind through the system's frames; only memory exhaustion can throw here.
     // A handler answers true when it has dealt with the message in full; everything else
-    // gets the default handling after it.
+    // gets the default handling after it. A colour request is answered with its brush.
     try {
         bool handled = false;
         switch (message) {
@@ -212,6 +221,8 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM first, LPARAM sec
             case WM_PAINT:
                 OnPaint(window);
                 break;
+            case WM_CTLCOLORSTATIC:
+                return OnCtlColorStatic(reinterpret_cast<HDC>(first));
             case WM_COMMAND:
                 OnCommand(first);
                 break;
@@ -277,6 +288,14 @@ void CreateBatchControls() {
     AbortButton = CreateWindowExA(
         0, "button", "Abort", WS_CHILD | WS_BORDER, 65, 25, 150, 50, static_cast<HWND>(MainWindow),
         reinterpret_cast<HMENU>(static_cast<UINT_PTR>(IDC_ABORT)), Instance, nullptr);
+    // In the free band between the subtitle and the file's bar, centred over the bar. A long
+    // name is cut at its end, so that the file's place always shows; no '&' of a name is taken
+    // for a mnemonic.
+    FileInProgressLabel = CreateWindowExA(
+        0, "static", "", WS_CHILD | SS_CENTER | SS_ENDELLIPSIS | SS_NOPREFIX, 13, 112, 260, 15,
+        static_cast<HWND>(MainWindow),
+        reinterpret_cast<HMENU>(static_cast<UINT_PTR>(IDC_FILE_IN_PROGRESS)), Instance, nullptr);
+    SendMessageA(FileInProgressLabel, WM_SETFONT, reinterpret_cast<WPARAM>(SubtitleFont), FALSE);
 }
 
 HFONT MakeFont(HDC context, const char* face, int size, int width, int style, int logical) {

@@ -12,6 +12,7 @@
 
 // Batch controls of the main window
 #define IDC_ABORT 1025
+#define IDC_FILE_IN_PROGRESS 1026
 
 // Dialog "OUTPUTFORMAT"
 #define IDC_FORMAT_XYYY 1020

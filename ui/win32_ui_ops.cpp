@@ -5,11 +5,15 @@
 
 #include <commctrl.h>  // PBM_SETPOS
 
+#include <cstdint>  // int32_t
 #include <string>
 
-#include "support/messages.h"  // my_MessageBox
+#include "batch/batch_worker.h"      // FileBar
+#include "batch/file_in_progress.h"  // FileInProgressText
+#include "support/messages.h"        // my_MessageBox
 #include "support/ui_seam.h"
-#include "ui/dialogs.h"  // ShowTextFile
+#include "ui/dialogs.h"      // ShowTextFile
+#include "ui/main_window.h"  // FileInProgressLabel
 
 namespace {
 
@@ -25,8 +29,23 @@ void PostPosition(WindowHandle bar, int position) {
     PostMessageA(AsWindow(bar), PBM_SETPOS, static_cast<WPARAM>(position), 0);
 }
 
+// The label of the file in progress goes with the file's bar: both show one file, and neither
+// is shown when several files are converted at once. It starts empty, so that no name of an
+// earlier batch shows before the first file begins.
 void ShowControl(WindowHandle control, int show) {
+    if (control == FileBar) {
+        if (show != 0) {
+            SetWindowTextA(FileInProgressLabel, "");
+        }
+        ShowWindow(FileInProgressLabel, show != 0 ? SW_SHOW : SW_HIDE);
+    }
     ShowWindow(AsWindow(control), show != 0 ? SW_SHOW : SW_HIDE);
+}
+
+// Sent, not posted, as the controls are shown and hidden: the text cannot arrive after the
+// batch has hidden the label.
+void ShowFileBegins(int32_t, const char* name, int32_t unit, int32_t units) {
+    SetWindowTextA(FileInProgressLabel, FileInProgressText(unit, units, name).c_str());
 }
 
 void PlayTone(unsigned frequency_hz, unsigned duration_ms) {
@@ -70,5 +89,5 @@ int ShowFile(WindowHandle owner, const char* path) {
 void InstallWin32UiOps() {
     // The diagnostic line keeps its default, standard error; the log shows each file's failure.
     SetUiOps(UiOps{PostPosition, ShowControl, PlayTone, MenuOf, SubMenuAt, EnableItemAt, ShowFile,
-                   nullptr, nullptr, nullptr, LogFailed, nullptr});
+                   nullptr, ShowFileBegins, nullptr, LogFailed, nullptr});
 }

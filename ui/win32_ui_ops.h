@@ -1,4 +1,4 @@
-// The Win32 form of the batch's six user-interface operations.
+// The Win32 form of the user-interface operations the batch reaches the window through.
 #pragma once
 
 void InstallWin32UiOps();

@@ -480,6 +480,28 @@ else
 fi
 wineserver -k >/dev/null 2>&1
 
+echo "== the file in progress, each file held as it begins"
+# The test build of the window holds the batch as each file begins, until it has read the
+# label of the file in progress; then the file goes on.
+five=$work/five
+mkdir -p "$five"
+five_paths=()
+for i in 1 2 3 4 5; do
+  cp "$example" "$five/run$i.ps"
+  five_paths+=("$(winpath "$five/run$i.ps")")
+done
+if timeout 180 wine "$win/zelk_drop_test.exe" --labels "$(winpath "$work/labels.seen")" \
+  "$(winpath "$work/five.shown")" "${five_paths[@]}" -- "$(winpath "$five/refused.ps")" \
+  2>"$work/five.err"; then
+  check "the batch window names each file as it begins (\"2 of 5: run2.ps\")" test \
+    "$(head -n 5 "$work/labels.seen")" = "$(for i in 1 2 3 4 5; do echo "shown $i of 5: run$i.ps"; done)"
+  check "the name is hidden with the bars before the log is shown" test \
+    "$(tail -n +6 "$work/labels.seen")" = "log shown, label hidden"
+else
+  fail "a batch of five plots held at each file runs and shows its log"
+  sed 's/^/  /' "$work/five.err"
+fi
+
 echo "== files dropped on the window"
 if timeout 180 wine "$win/zelk_drop_test.exe" "$(winpath "$work/drop.shown")" "$(winpath "$drop/a.ps")" \
   "$(winpath "$drop/folder.ps")" "$(winpath "$drop/b.ps")" -- "$(winpath "$drop/refused.ps")" \
