@@ -46,6 +46,12 @@ INT_PTR OnFormatCommand(HWND dialog, WORD command) {
 
 // --- the text viewer: the whole file as it is stored, line ends included --------------------
 
+// What ShowTextFile hands the viewer's dialog procedure.
+struct ViewerRequest {
+    const char* path;
+    ViewerOpening opening;
+};
+
 void ShowFileText(HWND dialog, const char* path) {
     HWND text = GetDlgItem(dialog, IDC_FILE_TEXT);
     std::string bytes;
@@ -77,10 +83,13 @@ void TakeKeyboard(HWND dialog) {
     SendMessageA(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dialog, IDOK)), TRUE);
 }
 
-INT_PTR OnViewerInit(HWND dialog, const char* path) {
+INT_PTR OnViewerInit(HWND dialog, const ViewerRequest& request) {
     ViewerWindow.store(dialog);
     SetWindowTextA(dialog, "ZELK");
-    ShowFileText(dialog, path);
+    ShowFileText(dialog, request.path);
+    if (request.opening == OPEN_AT_END) {
+        SendMessageA(GetDlgItem(dialog, IDC_FILE_TEXT), WM_VSCROLL, SB_BOTTOM, 0);
+    }
     TakeKeyboard(dialog);
     return 0;  // the focus is set: the Close button
 }
@@ -114,14 +123,15 @@ INT_PTR CALLBACK OutputFormatProc(HWND dialog, UINT message, WPARAM first, LPARA
     }
 }
 
-int ShowTextFile(HWND owner, const char* path) {
+int ShowTextFile(HWND owner, const char* path, ViewerOpening opening) {
     // The window is being closed: the batch's log is not shown, so that the close need not
     // wait for the user.
     if (ClosePending.load(std::memory_order_relaxed) != 0) {
         return 0;
     }
+    const ViewerRequest request = {path, opening};
     DialogBoxParamA(Instance, "SHOWFILECONTENT", owner, TextViewerProc,
-                    reinterpret_cast<LPARAM>(path));
+                    reinterpret_cast<LPARAM>(&request));
     return 0;
 }
 
@@ -130,7 +140,7 @@ INT_PTR CALLBACK TextViewerProc(HWND dialog, UINT message, WPARAM first, LPARAM 
     try {
         switch (message) {
             case WM_INITDIALOG:
-                return OnViewerInit(dialog, reinterpret_cast<const char*>(second));
+                return OnViewerInit(dialog, *reinterpret_cast<const ViewerRequest*>(second));
             case WM_COMMAND:
                 return OnViewerCommand(dialog, LOWORD(first));
             case WM_DESTROY:

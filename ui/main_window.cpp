@@ -350,7 +350,7 @@ HFONT MakeFont(HDC context, const char* face, int size, int width, int style, in
 void ShowHelp() {
     // The selection buffer is free whenever the menu can be used.
     std::snprintf(SelectionBuffer, sizeof SelectionBuffer, "%shelp.txt", ExeDirectory.c_str());
-    ShowTextFile(static_cast<HWND>(MainWindow), SelectionBuffer);
+    ShowTextFile(static_cast<HWND>(MainWindow), SelectionBuffer, OPEN_AT_TOP);
 }
 
 void ShowAbout() {

@@ -74,6 +74,7 @@ void LogFailed(const char* path, const char* reason) {
 }
 
 // A log that could not be written is not shown: whatever the file holds is not this batch's.
+// A log opens at its end, where the count line and the last file's result are.
 int ShowFile(WindowHandle owner, const char* path) {
     if (!logFailure.empty()) {
         my_MessageBox(owner, MB_WARNING_STYLE, "ZELK", "The batch log could not be written:\n%s",
@@ -81,7 +82,7 @@ int ShowFile(WindowHandle owner, const char* path) {
         logFailure.clear();
         return 0;
     }
-    return ShowTextFile(AsWindow(owner), path);
+    return ShowTextFile(AsWindow(owner), path, OPEN_AT_END);
 }
 
 }  // namespace

@@ -15,6 +15,8 @@
 //       "background" (whether the window, the one that holds CONTROL, receives the keyboard),
 //       then the control number of the focus in its thread (0: none, -1: outside the window)
 //   zelk_probe items CLASS CAPTION CONTROL   the items of a combo box's list, one a line
+//   zelk_probe view CLASS CAPTION CONTROL   "FIRST LAST COUNT": the first and the last line
+//       that a multi-line edit or rich edit control shows whole (0-based), and its line count
 //   zelk_probe dump                        every visible top-level window and its controls
 #include <windows.h>
 
@@ -182,9 +184,39 @@ int Items(HWND combo) {
     return 0;
 }
 
+// The top of a line of a multi-line edit or rich edit control, in its client pixels. Only
+// messages without pointers cross to another process: EM_POSFROMCHAR with a character index
+// (an edit control's form, which rich edit answers too) gives the position as its result.
+int LineTop(HWND edit, LRESULT line) {
+    const LRESULT start = SendMessageA(edit, EM_LINEINDEX, static_cast<WPARAM>(line), 0);
+    return static_cast<short>(HIWORD(SendMessageA(edit, EM_POSFROMCHAR, start, 0)));
+}
+
+// Which lines the control shows: "FIRST LAST COUNT", the first and the last line wholly in
+// view (0-based) and the number of lines. A line's height is the distance to the next one.
+int View(HWND edit) {
+    const LRESULT count = SendMessageA(edit, EM_GETLINECOUNT, 0, 0);
+    const LRESULT first = SendMessageA(edit, EM_GETFIRSTVISIBLELINE, 0, 0);
+    RECT text = {};
+    SendMessageA(edit, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&text));  // the formatting area
+    if (count < 2) {
+        std::printf("%ld %ld %ld\n", static_cast<long>(first), static_cast<long>(first),
+                    static_cast<long>(count));
+        return 0;
+    }
+    const int height = LineTop(edit, 1) - LineTop(edit, 0);
+    LRESULT last = first;
+    while (last + 1 < count && LineTop(edit, last + 1) + height <= text.bottom) {
+        ++last;
+    }
+    std::printf("%ld %ld %ld\n", static_cast<long>(first), static_cast<long>(last),
+                static_cast<long>(count));
+    return 0;
+}
+
 int Usage() {
-    std::fprintf(stderr,
-                 "usage: zelk_probe wait|waittext|text|rect|checked|keyboard|items|dump ...\n");
+    std::fprintf(
+        stderr, "usage: zelk_probe wait|waittext|text|rect|checked|keyboard|items|view|dump ...\n");
     return 2;
 }
 
@@ -236,6 +268,9 @@ int main(int argc, char** argv) {
     }
     if (command == "items") {
         return Items(window);
+    }
+    if (command == "view") {
+        return View(window);
     }
     return Usage();
 }

@@ -431,12 +431,28 @@ else
   fail "Exit ends the program"
 fi
 
-echo "== the Open dialog's file types"
+echo "== the Open dialog's file types, and the viewer's first view"
 # A folder of two plots, an encapsulated plot in capitals and a file that is no plot.
 types=$work/types
 mkdir -p "$types"
 for name in run1.ps run2.ps PLOT.EPS; do cp "$example" "$types/$name"; done
 echo "not a plot" >"$types/notes.dat"
+view_of_viewer() { # sets the caller's first last count: the lines the viewer shows whole
+  read -r first last count <<<"$(probe view '#32770' ZELK 1138)"
+  [[ "$first $last $count" =~ ^[0-9]+\ [0-9]+\ [0-9]+$ ]]
+}
+viewer_at_end() { # the viewer shows the text's last line, scrolled down from its first
+  local first last count
+  view_of_viewer || return 1
+  [ "$first" -gt 0 ] && [ "$last" = $((count - 1)) ] ||
+    { echo "  the viewer shows lines $first to $last of $count" && return 1; }
+}
+viewer_at_top() { # the viewer shows the text's first line, and the text goes on below
+  local first last count
+  view_of_viewer || return 1
+  [ "$first" = 0 ] && [ "$last" -lt $((count - 1)) ] ||
+    { echo "  the viewer shows lines $first to $last of $count" && return 1; }
+}
 if open_in "$types"; then
   check "the file types are \"PostScript and EPS\", then \"All files\"" test \
     "$(probe items '#32770' Open 1136)" = "$(printf 'PostScript and EPS (*.ps;*.eps)\nAll files (*.*)')"
@@ -451,6 +467,8 @@ if open_in "$types"; then
       "$(grep -o '^INPUT : [^'$'\r'']*' "$types/log.txt" | tr '\n' ' ')" = \
       "INPUT : PLOT.EPS INPUT : run1.ps INPUT : run2.ps "
     check "its table equals the terminal program's" same_bytes "$types/PLOT.txt" "$work/xyyy/sample.txt"
+    check "the log of $(wc -l <"$types/log.txt") lines opens scrolled to its end" viewer_at_end
+    shot_window log-end '#32770' ZELK
     close_viewer
   else
     fail "the list shows the plots and the .EPS plot, and not the other file"
@@ -458,6 +476,12 @@ if open_in "$types"; then
   fi
 else
   fail "File, Open opens the dialog in a folder"
+fi
+if menu h h && wait_log "$work/help.top" 10000; then
+  check "Help opens at the first line of its $(wc -l <"$app/help.txt") lines" viewer_at_top
+  close_viewer
+else
+  fail "Help opens the viewer"
 fi
 
 echo "== closing the window during a batch"
