@@ -5,8 +5,6 @@
 #include <cstdlib>  // exit
 #include <cstring>  // strlen, strerror
 
-#include <vector>
-
 #include "batch/file_set.h"
 #include "batch/job_crew.h"
 #include "batch/last_directory.h"  // LastDirectory, which each batch sets
@@ -75,22 +73,23 @@ const char kLogIsASource[] = "it is one of the files to convert";
 // 1 when some unit's source is the batch log's own path: the log is then not written, so that
 // it cannot destroy that source (a path that leads to a source's file through a link
 // my_OpenLog refuses).
-int LogIsASource(const std::vector<BatchUnit>& units, const std::string& logPath) {
-    for (const BatchUnit& unit : units) {
-        if (SamePath(unit.path.c_str(), logPath.c_str())) {
+int LogIsASource(const BatchPlan& plan, const std::string& logPath) {
+    for (int32_t source = 0; source < plan.SourceCount(); ++source) {
+        if (SamePath(plan.SourcePath(source).c_str(), logPath.c_str())) {
             return 1;
         }
     }
     return 0;
 }
 
-// Notes the units' sources, so that no output of the batch (its log, tables and pictures)
-// replaces one of them, whatever name leads to it; the index of a source is its unit's.
-void ProtectSources(const std::vector<BatchUnit>& units) {
+// Notes the batch's sources, so that no output of the batch (its log, tables and pictures)
+// replaces one of them, whatever name leads to it; a source is noted once, however many pages
+// it has, under its own index.
+void ProtectSources(const BatchPlan& plan) {
     std::vector<std::string> paths;
-    paths.reserve(units.size());
-    for (const BatchUnit& unit : units) {
-        paths.push_back(unit.path);
+    paths.reserve(static_cast<std::size_t>(plan.SourceCount()));
+    for (int32_t source = 0; source < plan.SourceCount(); ++source) {
+        paths.push_back(plan.SourcePath(source));
     }
     my_ProtectSources(paths);
 }
@@ -171,8 +170,8 @@ int BatchWorker(FileSet* fs) {
     // Every page of a source of several pages counts as a file of its own. The threads that
     // look into the sources stay for the conversions.
     JobCrew crew;
-    std::vector<BatchUnit> units = PlanUnits(fs, crew);
-    const int32_t total = static_cast<int32_t>(units.size());
+    BatchPlan plan(fs, crew);
+    const int32_t total = plan.UnitCount();
     const int jobs = fs->GetJobs() < total ? fs->GetJobs() : total;
 
     if (total > 1) {
@@ -190,9 +189,9 @@ int BatchWorker(FileSet* fs) {
     // Without a log the batch goes on: the tables are written all the same, and the front end
     // is told why the log is missing. A log that would replace one of the sources is not
     // opened at all.
-    ProtectSources(units);
+    ProtectSources(plan);
     std::string logProblem;
-    if (LogIsASource(units, LogPath)) {
+    if (LogIsASource(plan, LogPath)) {
         logProblem = kLogIsASource;
     } else if (!LogPath.empty()) {
         const int opened = log.OpenLog(LogPath.c_str(), TextStream::TEXT);
@@ -206,17 +205,17 @@ int BatchWorker(FileSet* fs) {
     tally.total = total;
     tally.format = fs->GetOutputFormat();
     if (jobs > 1) {
-        ConvertUnitsAtOnce(units, crew, jobs, fs->GetOutputFormat(), LogPath, log, FinishUnit,
-                           &tally);
+        ConvertUnitsAtOnce(plan, crew, jobs, LogPath, log, FinishUnit, &tally);
     } else {
-        for (std::size_t k = 0; k < units.size() && !AbortRequested(); ++k) {
-            ui.file_begins(units[k].source, units[k].name.c_str(), static_cast<int32_t>(k + 1),
-                           total);
+        for (int32_t k = 0; k < total && !AbortRequested(); ++k) {
+            BatchUnit& unit = plan.Unit(k);
+            ui.file_begins(unit.source, unit.name.c_str(), k + 1, total);
             ui.post_position(FileBar, 0);
-            ConvertUnit(units, k, fs->GetOutputFormat(), LogPath, FileBar, log);
+            ConvertUnit(plan, k, LogPath, FileBar, log);
             log.Flush();  // each finished block stays, whatever ends the program later
-            PlaceTable(units[k], log);
-            FinishUnit(units[k], &tally);
+            PlaceTable(unit, log);
+            FinishUnit(unit, &tally);
+            plan.DropFirst();
         }
     }
     my_ProtectSources({});

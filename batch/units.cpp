@@ -1,17 +1,17 @@
-// The batch's units: planning, the conversion of one, and several jobs converting at once.
+// The batch's units: the plan, the making of each unit, the conversion of one, and several
+// jobs converting at once.
 #include "batch/units.h"
 
-#include <algorithm>  // min
+#include <algorithm>  // min, max
 #include <cerrno>
 #include <cstring>  // strerror
-#include <unordered_map>
 
 #include "batch/file_set.h"
 #include "batch/job_crew.h"
 #include "extract/extractor.h"
 #include "extract/log_lines.h"     // kOutputErrorLine
 #include "output/output_format.h"  // FORMAT_SVG
-#include "scan/pages.h"            // FindPages
+#include "scan/pages.h"            // CountPages, kPageMark
 #include "support/abort_flag.h"    // AbortRequested
 #include "support/files.h"         // my_CheckSource, my_ProtectedSourceAt
 #include "support/paths.h"         // GetFileNamePart, SamePath, PathKey
@@ -20,9 +20,9 @@
 
 namespace {
 
-// The unit of the batch's source that an output's path leads to through a link, or -1: the
-// protected sources are noted in the units' order. The unit's own source under the output's
-// very name is left to the writers, which refuse it themselves.
+// The source of the batch that an output's path leads to through a link, or -1: the protected
+// sources are noted in their order. The unit's own source under the output's very name is left
+// to the writers, which refuse it themselves.
 int32_t LinkedSource(const BatchUnit& unit, const std::string& output) {
     if (SamePath(output.c_str(), unit.path.c_str())) {
         return -1;
@@ -30,11 +30,43 @@ int32_t LinkedSource(const BatchUnit& unit, const std::string& output) {
     return my_ProtectedSourceAt(output.c_str());
 }
 
+// How far past the first unit whose log block is not yet written the jobs may start units: the
+// blocks of the units after it wait for it in memory, so a slow unit among very many quick
+// ones (a plot before a million pages), or jobs quicker than the log's writer, hold no more
+// than these (a few MB). Once the reach is used up the jobs wait until the writer has written
+// half of it: woken for every block, they would spend more time waking than converting.
+constexpr int32_t kMostUnitsAhead = 8192;
+
+// Splits the key of a page's table, STEM_pageN.EXT, into the key of its source's table as a
+// whole, STEM.EXT, and the page N; false for a key of another form.
+bool SplitPageMark(const std::string& key, std::string& whole, int32_t& page) {
+    constexpr std::size_t kMarkLength = sizeof kPageMark - 1;
+    constexpr std::size_t kMostDigits = 9;  // a page number is an int32_t
+    const std::size_t dot = key.rfind('.');
+    if (dot == std::string::npos) {
+        return false;
+    }
+    std::size_t digits = dot;
+    while (digits > 0 && dot - digits < kMostDigits && key[digits - 1] >= '0' &&
+           key[digits - 1] <= '9') {
+        --digits;
+    }
+    if (digits == dot || key[digits] == '0' || digits < kMarkLength ||
+        key.compare(digits - kMarkLength, kMarkLength, kPageMark) != 0) {
+        return false;
+    }
+    page = 0;
+    for (std::size_t i = digits; i < dot; ++i) {
+        page = page * 10 + (key[i] - '0');
+    }
+    whole = key.substr(0, digits - kMarkLength) + key.substr(dot);
+    return true;
+}
+
 // Why a unit's table may not be written, or empty when it may: its source, or the table, is
 // the batch log, or an earlier unit of the batch made a table of the same name.
-std::string OutputClash(const std::vector<BatchUnit>& units, std::size_t k,
-                        const std::string& logPath) {
-    const BatchUnit& unit = units[k];
+std::string OutputClash(BatchPlan& plan, int32_t k, const std::string& logPath) {
+    const BatchUnit& unit = plan.Unit(k);
     if (SamePath(unit.path.c_str(), logPath.c_str())) {
         return "it is the batch log";
     }
@@ -49,38 +81,27 @@ std::string OutputClash(const std::vector<BatchUnit>& units, std::size_t k,
     const int32_t replaced =
         unit.tableIsPathOf >= 0 ? unit.tableIsPathOf : LinkedSource(unit, unit.table);
     if (replaced >= 0) {
-        return "its table would replace " + units[static_cast<std::size_t>(replaced)].path +
-               ", a file of this batch";
+        return "its table would replace " + plan.SourcePath(replaced) + ", a file of this batch";
     }
-    // The first earlier unit with this table that was converted made it.
-    int32_t maker = -1;
-    for (int32_t i = unit.sameTableBefore; i >= 0; i = units[i].sameTableBefore) {
-        if (units[i].converted) {
-            maker = i;
-        }
-    }
+    const int32_t maker = plan.TableMadeFrom(k);
     if (maker >= 0) {
-        return "its table is the one made from " + units[maker].path;
+        return "its table is the one made from " + plan.SourcePath(maker);
     }
     return std::string();
 }
 
-void SelectPageOf(oExtractor& extractor, const BatchUnit& unit) {
+// Readies a unit's converter: its page, and the refusals of a table whose path is taken
+// (`clash` says why) and of a picture that would replace a file of the batch or its log. Only
+// the sources' paths are read, which no job changes.
+void Prepare(oExtractor& extractor, const BatchPlan& plan, const BatchUnit& unit,
+             const std::string& logPath, const std::string& clash) {
     if (unit.pages > 0) {
         extractor.SelectPage(unit.first, unit.end, unit.page, unit.pages);
     }
-}
-
-// Readies a unit's converter: its page, and the refusals of a table whose path is taken
-// (`clash` says why) and of a picture that would replace a file of the batch or its log. Only
-// the units' paths are read, which no job changes.
-void Prepare(oExtractor& extractor, const std::vector<BatchUnit>& units, std::size_t k,
-             int32_t format, const std::string& logPath, const std::string& clash) {
-    SelectPageOf(extractor, units[k]);
     if (!clash.empty()) {
         extractor.RefuseOutput();
     }
-    if ((format & FORMAT_SVG) == 0) {
+    if ((plan.Format() & FORMAT_SVG) == 0) {
         return;  // no picture asked for
     }
     const std::string picture = extractor.PicturePath();
@@ -91,11 +112,10 @@ void Prepare(oExtractor& extractor, const std::vector<BatchUnit>& units, std::si
         extractor.RefusePicture("it would replace the batch log");
         return;
     }
-    const int32_t named = units[k].pictureIsPathOf;
-    const int32_t replaced = named >= 0 ? named : LinkedSource(units[k], picture);
+    const int32_t named = unit.pictureIsPathOf;
+    const int32_t replaced = named >= 0 ? named : LinkedSource(unit, picture);
     if (replaced >= 0) {
-        extractor.RefusePicture("it would replace " +
-                                units[static_cast<std::size_t>(replaced)].path +
+        extractor.RefusePicture("it would replace " + plan.SourcePath(replaced) +
                                 ", a file of this batch");
     }
 }
@@ -109,14 +129,13 @@ struct Outcome {
     std::string scaled;
 };
 
-// Converts units[k] into `log`, with its table refused for `clash` (when not empty). Reads only
-// the units' paths, which no job changes, so a job may call it without the monitor.
-Outcome ConvertOne(const std::vector<BatchUnit>& units, std::size_t k, int32_t format,
-                   const std::string& logPath, const std::string& clash, WindowHandle bar,
-                   TextStream& log) {
-    const BatchUnit& unit = units[k];
-    oExtractor extractor(unit.path.c_str(), nullptr, format);
-    Prepare(extractor, units, k, format, logPath, clash);
+// Converts `unit` into `log`, with its table refused for `clash` (when not empty). Reads only
+// the unit and the sources' paths, which no job changes, so a job may call it without the
+// monitor.
+Outcome ConvertOne(const BatchPlan& plan, const BatchUnit& unit, const std::string& logPath,
+                   const std::string& clash, WindowHandle bar, TextStream& log) {
+    oExtractor extractor(unit.path.c_str(), nullptr, plan.Format());
+    Prepare(extractor, plan, unit, logPath, clash);
     extractor.HoldTable();  // in place only once the log names it
     Outcome outcome;
     outcome.converted = extractor.Convert(bar, log);
@@ -128,130 +147,98 @@ Outcome ConvertOne(const std::vector<BatchUnit>& units, std::size_t k, int32_t f
     return outcome;
 }
 
-void Settle(BatchUnit& unit, Outcome&& outcome) {
+void Settle(BatchPlan& plan, int32_t k, Outcome&& outcome) {
+    BatchUnit& unit = plan.Unit(k);
     unit.converted = outcome.converted;
     unit.reason = std::move(outcome.reason);
     unit.picture = std::move(outcome.picture);
     unit.heldTable = std::move(outcome.table);
     unit.scaled = std::move(outcome.scaled);
     unit.done = 1;
+    plan.Settled(k);
 }
 
-// The jobs' shared state; every field under `monitor`.
+// The jobs' shared state; every field under `monitor`, the plan's units too.
 struct Jobs {
-    std::vector<BatchUnit>* units;
-    int32_t format;
+    BatchPlan* plan;
     const std::string* logPath;
     Monitor monitor;
-    std::size_t next = 0;  // the next unit to start
+    int32_t next = 0;  // the next unit to start
+    int32_t reach = kMostUnitsAhead;
+    bool outOfReach = false;  // the jobs wait for the writer to write half of their reach
 };
 
-// 1 when no unit before k with k's table is still in progress. The units of one table start
-// in their order, each once the one before it is done, so the last before k tells.
-bool MayStart(const std::vector<BatchUnit>& units, std::size_t k) {
-    const int32_t before = units[k].sameTableBefore;
-    return before < 0 || units[static_cast<std::size_t>(before)].done;
+// 1 when unit k may start: no unit before it with its table is still in progress (the units of
+// one table start in their order, each once the one before it is done, so the last before k
+// tells), and it is within reach of the first unit not yet finished.
+bool MayStart(Jobs& jobs, int32_t k) {
+    BatchPlan& plan = *jobs.plan;
+    if (k - plan.HeldFrom() >= jobs.reach) {
+        jobs.outOfReach = true;
+    }
+    if (jobs.outOfReach) {
+        return false;
+    }
+    const int32_t before = plan.Unit(k).sameTableBefore;
+    return before < 0 || plan.Ended(before);
 }
 
 void RunJob(void* shared) {
     Jobs& jobs = *static_cast<Jobs*>(shared);
-    std::vector<BatchUnit>& units = *jobs.units;
+    BatchPlan& plan = *jobs.plan;
+    const int32_t count = plan.UnitCount();
     jobs.monitor.Enter();
     for (;;) {
-        while (jobs.next < units.size() && !AbortRequested() && !MayStart(units, jobs.next)) {
+        while (jobs.next < count && !AbortRequested() && !MayStart(jobs, jobs.next)) {
             jobs.monitor.Wait();
         }
-        if (jobs.next >= units.size() || AbortRequested()) {
+        if (jobs.next >= count || AbortRequested()) {
             break;
         }
-        const std::size_t k = jobs.next++;
-        const std::string clash = OutputClash(units, k, *jobs.logPath);
+        const int32_t k = jobs.next++;
+        const std::string clash = OutputClash(plan, k, *jobs.logPath);
+        // The unit stays where it is until the log's writer drops it, after this job is done.
+        BatchUnit& unit = plan.Unit(k);
         // Every call of the front end is made under the monitor, so that it needs no lock.
-        GetUiOps().file_begins(units[k].source, units[k].name.c_str(), static_cast<int32_t>(k + 1),
-                               static_cast<int32_t>(units.size()));
+        GetUiOps().file_begins(unit.source, unit.name.c_str(), k + 1, count);
         jobs.monitor.Leave();
 
         TextStream block;
         block.OpenInMemory(TextStream::BINARY);  // the log's line ends come when it is written
-        Outcome outcome = ConvertOne(units, k, jobs.format, *jobs.logPath, clash, nullptr, block);
+        Outcome outcome = ConvertOne(plan, unit, *jobs.logPath, clash, nullptr, block);
 
         jobs.monitor.Enter();
-        units[k].block = block.TakeText();
-        Settle(units[k], std::move(outcome));
+        unit.block = block.TakeText();
+        Settle(plan, k, std::move(outcome));
         jobs.monitor.Notify();
     }
     jobs.monitor.Notify();  // an abort may have ended the jobs before the unit awaited
     jobs.monitor.Leave();
 }
 
-// Finds for each unit the last earlier unit with its table, the first unit of another source
-// whose path its table is, and the first unit whose path its picture is (`pictures` holds the
-// units' picture paths, empty for none), by the paths' keys.
-void LinkTables(std::vector<BatchUnit>& units, const std::vector<std::string>& pictures) {
-    struct Sources {
-        int32_t first = -1;  // the first unit with the path
-        int32_t other = -1;  // the first with the path from another source than `first`'s
-    };
-    std::unordered_map<std::string, Sources> paths;
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        Sources& s = paths[PathKey(units[i].path.c_str())];
-        if (s.first < 0) {
-            s.first = static_cast<int32_t>(i);
-        } else if (s.other < 0 &&
-                   units[static_cast<std::size_t>(s.first)].source != units[i].source) {
-            s.other = static_cast<int32_t>(i);
-        }
-    }
-    std::unordered_map<std::string, int32_t> lastWithTable;
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        BatchUnit& unit = units[i];
-        if (!pictures[i].empty()) {
-            const auto named = paths.find(PathKey(pictures[i].c_str()));
-            unit.pictureIsPathOf = named != paths.end() ? named->second.first : -1;
-        }
-        if (unit.table.empty()) {
-            continue;
-        }
-        const std::string key = PathKey(unit.table.c_str());
-        const auto named = paths.find(key);
-        if (named != paths.end()) {
-            const Sources& s = named->second;
-            const bool firstIsOwn = units[static_cast<std::size_t>(s.first)].source == unit.source;
-            unit.tableIsPathOf = firstIsOwn ? s.other : s.first;
-        }
-        const auto last = lastWithTable.find(key);
-        unit.sameTableBefore = last != lastWithTable.end() ? last->second : -1;
-        lastWithTable[key] = static_cast<int32_t>(i);
-    }
-}
-
-// A source as the plan finds it: its name, and its pages.
-struct Source {
-    std::string path;
-    std::string name;               // the file name part; the whole path for a refused name
-    std::vector<PageRange> ranges;  // none for a source converted whole
-};
-
 // Only a source that may be read is looked into: a FIFO would block the batch here. A source
 // whose name is refused is converted whole, so that its one error line is written once.
+template <typename Source>
 void LookInto(Source& s) {
     const char* name = GetFileNamePart(s.path.c_str());
     s.name = name != nullptr ? name : s.path;
     std::string unused;
     if (name != nullptr && my_CheckSource(s.path.c_str(), unused) == SOURCE_READABLE) {
-        s.ranges = FindPages(s.path.c_str());
+        s.pages = CountPages(s.path.c_str());
     }
 }
 
 // The sources looked into by several threads at once; every field under `monitor`.
+template <typename Source>
 struct Lookers {
     std::vector<Source>* sources;
     Monitor monitor;
     std::size_t next = 0;
 };
 
+template <typename Source>
 void RunLooker(void* shared) {
-    Lookers& lookers = *static_cast<Lookers*>(shared);
+    Lookers<Source>& lookers = *static_cast<Lookers<Source>*>(shared);
     lookers.monitor.Enter();
     while (lookers.next < lookers.sources->size()) {
         Source& s = (*lookers.sources)[lookers.next++];
@@ -264,11 +251,12 @@ void RunLooker(void* shared) {
 
 // Looks into every source with up to `jobs` threads, this one and the crew's: a batch of many
 // small plots would otherwise wait for each to be read once before its first conversion.
+template <typename Source>
 void LookIntoAll(std::vector<Source>& sources, int jobs, JobCrew& crew) {
-    Lookers lookers;
+    Lookers<Source> lookers;
     lookers.sources = &sources;
-    crew.Start(std::min(jobs, static_cast<int>(sources.size())) - 1, RunLooker, &lookers);
-    RunLooker(&lookers);
+    crew.Start(std::min(jobs, static_cast<int>(sources.size())) - 1, RunLooker<Source>, &lookers);
+    RunLooker<Source>(&lookers);
     crew.Wait();
 }
 
@@ -281,46 +269,171 @@ std::string PagePrefix(const BatchUnit& unit) {
     return "page " + std::to_string(unit.page) + " of " + std::to_string(unit.pages) + ": ";
 }
 
-std::vector<BatchUnit> PlanUnits(FileSet* fs, JobCrew& crew) {
-    std::vector<Source> sources;
+BatchPlan::BatchPlan(FileSet* fs, JobCrew& crew) : format(fs->GetOutputFormat()) {
     fs->ResetCursor();
     for (const char* path = fs->NextPath(); path != nullptr; path = fs->NextPath()) {
-        sources.push_back(Source{path, std::string(), {}});
+        sources.emplace_back();
+        sources.back().path = path;
     }
     LookIntoAll(sources, fs->GetJobs(), crew);
-    std::vector<BatchUnit> units;
-    std::vector<std::string> pictures;
     for (std::size_t i = 0; i < sources.size(); ++i) {
-        const Source& s = sources[i];
-        const char* path = s.path.c_str();
-        const int32_t pages = static_cast<int32_t>(s.ranges.size());
-        for (int32_t page = 0; page < (pages > 0 ? pages : 1); ++page) {
-            BatchUnit unit;
-            unit.source = static_cast<int32_t>(i);
-            unit.path = s.path;
-            unit.name = s.name;
-            if (pages > 0) {
-                unit.page = page + 1;
-                unit.pages = pages;
-                unit.first = s.ranges[static_cast<std::size_t>(page)].first;
-                unit.end = s.ranges[static_cast<std::size_t>(page)].end;
-            }
-            oExtractor probe(path, nullptr, fs->GetOutputFormat());
-            SelectPageOf(probe, unit);
-            unit.table = probe.OutputPath();
-            pictures.push_back((fs->GetOutputFormat() & FORMAT_SVG) != 0 ? probe.PicturePath()
-                                                                         : std::string());
-            units.push_back(std::move(unit));
+        const int32_t source = static_cast<int32_t>(i);
+        Source& s = sources[i];
+        s.firstUnit = unitCount;
+        unitCount += s.pages > 0 ? s.pages : 1;
+        PathUsers& users = sourcesByPath[PathKey(s.path.c_str())];
+        if (users.first < 0) {
+            users.first = source;
+        } else if (users.second < 0) {
+            users.second = source;
+        }
+        const std::string table = TableOf(source, 0, nullptr);
+        if (!table.empty()) {
+            s.tableKey = PathKey(table.c_str());
+            sourcesByTable[s.tableKey].push_back(source);
         }
     }
-    LinkTables(units, pictures);
-    return units;
+    converted.assign(static_cast<std::size_t>(unitCount), false);
 }
 
-void ConvertUnit(std::vector<BatchUnit>& units, std::size_t k, int32_t format,
-                 const std::string& logPath, WindowHandle bar, TextStream& log) {
-    const std::string clash = OutputClash(units, k, logPath);
-    Settle(units[k], ConvertOne(units, k, format, logPath, clash, bar, log));
+BatchUnit& BatchPlan::Unit(int32_t k) {
+    if (k == Made()) {
+        Make();
+    }
+    return held[static_cast<std::size_t>(k - heldFrom)];
+}
+
+int BatchPlan::Ended(int32_t k) const {
+    if (k < heldFrom) {
+        return 1;
+    }
+    return k < Made() && held[static_cast<std::size_t>(k - heldFrom)].done ? 1 : 0;
+}
+
+void BatchPlan::DropFirst() {
+    held.pop_front();
+    ++heldFrom;
+}
+
+void BatchPlan::Settled(int32_t k) {
+    converted[static_cast<std::size_t>(k)] = Unit(k).converted == 1;
+}
+
+int32_t BatchPlan::TableMadeFrom(int32_t k) const {
+    const BatchUnit& unit = held[static_cast<std::size_t>(k - heldFrom)];
+    if (unit.sameTableBefore < 0) {
+        return -1;  // no earlier unit has its table
+    }
+    int32_t maker = -1;
+    int32_t from = -1;
+    ForEachEarlierWithTable(k, PathKey(unit.table.c_str()), [&](int32_t u, int32_t source) {
+        if (converted[static_cast<std::size_t>(u)] && (maker < 0 || u < maker)) {
+            maker = u;
+            from = source;
+        }
+    });
+    return from;
+}
+
+// The table of a source's page (0: of the source as a whole), and its picture's path when
+// pictures are asked for: what the unit's converter will name them.
+std::string BatchPlan::TableOf(int32_t source, int32_t page, std::string* picture) const {
+    const Source& s = sources[static_cast<std::size_t>(source)];
+    oExtractor probe(s.path.c_str(), nullptr, format);
+    if (page > 0) {
+        probe.SelectPage(0, 0, page, s.pages);
+    }
+    if (picture != nullptr) {
+        *picture = (format & FORMAT_SVG) != 0 ? probe.PicturePath() : std::string();
+    }
+    return probe.OutputPath();
+}
+
+// Calls visit(unit, source) for each unit before k whose table's key is `key`: the sources
+// converted whole with that table, and the page N of each source whose table as a whole is
+// STEM.EXT for a key STEM_pageN.EXT. A table of one source is no other's but in these two ways,
+// so no table of every page need be kept.
+template <typename Visit>
+void BatchPlan::ForEachEarlierWithTable(int32_t k, const std::string& key, Visit visit) const {
+    const auto whole = sourcesByTable.find(key);
+    if (whole != sourcesByTable.end()) {
+        for (int32_t source : whole->second) {
+            const Source& s = sources[static_cast<std::size_t>(source)];
+            if (s.pages == 0 && s.firstUnit < k) {
+                visit(s.firstUnit, source);
+            }
+        }
+    }
+    std::string stem;
+    int32_t page = 0;
+    if (!SplitPageMark(key, stem, page)) {
+        return;
+    }
+    const auto paged = sourcesByTable.find(stem);
+    if (paged == sourcesByTable.end()) {
+        return;
+    }
+    for (int32_t source : paged->second) {
+        const Source& s = sources[static_cast<std::size_t>(source)];
+        const int32_t unit = s.firstUnit + page - 1;
+        if (s.pages >= page && unit < k && PathKey(TableOf(source, page, nullptr).c_str()) == key) {
+            visit(unit, source);
+        }
+    }
+}
+
+void BatchPlan::Make() {
+    while (sources[static_cast<std::size_t>(making)].madePages >=
+           std::max(sources[static_cast<std::size_t>(making)].pages, 1)) {
+        ++making;
+    }
+    Source& s = sources[static_cast<std::size_t>(making)];
+    const int32_t k = Made();
+    BatchUnit unit;
+    unit.source = making;
+    unit.path = s.path;
+    unit.name = s.name;
+    ++s.madePages;
+    if (s.pages > 0) {
+        unit.page = s.madePages;
+        unit.pages = s.pages;
+        if (unit.page == 1) {
+            walk.reset(new PageWalk(s.path.c_str()));
+        }
+        // A source that has lost pages since they were counted gives the missing ones no bytes:
+        // they fail as a file without a plot does.
+        PageRange range;
+        walk->Next(range);
+        unit.first = range.first;
+        unit.end = range.end;
+        if (unit.page == s.pages) {
+            walk.reset();  // its last page is found: the source is closed
+        }
+    }
+    std::string picture;
+    unit.table = TableOf(making, unit.page, &picture);
+    if (!unit.table.empty()) {
+        const std::string key = PathKey(unit.table.c_str());
+        ForEachEarlierWithTable(k, key, [&unit](int32_t before, int32_t) {
+            unit.sameTableBefore = std::max(unit.sameTableBefore, before);
+        });
+        const auto named = sourcesByPath.find(key);
+        if (named != sourcesByPath.end()) {
+            const PathUsers& users = named->second;
+            unit.tableIsPathOf = users.first == making ? users.second : users.first;
+        }
+    }
+    if (!picture.empty()) {
+        const auto named = sourcesByPath.find(PathKey(picture.c_str()));
+        unit.pictureIsPathOf = named != sourcesByPath.end() ? named->second.first : -1;
+    }
+    held.push_back(std::move(unit));
+}
+
+void ConvertUnit(BatchPlan& plan, int32_t k, const std::string& logPath, WindowHandle bar,
+                 TextStream& log) {
+    const std::string clash = OutputClash(plan, k, logPath);
+    Settle(plan, k, ConvertOne(plan, plan.Unit(k), logPath, clash, bar, log));
 }
 
 void PlaceTable(BatchUnit& unit, TextStream& log) {
@@ -335,41 +448,48 @@ void PlaceTable(BatchUnit& unit, TextStream& log) {
     }
 }
 
-void ConvertUnitsAtOnce(std::vector<BatchUnit>& units, JobCrew& crew, int jobCount, int32_t format,
-                        const std::string& logPath, TextStream& log,
-                        void (*finish)(BatchUnit&, void*), void* context) {
+void ConvertUnitsAtOnce(BatchPlan& plan, JobCrew& crew, int jobCount, const std::string& logPath,
+                        TextStream& log, void (*finish)(BatchUnit&, void*), void* context) {
     Jobs jobs;
-    jobs.units = &units;
-    jobs.format = format;
+    jobs.plan = &plan;
     jobs.logPath = &logPath;
     if (crew.Start(jobCount, RunJob, &jobs) == 0) {
-        RunJob(&jobs);  // no thread could be made: this one converts them all
+        // No thread could be made: this one converts them all before it writes any block.
+        jobs.reach = plan.UnitCount();
+        RunJob(&jobs);
     }
     jobs.monitor.Enter();
-    for (std::size_t k = 0; k < units.size(); ++k) {
-        while (!units[k].done && !(AbortRequested() && k >= jobs.next)) {
+    for (int32_t k = 0; k < plan.UnitCount(); ++k) {
+        while (!plan.Ended(k) && !(AbortRequested() && k >= jobs.next)) {
             jobs.monitor.Wait();
         }
-        if (!units[k].done) {
+        if (!plan.Ended(k)) {
             break;  // never started: the abort came first
         }
+        BatchUnit& unit = plan.Unit(k);
         // Only this thread writes the log, so the jobs need not wait for the disk.
         std::string block;
-        block.swap(units[k].block);
+        block.swap(unit.block);
         jobs.monitor.Leave();
         log << block.c_str();
         log.Flush();  // each finished block stays, whatever ends the program later
-        PlaceTable(units[k], log);
+        PlaceTable(unit, log);
         jobs.monitor.Enter();
-        finish(units[k], context);  // under the monitor, as every call of the front end
+        finish(unit, context);  // under the monitor, as every call of the front end
+        plan.DropFirst();
+        if (jobs.outOfReach && jobs.next - plan.HeldFrom() <= jobs.reach / 2) {
+            jobs.outOfReach = false;
+            jobs.monitor.Notify();
+        }
         if (AbortRequested()) {
             break;
         }
     }
+    jobs.monitor.Notify();  // after an abort, jobs waiting for the writer to catch up end
     jobs.monitor.Leave();
     crew.Wait();
     // The units done but never written into the log leave no table.
-    for (BatchUnit& unit : units) {
-        unit.heldTable.Discard();
+    for (int32_t k = plan.HeldFrom(); k < plan.Made(); ++k) {
+        plan.Unit(k).heldTable.Discard();
     }
 }

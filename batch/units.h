@@ -3,9 +3,13 @@
 #pragma once
 
 #include <cstdint>  // int32_t
+#include <deque>
+#include <memory>  // unique_ptr
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "scan/pages.h"  // PageWalk
 #include "support/held_file.h"
 #include "support/ui_seam.h"  // WindowHandle
 
@@ -22,9 +26,9 @@ struct BatchUnit {
     std::string path;
     std::string name;   // the file name part as the log names it, or the whole path
     std::string table;  // the table's path, empty when it has none
-    // Found when the batch is planned: the last earlier unit with the same table (-1 for
-    // none), the first unit of another source whose path is this unit's table (-1), and, when
-    // pictures are asked for, the first unit whose path is this unit's picture (-1).
+    // Found when the unit is made: the last earlier unit with the same table (-1 for none),
+    // the first source other than its own whose path is this unit's table (-1), and, when
+    // pictures are asked for, the first source whose path is this unit's picture (-1).
     int32_t sameTableBefore = -1;
     int32_t tableIsPathOf = -1;
     int32_t pictureIsPathOf = -1;
@@ -44,15 +48,74 @@ struct BatchUnit {
 // the front end is told of the unit.
 std::string PagePrefix(const BatchUnit& unit);
 
-// One unit per source, or per page of a source of several pages; pages are looked for only in
-// a source that may be read, by as many threads as the set has jobs (the crew's among them).
-std::vector<BatchUnit> PlanUnits(FileSet* fs, JobCrew& crew);
+// The units of a batch: one per source, or per page of a source of several pages. The batch is
+// planned as its sources and their page counts; a unit is made, with its page's bytes, when it
+// is first asked for, in the batch's order, and held until it is dropped, so that what a batch
+// holds does not grow with its pages. Of a dropped unit only whether it converted is kept.
+class BatchPlan {
+public:
+    // Counts the pages of every source that may be read, by as many threads as the set has
+    // jobs (the crew's among them).
+    BatchPlan(FileSet* fs, JobCrew& crew);
+    BatchPlan(const BatchPlan&) = delete;
+    BatchPlan& operator=(const BatchPlan&) = delete;
 
-// Converts units[k] into `log`, its table refused where the batch log's path or an earlier
+    int32_t UnitCount() const { return unitCount; }
+    int32_t SourceCount() const { return static_cast<int32_t>(sources.size()); }
+    const std::string& SourcePath(int32_t source) const { return sources[source].path; }
+    int32_t Format() const { return format; }
+
+    // Unit k, held: k is the first unit not dropped or after it, and at most the next to make.
+    BatchUnit& Unit(int32_t k);
+    // 1 when unit k has been made and is done.
+    int Ended(int32_t k) const;
+    // How many units have been made, and the first one held.
+    int32_t Made() const { return heldFrom + static_cast<int32_t>(held.size()); }
+    int32_t HeldFrom() const { return heldFrom; }
+    // Drops the first unit held, which is done.
+    void DropFirst();
+    // Writes down what unit k's conversion came to, for the units after it with its table.
+    void Settled(int32_t k);
+    // The source of the first unit before k with k's table that was converted (the table is
+    // that unit's), or -1.
+    int32_t TableMadeFrom(int32_t k) const;
+
+private:
+    struct Source {
+        std::string path;
+        std::string name;      // the file name part; the whole path for a refused name
+        std::string tableKey;  // its table's key, as a whole source; empty for none
+        int32_t pages = 0;     // 0: converted whole
+        int32_t firstUnit = 0;
+        int32_t madePages = 0;  // of its units, how many are made
+    };
+    struct PathUsers {
+        int32_t first = -1;   // the first source with the path
+        int32_t second = -1;  // the next one
+    };
+
+    void Make();
+    std::string TableOf(int32_t source, int32_t page, std::string* picture) const;
+    template <typename Visit>
+    void ForEachEarlierWithTable(int32_t k, const std::string& key, Visit visit) const;
+
+    int32_t format;
+    std::vector<Source> sources;
+    int32_t unitCount = 0;
+    int32_t making = 0;  // the source whose units are being made
+    std::unordered_map<std::string, PathUsers> sourcesByPath;
+    std::unordered_map<std::string, std::vector<int32_t>> sourcesByTable;  // in their order
+    std::unique_ptr<PageWalk> walk;  // over the pages of the source whose units are being made
+    std::deque<BatchUnit> held;      // the units from heldFrom on, in their order
+    int32_t heldFrom = 0;
+    std::vector<bool> converted;  // one for each unit
+};
+
+// Converts unit k into `log`, its table refused where the batch log's path or an earlier
 // converted unit's table already takes its path; the unit's results are filled in, its table
 // held for PlaceTable.
-void ConvertUnit(std::vector<BatchUnit>& units, std::size_t k, int32_t format,
-                 const std::string& logPath, WindowHandle bar, TextStream& log);
+void ConvertUnit(BatchPlan& plan, int32_t k, const std::string& logPath, WindowHandle bar,
+                 TextStream& log);
 
 // Puts a converted unit's held table in place, once its log block is written. A table that
 // cannot be put in place makes the unit a failed one, and the log says so after the block.
@@ -60,12 +123,12 @@ void PlaceTable(BatchUnit& unit, TextStream& log);
 
 // Converts the units with `jobs` jobs (2 or more) on the crew's threads; as soon as a unit and
 // every unit before it are done, writes its log block to `log`, flushed, puts its table in
-// place and hands the unit to `finish`, in their order; after an abort, the tables of the units
-// whose blocks were not written go. The jobs tell the front end that a unit begins, and `finish` is
-// called under the jobs' lock, one at a time, so the front end's calls need no lock of their own. A
-// unit is started only when no earlier unit with the same table is still in progress, so the
-// results are those of one job. After an abort no unit is started, and `finish` is not called for
-// one never started. Returns once every job has ended.
-void ConvertUnitsAtOnce(std::vector<BatchUnit>& units, JobCrew& crew, int jobs, int32_t format,
-                        const std::string& logPath, TextStream& log,
-                        void (*finish)(BatchUnit&, void*), void* context);
+// place and hands the unit to `finish`, in their order, then drops it; after an abort, the
+// tables of the units whose blocks were not written go. The jobs tell the front end that a unit
+// begins, and `finish` is called under the jobs' lock, one at a time, so the front end's calls
+// need no lock of their own. A unit is started only when no earlier unit with the same table is
+// still in progress, so the results are those of one job, and only within a bounded reach of
+// the first unit whose block is not yet written. After an abort no unit is started, and
+// `finish` is not called for one never started. Returns once every job has ended.
+void ConvertUnitsAtOnce(BatchPlan& plan, JobCrew& crew, int jobs, const std::string& logPath,
+                        TextStream& log, void (*finish)(BatchUnit&, void*), void* context);

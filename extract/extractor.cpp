@@ -7,6 +7,7 @@
 #include "recognise/automaton.h"
 #include "extract/extractor.h"
 #include "scan/buffer.h"
+#include "scan/pages.h"  // kPageMark
 #include "support/paths.h"
 
 namespace {
@@ -76,7 +77,7 @@ void oExtractor::SelectPage(int32_t first, int32_t end, int32_t number, int32_t 
     if (length == 0 || dot == nullptr) {
         return;
     }
-    const std::string paged = std::string(static_cast<const char*>(outputPath), dot) + "_page" +
+    const std::string paged = std::string(static_cast<const char*>(outputPath), dot) + kPageMark +
                               std::to_string(number) + dot;
     if (paged.size() > kMaxPath) {
         outputPath[0] = 0;

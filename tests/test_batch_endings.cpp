@@ -188,6 +188,100 @@ TEST_F(BatchEndingTest, NoTableOrPictureReplacesAFileOfTheBatch) {
                                    dir.file("run2.ps") + ")"}));
 }
 
+// ---- the pages of a source ------------------------------------------------------------------
+
+// A book of pages for the batch tests: each plot's bytes from its own "%%Page:" line on.
+class PagesTest : public BatchEndingTest {
+protected:
+    std::string PageOfPlot(std::size_t points) {
+        WritePlot("page.tmp", points);
+        const std::string bytes = ReadFileBytes(dir.file("page.tmp"));
+        fs::remove(dir.file("page.tmp"));
+        return bytes.substr(bytes.find("%%Page:"));
+    }
+    void RunWithJobs(const std::vector<std::string>& names, int jobs) {
+        FileSet* set = new FileSet(FORMAT_XYYY);
+        set->SetJobs(jobs);
+        for (const std::string& name : names) {
+            set->AddCopy(dir.file(name).c_str());
+        }
+        BatchWorker(set);
+    }
+};
+
+// A "%%Page:" line with nothing drawn after it (two in a row, one at the end) is no page: the
+// pages are numbered and named without it, and a source left with one page is converted whole.
+TEST_F(PagesTest, APageLineWithNothingDrawnAfterItIsNoPage) {
+    WriteFileBytes(dir.file("book.ps"), PageOfPlot(30) + "%%Page: 2 2\n%%Page: 3 3\n" +
+                                            PageOfPlot(50) + "%%Page: 5 5\n");
+    WriteFileBytes(dir.file("single.ps"), PageOfPlot(40) + "%%Page: 2 2\n");
+    for (int jobs : {1, 4}) {
+        SCOPED_TRACE(jobs);
+        told = Told();
+        RunWithJobs({"book.ps", "single.ps"}, jobs);
+        EXPECT_EQ(told.begun,
+                  (std::vector<std::string>{"0 book.ps 1/3", "0 book.ps 2/3", "1 single.ps 3/3"}));
+        EXPECT_TRUE(told.failed.empty());
+        const std::string log = ReadFileBytes(dir.file("log.txt"));
+        EXPECT_NE(log.find("INPUT : book.ps (page 2 of 2)\r\n"), std::string::npos) << log;
+        EXPECT_NE(log.find("INPUT : single.ps\r\n"), std::string::npos) << log;
+        EXPECT_NE(log.find("3 out of 3 (100%) Successfully Converted."), std::string::npos) << log;
+        for (const char* table : {"book_page1.txt", "book_page2.txt", "single.txt"}) {
+            EXPECT_TRUE(FileExists(dir.file(table))) << table;
+        }
+        EXPECT_FALSE(FileExists(dir.file("book_page3.txt")));
+    }
+}
+
+// A page's table is refused as a source's is where another file of the batch takes its name:
+// another source of that table, a source by that name, or the same pages again.
+TEST_F(PagesTest, APageTableTakenByAnotherFileOfTheBatchIsRefused) {
+    const std::string book = PageOfPlot(30) + PageOfPlot(50);
+    WriteFileBytes(dir.file("book.ps"), book);
+    WriteFileBytes(dir.file("book.eps"), book);
+    WritePlot("book_page2.ps", 40);
+    const std::string refused = "Error with output file. (its table ";
+    const std::string madeFrom = refused + "is the one made from ";
+    struct Case {
+        const char* what;
+        std::vector<std::string> names;
+        std::vector<std::string> failed;
+    };
+    const std::vector<Case> cases = {
+        {"a page, then a source of its table",
+         {"book.ps", "book_page2.ps"},
+         {"1: " + madeFrom + dir.file("book.ps") + ")"}},
+        {"a source, then a page of its table",
+         {"book_page2.ps", "book.ps"},
+         {"1: page 2 of 2: " + madeFrom + dir.file("book_page2.ps") + ")"}},
+        {"one source twice",
+         {"book.ps", "book.ps"},
+         {"1: page 1 of 2: " + madeFrom + dir.file("book.ps") + ")",
+          "1: page 2 of 2: " + madeFrom + dir.file("book.ps") + ")"}},
+        {"two sources of one table, with a source of a page's table between",
+         {"book_page2.ps", "book.ps", "book.eps"},
+         {"1: page 2 of 2: " + madeFrom + dir.file("book_page2.ps") + ")",
+          "2: page 1 of 2: " + madeFrom + dir.file("book.ps") + ")",
+          "2: page 2 of 2: " + madeFrom + dir.file("book_page2.ps") + ")"}},
+        {"a page's table is a source",
+         {"book.ps", "book_page1.txt"},
+         {"0: page 1 of 2: " + refused + "would replace " + dir.file("book_page1.txt") +
+              ", a file of this batch)",
+          "1: Either file format is not compatible, or source file has problem."}},
+    };
+    for (const Case& c : cases) {
+        for (int jobs : {1, 4}) {
+            SCOPED_TRACE(std::string(c.what) + ", jobs " + std::to_string(jobs));
+            // Each batch starts from no table; a batch without it replaces the file.
+            fs::remove(dir.file("book_page2.txt"));
+            WriteFileBytes(dir.file("book_page1.txt"), "a file to convert\n");
+            told = Told();
+            RunWithJobs(c.names, jobs);
+            EXPECT_EQ(told.failed, c.failed);
+        }
+    }
+}
+
 // ---- several jobs at once --------------------------------------------------------------------
 
 // Every file a batch leaves in the directory, with its bytes.
