@@ -12,6 +12,8 @@
 #include <sys/wait.h>   // waitpid
 #include <unistd.h>     // geteuid, close
 
+#include <sys/resource.h>  // wait4, and the rusage it fills
+
 #include <algorithm>  // max
 #include <cerrno>
 #include <chrono>
@@ -50,6 +52,7 @@ constexpr auto kWatchdog = std::chrono::seconds(120);
 struct Outcome {
     int status;  // the exit status, or 128 + the signal that ended it
     std::string err;
+    long peakKiB;  // the most memory it held at once (its maximum resident set), in KiB
 };
 
 // Runs zelk ARGS (-q ARGS when `quiet`) with TMPDIR set to `tmpdir`; standard output goes to
@@ -91,11 +94,12 @@ Outcome RunZelk(const std::vector<std::string>& args, const std::string& tmpdir,
     posix_spawn_file_actions_destroy(&files);
     if (spawned != 0) {
         ADD_FAILURE() << "cannot start " << program << ": " << std::strerror(spawned);
-        return {-1, ""};
+        return {-1, "", 0};
     }
     int raw = 0;
+    struct rusage usage = {};
     const auto deadline = std::chrono::steady_clock::now() + kWatchdog;
-    while (waitpid(pid, &raw, WNOHANG) == 0) {
+    while (wait4(pid, &raw, WNOHANG, &usage) == 0) {
         if (std::chrono::steady_clock::now() > deadline) {
             kill(pid, SIGKILL);
             waitpid(pid, &raw, 0);
@@ -105,7 +109,7 @@ Outcome RunZelk(const std::vector<std::string>& args, const std::string& tmpdir,
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     const int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-    return {status, ReadFileBytes(errPath)};
+    return {status, ReadFileBytes(errPath), usage.ru_maxrss};
 }
 
 // ---- what a run must leave ------------------------------------------------------------------
@@ -225,23 +229,35 @@ std::string Replaced(std::string text, const std::string& what, const std::strin
     return text;
 }
 
-// Writes `count` copies of `piece` without holding them all.
-void WriteRepeated(const std::string& path, const std::string& piece, std::size_t count,
-                   const std::string& tail) {
+// A piece of a file to make, and how many times over it is written.
+struct Run {
+    std::string piece;
+    std::size_t count;
+};
+
+// Writes the runs one after the other without holding them all.
+void WriteRuns(const std::string& path, const std::vector<Run>& runs) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr) << path;
-    std::string block;
-    while (block.size() < (1u << 20)) {
-        block += piece;
+    for (const Run& run : runs) {
+        std::string block = run.piece;
+        while (block.size() < (1u << 20) && block.size() < run.piece.size() * run.count) {
+            block += run.piece;
+        }
+        const std::size_t perBlock = block.size() / run.piece.size();
+        for (std::size_t left = run.count; left > 0;) {
+            const std::size_t n = left < perBlock ? left : perBlock;
+            std::fwrite(block.data(), run.piece.size(), n, f);
+            left -= n;
+        }
     }
-    const std::size_t perBlock = block.size() / piece.size();
-    for (std::size_t left = count; left > 0;) {
-        const std::size_t n = left < perBlock ? left : perBlock;
-        std::fwrite(block.data(), piece.size(), n, f);
-        left -= n;
-    }
-    std::fputs(tail.c_str(), f);
     std::fclose(f);
+}
+
+// Writes `count` copies of `piece`, then `tail`.
+void WriteRepeated(const std::string& path, const std::string& piece, std::size_t count,
+                   const std::string& tail) {
+    WriteRuns(path, {{piece, count}, {tail, 1}});
 }
 
 // Random bytes from a fixed seed, the same in every run (xorshift64*).
@@ -326,6 +342,9 @@ struct Scene {
     std::vector<std::string> untouched;  // other files whose bytes the run must leave alone
     std::vector<std::string> made;       // names the run adds beside the source besides its
                                          // table and log
+    // The tables of its pages that it leaves, each the plain plot's table.
+    std::vector<std::string> pageTables;
+    long mostKiB = 0;  // the most memory zelk may hold at once; 0: not looked at
 };
 
 struct Row {
@@ -379,6 +398,23 @@ void AfterPlain(Scene& s, const std::string& plain, const std::string& sub) {
     s.source = s.dir + "/" + sub + "/run.ps";
     s.args = {s.dir + "/first.ps", s.source};
 }
+
+// What a batch over a source of very many pages may hold at once, in KiB.
+constexpr long kMostKiBForPages = 64 * 1024;
+
+// A sanitizer's shadow memory and quarantine count in the program's resident set, which then
+// says nothing of what the program itself holds.
+#if defined(__has_feature)
+#define ZELK_HAS_FEATURE(x) __has_feature(x)
+#else
+#define ZELK_HAS_FEATURE(x) 0
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || \
+    ZELK_HAS_FEATURE(address_sanitizer) || ZELK_HAS_FEATURE(thread_sanitizer)
+constexpr bool kPeakMeasured = false;
+#else
+constexpr bool kPeakMeasured = true;
+#endif
 
 using Big = const std::string&;
 using Plain = const std::string&;
@@ -710,6 +746,36 @@ const Row kRows[] = {
          s.quiet = false;
      },
      1, kSuccess, "zelk: write error: No space left on device", true},
+
+    // ---- pages: a "%%Page:" line with nothing drawn after it begins no page, and what a
+    // batch holds does not grow with the pages of its sources.
+    // A source with structuring comments that ends in a page line says it was cut short, so
+    // the page lines at the end come in the next row, a source without them.
+    {"a million page lines in a row between two with a plot",
+     [](Scene& s, Plain plain, Big) {
+         const std::size_t pageLine = plain.find("%%Page:");
+         const std::string page = plain.substr(pageLine);  // the page without the prolog
+         s.name = "pages.ps (page 2 of 2)";
+         s.source = s.dir + "/pages.ps";
+         WriteRuns(s.source, {{plain, 1}, {"%%Page: 2 2\n", 1000000}, {page, 1}});
+         s.pageTables = {"pages_page1.txt", "pages_page2.txt"};
+         s.mostKiB = kMostKiBForPages;
+     },
+     0, kSuccess, "", false},
+    {"two hundred thousand pages of one drawing record each, page lines in a row and at the end",
+     [](Scene& s, Plain, Big) {
+         s.name = "drawn.ps (page 200000 of 200000)";
+         s.source = s.dir + "/drawn.ps";
+         WriteRuns(s.source, {{"%%Page: 1 1\nst\n", 100000},
+                              {"%%Page: 2 2\n", 2},
+                              {"%%Page: 3 3\nst\n", 100000},
+                              {"%%Page: 4 4\n", 1}});
+         s.mostKiB = kMostKiBForPages;
+     },
+     1, kNotAPlot,
+     "zelk: PATH: page 1 of 200000: Either file format is not compatible, or source file has "
+     "problem.",
+     false},
 };
 
 // The inputs too big to make per row, made once in TMPDIR.
@@ -862,10 +928,17 @@ TEST(HostileInputs, EachEndsAsItShouldAndLeavesNothingBehind) {
             ASSERT_FALSE(plainTable.empty()) << "the plain plot's row comes first";
             ExpectYValuesRaised(ReadFileBytes(table), plainTable, row.yPowersUp);
         }
+        for (const std::string& name : s.pageTables) {
+            expected.insert(name);
+            EXPECT_EQ(ReadFileBytes(sourceDir + "/" + name), plainTable) << name;
+        }
         if (sourceDir == s.dir && row.line != kNoLog && row.line != kLogRefused) {
             expected.insert("log.txt");
         }
         expected.insert(s.made.begin(), s.made.end());
+        if (s.mostKiB > 0 && kPeakMeasured) {
+            EXPECT_LT(run.peakKiB, s.mostKiB) << "the most memory held at once, in KiB";
+        }
         EXPECT_EQ(NamesIn(sourceDir), expected) << "no partial table, nothing else left";
         Release(sourceDir);
         Release(s.tmpdir);
