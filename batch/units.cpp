@@ -459,24 +459,39 @@ void ConvertUnitsAtOnce(BatchPlan& plan, JobCrew& crew, int jobCount, const std:
         RunJob(&jobs);
     }
     jobs.monitor.Enter();
-    for (int32_t k = 0; k < plan.UnitCount(); ++k) {
+    std::vector<BatchUnit*> ready;
+    for (int32_t k = 0; k < plan.UnitCount();) {
         while (!plan.Ended(k) && !(AbortRequested() && k >= jobs.next)) {
             jobs.monitor.Wait();
         }
         if (!plan.Ended(k)) {
             break;  // never started: the abort came first
         }
-        BatchUnit& unit = plan.Unit(k);
-        // Only this thread writes the log, so the jobs need not wait for the disk.
-        std::string block;
-        block.swap(unit.block);
+        // Every unit done from k on is written at once, so that this thread meets the jobs at
+        // the monitor once for them all. The jobs are done with them, and only this thread
+        // drops units, so their blocks are read without the monitor.
+        ready.clear();
+        for (int32_t next = k; next < plan.UnitCount() && plan.Ended(next); ++next) {
+            ready.push_back(&plan.Unit(next));
+        }
         jobs.monitor.Leave();
-        log << block.c_str();
-        log.Flush();  // each finished block stays, whatever ends the program later
-        PlaceTable(unit, log);
+        std::size_t written = 0;
+        for (BatchUnit* unit : ready) {
+            if (written > 0 && AbortRequested()) {
+                break;  // no block after an abort but the one begun
+            }
+            log << unit->block.c_str();
+            log.Flush();  // each finished block stays, whatever ends the program later
+            std::string().swap(unit->block);
+            PlaceTable(*unit, log);
+            ++written;
+        }
         jobs.monitor.Enter();
-        finish(unit, context);  // under the monitor, as every call of the front end
-        plan.DropFirst();
+        for (std::size_t i = 0; i < written; ++i) {
+            finish(*ready[i], context);  // under the monitor, as every call of the front end
+            plan.DropFirst();
+        }
+        k += static_cast<int32_t>(written);
         if (jobs.outOfReach && jobs.next - plan.HeldFrom() <= jobs.reach / 2) {
             jobs.outOfReach = false;
             jobs.monitor.Notify();
