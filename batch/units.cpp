@@ -16,6 +16,7 @@
 #include "support/files.h"         // my_CheckSource, my_ProtectedSourceAt
 #include "support/paths.h"         // GetFileNamePart, SamePath, PathKey
 #include "support/sync.h"
+#include "support/test_points.h"  // TEST_POINT_UNIT_WAITS
 #include "support/text_stream.h"
 
 namespace {
@@ -190,6 +191,7 @@ void RunJob(void* shared) {
     jobs.monitor.Enter();
     for (;;) {
         while (jobs.next < count && !AbortRequested() && !MayStart(jobs, jobs.next)) {
+            my_TestPoint(TEST_POINT_UNIT_WAITS, plan.Unit(jobs.next).path.c_str());
             jobs.monitor.Wait();
         }
         if (jobs.next >= count || AbortRequested()) {

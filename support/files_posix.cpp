@@ -16,6 +16,7 @@
 #include <string>
 
 #include "support/files.h"
+#include "support/test_points.h"  // TEST_POINT_THREAD_START
 
 namespace {
 
@@ -363,6 +364,9 @@ int my_DeleteFile(const char* path) {
 }
 
 intptr_t my_StartJoinableThread(int (*routine)(void*), void* argument) {
+    if (my_TestPoint(TEST_POINT_THREAD_START, "") != 0) {
+        return 0;  // a test build's thread that cannot be made
+    }
     auto* start = new (std::nothrow) ThreadStart{routine, argument};
     auto* thread = new (std::nothrow) pthread_t;
     if (start == nullptr || thread == nullptr ||

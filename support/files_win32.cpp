@@ -10,6 +10,7 @@
 #include <new>      // nothrow
 
 #include "support/files.h"
+#include "support/test_points.h"  // TEST_POINT_THREAD_START
 
 namespace {
 
@@ -345,6 +346,9 @@ int my_DeleteFile(const char* path) {
 }
 
 intptr_t my_StartJoinableThread(int (*routine)(void*), void* argument) {
+    if (my_TestPoint(TEST_POINT_THREAD_START, "") != 0) {
+        return 0;  // a test build's thread that cannot be made
+    }
     auto* start = new (std::nothrow) ThreadStart{routine, argument};
     if (start == nullptr) {
         return 0;

@@ -2,4 +2,6 @@
 // so that a test build's own my_TestPoint takes its place at link time.
 #include "support/test_points.h"
 
-void my_TestPoint(TestPoint, const char*) {}
+int my_TestPoint(TestPoint, const char*) {
+    return 0;
+}

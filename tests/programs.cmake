@@ -22,3 +22,7 @@ add_executable(zelk_fatal ${CMAKE_SOURCE_DIR}/cli/main.cpp
 target_link_libraries(zelk_fatal PRIVATE zelk_cli)
 set_target_properties(zelk_fatal PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 add_dependencies(test_cli_program zelk_fatal)
+
+# The batch's jobs are watched through test points of the test program's own
+# (tests/seams/job_test_points.cpp), in place of the programs' empty ones.
+target_sources(test_batch_jobs PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/seams/job_test_points.cpp)

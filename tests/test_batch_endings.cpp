@@ -284,19 +284,6 @@ TEST_F(PagesTest, APageTableTakenByAnotherFileOfTheBatchIsRefused) {
 
 // ---- several jobs at once --------------------------------------------------------------------
 
-// Every file a batch leaves in the directory, with its bytes.
-std::vector<std::pair<std::string, std::string>> Contents(const std::string& directory) {
-    std::vector<std::pair<std::string, std::string>> files;
-    for (const auto& entry : fs::directory_iterator(directory)) {
-        if (entry.is_regular_file()) {
-            files.emplace_back(entry.path().filename().string(),
-                               ReadFileBytes(entry.path().string()));
-        }
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
 class JobsTest : public BatchEndingTest {
 protected:
     // A mixed batch: plots, a source of two pages, a missing file, a file that holds no plot,
@@ -350,7 +337,7 @@ TEST_F(JobsTest, FourJobsLeaveWhatOneJobLeaves) {
     TmpDirSetting tmpdir(temporaries.path());
     const std::vector<std::string> paths = MixedBatch();
     RunWithJobs(paths, 1);
-    const auto one = Contents(dir.path());
+    const auto one = FilesIn(dir.path());
     const Told toldOne = told;
     const BatchOutcome outcomeOne = LastBatchOutcome;
     ASSERT_GE(outcomeOne.total, 12);  // the two-page source counts twice at least
@@ -358,7 +345,7 @@ TEST_F(JobsTest, FourJobsLeaveWhatOneJobLeaves) {
     RemoveOutputs();
     told = Told();
     RunWithJobs(paths, 4);
-    EXPECT_EQ(Contents(dir.path()), one);
+    EXPECT_EQ(FilesIn(dir.path()), one);
     EXPECT_EQ(told.failed, toldOne.failed);
     EXPECT_EQ(told.tones, toldOne.tones);  // one tune per file, in the files' order
     EXPECT_EQ(LastBatchOutcome.converted, outcomeOne.converted);
@@ -372,7 +359,7 @@ TEST_F(JobsTest, AnAbortLeavesOnlyWholeTables) {
     TmpDirSetting tmpdir(temporaries.path());
     const std::vector<std::string> paths = MixedBatch();
     RunWithJobs(paths, 1);
-    const auto whole = Contents(dir.path());
+    const auto whole = FilesIn(dir.path());
     RemoveOutputs();
     UiOps ops = GetUiOps();
     ops.file_begins = [](int32_t, const char*, int32_t unit, int32_t) {
@@ -384,7 +371,7 @@ TEST_F(JobsTest, AnAbortLeavesOnlyWholeTables) {
     RunWithJobs(paths, 4);
     EXPECT_EQ(LastBatchOutcome.aborted, 1);
     EXPECT_TRUE(fs::is_empty(temporaries.path()));
-    for (const auto& file : Contents(dir.path())) {
+    for (const auto& file : FilesIn(dir.path())) {
         if (file.first == "log.txt") {
             EXPECT_NE(file.second.find("The process has been aborted by the user."),
                       std::string::npos);

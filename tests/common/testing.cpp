@@ -63,3 +63,22 @@ TmpDirSetting::~TmpDirSetting() {
         unsetenv("TMPDIR");
     }
 }
+
+std::string AsPage(const std::string& plot, int number) {
+    const std::size_t page = plot.find("\n%%Page:");
+    const std::size_t body = page == std::string::npos ? 0 : plot.find('\n', page + 1) + 1;
+    const std::string n = std::to_string(number);
+    return "%%Page: " + n + " " + n + "\n" + plot.substr(body);
+}
+
+std::vector<std::pair<std::string, std::string>> FilesIn(const std::string& directory) {
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+        if (entry.is_regular_file()) {
+            files.emplace_back(entry.path().filename().string(),
+                               ReadFileBytes(entry.path().string()));
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}

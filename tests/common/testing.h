@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <utility>  // pair
 #include <vector>
 
 // A fresh directory under the system's temporary directory, removed with its contents.
@@ -24,6 +25,12 @@ void WriteFileBytes(const std::string& path, const std::string& bytes);
 bool FileExists(const std::string& path);
 // The names of a directory's entries, sorted.
 std::vector<std::string> NamesIn(const std::string& directory);
+// Every regular file of a directory with its bytes, sorted by name.
+std::vector<std::pair<std::string, std::string>> FilesIn(const std::string& directory);
+
+// The drawing of a one-page plot's bytes as page `number` of a printer file: a "%%Page:" line
+// of that number, then what follows the plot's own "%%Page:" line (the whole plot without one).
+std::string AsPage(const std::string& plot, int number);
 
 // Sets TMPDIR (where the program makes its temporary files) for one scope and puts the old
 // value back, or unsets it when it was not set.

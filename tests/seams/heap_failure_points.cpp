@@ -7,14 +7,15 @@
 #include "support/heap_testing.h"
 #include "support/test_points.h"
 
-void my_TestPoint(TestPoint point, const char*) {
+int my_TestPoint(TestPoint point, const char*) {
     const char* failure = std::getenv("ZELK_TEST_HEAP_FAILURE");
     if (point != TEST_POINT_PASSES || failure == nullptr) {
-        return;
+        return 0;
     }
     if (std::strcmp(failure, "null") == 0) {
         SetHeapFailure(HEAP_FAILURE_NULL);
     } else if (std::strcmp(failure, "raise") == 0) {
         SetHeapFailure(HEAP_FAILURE_RAISE);
     }
+    return 0;
 }

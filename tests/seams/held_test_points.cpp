@@ -1,5 +1,6 @@
 // The test build's test points: the terminal program built with them (zelk_held) holds one
-// conversion at one point until the test lets it go or the batch is aborted.
+// conversion at one point until the test lets it go or the batch is aborted, or holds every
+// conversion until a number of them are in their passes at once.
 //
 // ZELK_HOLD_AT names the point ("passes", "table" or "read"), ZELK_HOLD_SOURCE the source's
 // file name. When that conversion reaches "passes" or "table", one byte is written to the
@@ -9,12 +10,19 @@
 // might cut it, and the reading goes on. Only the first arrival counts. Apart from the hold,
 // ZELK_NOTE_AT names a point ("held": a whole table waits for the log) at which every
 // conversion writes one byte "n" to ZELK_HOLD_NOTIFY_FD and goes on.
+//
+// ZELK_MEET_COUNT=N: each conversion that reaches its passes waits there until N conversions
+// have reached them, so that N jobs must be converting at once. A batch that never gets there
+// ends the program with status 94 after two minutes, rather than hang its test.
 #include <poll.h>    // poll
 #include <unistd.h>  // write, truncate
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>  // getenv, atoi, atoll
 #include <cstring>  // strcmp, strrchr
+#include <mutex>
 
 #include "support/abort_flag.h"  // AbortRequested
 #include "support/test_points.h"
@@ -31,6 +39,9 @@ const char* PointName(TestPoint point) {
             return "read";
         case TEST_POINT_TABLE_HELD:
             return "held";
+        case TEST_POINT_THREAD_START:
+        case TEST_POINT_UNIT_WAITS:
+            break;
     }
     return "";
 }
@@ -50,9 +61,30 @@ int Descriptor(const char* name) {
     return text != nullptr ? std::atoi(text) : -1;
 }
 
+// Waits until ZELK_MEET_COUNT conversions have come here, when it is set.
+void Meet() {
+    const char* count = std::getenv("ZELK_MEET_COUNT");
+    if (count == nullptr) {
+        return;
+    }
+    static std::mutex mutex;
+    static std::condition_variable arrived;
+    static int present = 0;
+    std::unique_lock<std::mutex> lock(mutex);
+    ++present;
+    arrived.notify_all();
+    const int expected = std::atoi(count);
+    if (!arrived.wait_for(lock, std::chrono::minutes(2), [&] { return present >= expected; })) {
+        _exit(94);  // fewer conversions at once than the test asked for
+    }
+}
+
 }  // namespace
 
-void my_TestPoint(TestPoint point, const char* path) {
+int my_TestPoint(TestPoint point, const char* path) {
+    if (point == TEST_POINT_PASSES) {
+        Meet();
+    }
     const char* noted = std::getenv("ZELK_NOTE_AT");
     if (noted != nullptr && std::strcmp(noted, PointName(point)) == 0 &&
         write(Descriptor("ZELK_HOLD_NOTIFY_FD"), "n", 1) != 1) {
@@ -60,20 +92,21 @@ void my_TestPoint(TestPoint point, const char* path) {
     }
     static std::atomic<bool> reached{false};
     if (!IsHeldHere(point, path) || reached.exchange(true)) {
-        return;
+        return 0;
     }
     if (point == TEST_POINT_SOURCE_READ) {
         const char* size = std::getenv("ZELK_TRUNCATE_TO");
         if (size != nullptr && truncate(path, static_cast<off_t>(std::atoll(size))) != 0) {
             _exit(97);  // the test would prove nothing
         }
-        return;
+        return 0;
     }
     if (write(Descriptor("ZELK_HOLD_NOTIFY_FD"), "h", 1) != 1) {
-        return;  // nobody to tell: nobody to wait for either
+        return 0;  // nobody to tell: nobody to wait for either
     }
     pollfd release = {Descriptor("ZELK_HOLD_RELEASE_FD"), POLLIN, 0};
     // The abort flag has no descriptor to wait on: it is looked at every millisecond.
     while (!AbortRequested() && poll(&release, 1, 1) == 0) {
     }
+    return 0;
 }
