@@ -209,11 +209,7 @@ protected:
     }
     // The page of a written file as page `number` of another: its lines after its "%%Page:" line.
     std::string PageOf(const std::string& name, int number) {
-        const std::string bytes = ReadFileBytes(dir + name);
-        const std::size_t page = bytes.find("\n%%Page:");
-        const std::size_t body = page == std::string::npos ? 0 : bytes.find('\n', page + 1) + 1;
-        const std::string n = std::to_string(number);
-        return "%%Page: " + n + " " + n + "\n" + bytes.substr(body);
+        return AsPage(ReadFileBytes(dir + name), number);
     }
     // Sets AbortFlag at the first event equal to `trigger` after `skip` earlier ones.
     void AbortAt(const std::string& trigger, int skip) {

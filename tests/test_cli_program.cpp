@@ -28,6 +28,7 @@
 #include "output/file_camp.h"      // FORMAT_XYYY, FORMAT_XYXY
 #include "output/output_format.h"  // FORMAT_UNSCALE
 #include "extract/extractor.h"
+#include "support/sync.h"  // my_ProcessorCount
 #include "support/text_stream.h"
 #include "tools/examples.h"  // WriteLargePlot
 #include "tools/plot.h"
@@ -58,6 +59,7 @@ struct Launch {
     std::string columns = {};        // COLUMNS of the program; empty: none
     HeldConversion* hold = nullptr;  // given: the test build, holding a conversion there
     std::string heapFailure = {};    // given: the fatal errors' test build, its heap failing so
+    int meeting = 0;  // given: the test build, each conversion waiting in its passes for that many
 };
 
 constexpr int kClosed = -2;  // Launch::outFd of a program started with standard output closed
@@ -93,13 +95,16 @@ pid_t Start(const Launch& launch, const TempDir& io) {
         } else {
             setenv("COLUMNS", launch.columns.c_str(), 1);
         }
-        const std::string& program = launch.hold != nullptr        ? kZelkHeld
-                                     : !launch.heapFailure.empty() ? kZelkFatal
-                                                                   : kZelk;
+        const std::string& program = launch.hold != nullptr || launch.meeting > 0 ? kZelkHeld
+                                     : !launch.heapFailure.empty()                ? kZelkFatal
+                                                                                  : kZelk;
         if (launch.hold != nullptr) {
             for (const std::string& variable : launch.hold->Environment()) {
                 putenv(strdup(variable.c_str()));
             }
+        }
+        if (launch.meeting > 0) {
+            setenv("ZELK_MEET_COUNT", std::to_string(launch.meeting).c_str(), 1);
         }
         std::vector<char*> argv{const_cast<char*>(program.c_str())};
         for (const std::string& a : launch.args) {
@@ -587,8 +592,9 @@ TEST_F(ZelkProgram, CtrlCDuringALargeBatchAbortsCleanly) {
     // the others never started.
     EXPECT_NE(log.find("OUTPUT: big0.txt"), std::string::npos);
     EXPECT_EQ(ReadFileBytes(root + "big0.txt"), TableOf(files[0], FORMAT_XYYY));
-    EXPECT_NE(log.find("INPUT : big1.ps"), std::string::npos);
-    EXPECT_EQ(log.find("OUTPUT: big1.txt"), std::string::npos);
+    // Its block is its INPUT line alone: a pass cut short by the abort is no failure.
+    const std::string tail = InputLine("big1.ps") + kLogRules + kAbortLine;
+    EXPECT_EQ(log.substr(log.size() - std::min(log.size(), tail.size())), tail);
     EXPECT_FALSE(FileExists(root + "big1.txt"));
     for (const char* name : {"big2", "big3"}) {
         EXPECT_EQ(log.find(std::string("INPUT : ") + name), std::string::npos);
@@ -655,6 +661,80 @@ TEST_F(ZelkProgram, FourJobsLeaveWhatOneJobLeaves) {
     EXPECT_EQ(outputs[1], outputs[0]);
     EXPECT_EQ(outputs[0].size(), 6u);  // five tables and the log
     EXPECT_TRUE(fs::is_empty(temp));
+}
+
+// Ctrl-C under four jobs leaves what it leaves under one: the log, the tables, what is said on
+// standard error (the tones with it) and the exit status. The files after the held one have
+// finished under four jobs when the signal comes; their blocks never reach the log.
+TEST_F(ZelkProgram, CtrlCUnderFourJobsLeavesWhatItLeavesUnderOne) {
+    std::vector<std::string> files;
+    for (int i = 0; i < 6; ++i) {
+        files.push_back(Copy("p" + std::to_string(i) + ".ps"));
+    }
+    files.insert(files.begin() + 1, root + "text.ps");
+    const std::vector<std::string> sources = NamesIn(root);
+    struct Run {
+        Outcome outcome;
+        std::string log;
+        std::vector<std::string> made;
+    } runs[2];
+    const char* jobs[2] = {"-j1", "-j4"};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(jobs[i]);
+        std::vector<std::string> args{jobs[i], "--beep"};
+        args.insert(args.end(), files.begin(), files.end());
+        TempDir io;
+        HeldConversion hold("passes", "p2.ps");
+        const pid_t pid = Start({args, "", temp, -1, -1, {}, &hold}, io);
+        ASSERT_TRUE(hold.WaitUntilHeld());
+        if (i == 1) {
+            // p0.txt and p1.txt in place, and the three files after p2 done, their tables
+            // waiting under temporary names.
+            ASSERT_TRUE(WaitFor(
+                [&] { return FileExists(root + "p1.txt") && MadeBeside(sources).size() == 5; }));
+        }
+        ASSERT_EQ(kill(pid, SIGINT), 0);
+        runs[i].outcome = Finish(pid, io);
+        runs[i].log = ExpectAborted(runs[i].outcome, 130);
+        runs[i].made = MadeBeside(sources);
+        for (const std::string& name : runs[i].made) {
+            fs::remove(root + name);
+        }
+    }
+    EXPECT_EQ(runs[1].outcome.err, runs[0].outcome.err);
+    EXPECT_EQ(std::count(runs[0].outcome.err.begin(), runs[0].outcome.err.end(), '\a'), 3);
+    EXPECT_EQ(runs[1].log, runs[0].log);
+    EXPECT_EQ(runs[1].outcome.out, runs[0].outcome.out);
+    EXPECT_EQ(runs[0].made, (std::vector<std::string>{"p0.txt", "p1.txt"}));
+    EXPECT_EQ(runs[1].made, runs[0].made);
+}
+
+// Under several jobs each block reaches the log's file before its table is put in place: a
+// batch killed then leaves the blocks of the tables it made.
+TEST_F(ZelkProgram, UnderTwoJobsEachBlockIsInTheLogBeforeItsTable) {
+    const std::vector<std::string> files = {Copy("p0.ps"), Copy("p1.ps")};
+    TempDir io;
+    HeldConversion hold("passes", "p1.ps");
+    const pid_t pid = Start({{"-j2", files[0], files[1]}, "", temp, -1, -1, {}, &hold}, io);
+    ASSERT_TRUE(hold.WaitUntilHeld());
+    ASSERT_TRUE(WaitFor([&] { return FileExists(root + "p0.txt"); }));
+    ASSERT_EQ(kill(pid, SIGKILL), 0);
+    EXPECT_EQ(Finish(pid, io).status, 128 + SIGKILL);
+    EXPECT_EQ(ReadFileBytes(root + "log.txt"), LogHead(root) + SuccessBlock("p0", kTwoPhaseCounts));
+}
+
+// Without -j the batch runs one job per processor: that many files are in their passes at once.
+TEST_F(ZelkProgram, WithoutJobsEveryProcessorConvertsAFileAtOnce) {
+    const int processors = my_ProcessorCount();
+    std::vector<std::string> args{"-q"};
+    for (int i = 0; i < processors; ++i) {
+        args.push_back(Copy("p" + std::to_string(i) + ".ps"));
+    }
+    Launch launch{args, "", temp};
+    launch.meeting = processors;
+    const Outcome run = Zelk(launch);
+    EXPECT_EQ(run.status, 0) << (run.status == 96 ? "fewer files at once than processors" : "");
+    EXPECT_EQ(run.err, "");
 }
 
 // ---- the screen of a terminal ----------------------------------------------------------------
@@ -1097,6 +1177,21 @@ TEST_F(ZelkProgram, APlotDrawnScaledIsNamedWithItsRangesAndUnscaleDividesThemBac
     EXPECT_EQ(plain.err, "");
     EXPECT_EQ(ReadFileBytes(root + "a.txt"), TableOf(root + "a.ps", FORMAT_XYYY));
     EXPECT_EQ(Zelk({{"--unscale=yes", "a.ps"}, root}).status, 2);
+}
+
+// A page that fails is named with its place among the source's pages.
+TEST_F(ZelkProgram, AFailedPageIsNamedWithItsPlaceOnStandardError) {
+    const std::string plot = ReadFileBytes(root + "a.ps"), text = ReadFileBytes(root + "text.ps");
+    WriteFileBytes(root + "run.ps", "%!PS-Adobe-3.0\n%%Pages: (atend)\n" + AsPage(plot, 1) +
+                                        AsPage(text, 2) + AsPage(plot, 3) + "%%Trailer\n");
+    const Outcome run = Zelk({{"-q", "run.ps"}, root});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+              "zelk: run.ps: page 2 of 3: Either file format is not compatible, or source file "
+              "has problem.\n");
+    EXPECT_TRUE(FileExists(root + "run_page1.txt"));
+    EXPECT_FALSE(FileExists(root + "run_page2.txt"));
+    EXPECT_TRUE(FileExists(root + "run_page3.txt"));
 }
 
 // A half-copied file fails with the source error, why in parentheses, and leaves no table.
