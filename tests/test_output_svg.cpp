@@ -20,6 +20,7 @@
 #include "output/file_camp.h"
 #include "output/output_format.h"
 #include "output/svg_writer.h"
+#include "support/files.h"  // my_OpenExclusive
 #include "support/text_stream.h"
 
 namespace {
@@ -107,6 +108,8 @@ TEST(SvgAxis, TakesWholeStepsOfOneTwoOrFiveAroundTheData) {
         {0.0, 0.0, 0.5, -2, 2},
         {1.0, 0.0, 0.2, 0, 5},  // no value: 0 to 1
         {1.2e6, 3.4e6, 500000.0, 2, 7},
+        {0.0, 16.0, 2.0, 0, 8},  // eight steps of exactly 2: a step of 2, not of 5
+        {0.0, 40.0, 5.0, 0, 8},
     };
     for (const Case& c : cases) {
         const SvgAxis axis = ChooseSvgAxis(c.low, c.high);
@@ -133,6 +136,8 @@ TEST(SvgAxis, StaysFiniteForAnyTwoDoubles) {
         {-1e308, 1e308, true},
         {DBL_MAX, DBL_MAX, false},
         {-DBL_MAX, -DBL_MAX, false},
+        // Neighbours: both ends on one step of 2e-9, whose multiples round past them.
+        {123456789.0, 123456789.00000001, false},
     };
     for (const Case& c : cases) {
         const SvgAxis axis = ChooseSvgAxis(c.low, c.high);
@@ -147,18 +152,97 @@ TEST(SvgAxis, StaysFiniteForAnyTwoDoubles) {
     }
 }
 
+// Also for a table without observed points, whose comma-separated X-Y-X-Y header begins with
+// another curve's X.
 TEST(SvgPicture, IsTheSameForEveryFormOfItsTable) {
-    IFileCamp camp(CurveCategory);
-    FillPlot(camp);
-    TempDir dir;
-    const Drawn reference = Draw(TableOf(camp, FORMAT_XYYY), "run1.ps", dir);
-    ASSERT_EQ(reference.result, 1) << reference.problem;
-    for (int32_t format :
-         {int32_t{FORMAT_XYXY}, FORMAT_XYYY | FORMAT_CSV, FORMAT_XYXY | FORMAT_CSV}) {
-        const Drawn d = Draw(TableOf(camp, format), "run1.ps", dir);
-        EXPECT_EQ(d.result, 1) << d.problem;
-        EXPECT_EQ(d.svg, reference.svg) << "format " << format;
+    IFileCamp full(CurveCategory), curvesOnly(CurveCategory);
+    FillPlot(full);
+    AddCurve(curvesOnly, CAT_THE, {{10, 5}, {20, 7}, {30, 6}});
+    AddCurve(curvesOnly, CAT_DIF, {{10, -1}, {20, 1}, {30, 0}});
+    for (IFileCamp* camp : {&full, &curvesOnly}) {
+        SCOPED_TRACE(camp == &full ? "every kind" : "no EXP");
+        TempDir dir;
+        const Drawn reference = Draw(TableOf(*camp, FORMAT_XYYY), "run1.ps", dir);
+        ASSERT_EQ(reference.result, 1) << reference.problem;
+        for (int32_t format :
+             {int32_t{FORMAT_XYXY}, FORMAT_XYYY | FORMAT_CSV, FORMAT_XYXY | FORMAT_CSV}) {
+            const Drawn d = Draw(TableOf(*camp, format), "run1.ps", dir);
+            EXPECT_EQ(d.result, 1) << d.problem;
+            EXPECT_EQ(d.svg, reference.svg) << "format " << format;
+        }
     }
+}
+
+// The stroke colours of the picture's paths, in order.
+std::vector<std::string> StrokeColours(const std::string& svg) {
+    std::vector<std::string> colours;
+    const std::string stroke = "<path fill=\"none\" stroke=\"";
+    for (std::size_t at = svg.find(stroke); at != std::string::npos;
+         at = svg.find(stroke, at + 1)) {
+        const std::size_t from = at + stroke.size();
+        colours.push_back(svg.substr(from, svg.find('"', from) - from));
+    }
+    return colours;
+}
+
+// Each phase's row of ticks has its own colour: that of a lone phase for REF1, the next for
+// REF2, in the picture and in the legend alike.
+TEST(SvgPicture, GivesEachPhaseItsOwnColour) {
+    IFileCamp one(CurveCategory), two(CurveCategory);
+    AddCurve(one, CAT_REF, {{15, -10}, {35, -10}});
+    AddCurve(two, CAT_REF, {{15, -10}, {35, -10}});
+    AddCurve(two, CAT_REF, {{25, -20}, {45, -20}});
+    TempDir dir;
+    const Drawn lone = Draw(TableOf(one, FORMAT_XYYY), "run1.ps", dir);
+    ASSERT_EQ(lone.result, 1) << lone.problem;
+    const Drawn phases = Draw(TableOf(two, FORMAT_XYYY), "run1.ps", dir);
+    ASSERT_EQ(phases.result, 1) << phases.problem;
+    const std::vector<std::string> loneColours = StrokeColours(lone.svg);
+    const std::vector<std::string> colours = StrokeColours(phases.svg);
+    // The frame, the curves, then a legend sample per curve.
+    ASSERT_EQ(loneColours.size(), 3u);
+    ASSERT_EQ(colours.size(), 5u);
+    EXPECT_EQ(colours[1], loneColours[1]);
+    EXPECT_NE(colours[2], colours[1]);
+    EXPECT_EQ(colours[3], colours[1]);
+    EXPECT_EQ(colours[4], colours[2]);
+    // REF2 takes the second phase's colour, not a third.
+    TempDir three;
+    IFileCamp more(CurveCategory);
+    for (int i = 0; i < 3; ++i) {
+        AddCurve(more, CAT_REF, {{15.0 + i, -10.0 * i}, {35.0 + i, -10.0 * i}});
+    }
+    const std::vector<std::string> threeColours =
+        StrokeColours(Draw(TableOf(more, FORMAT_XYYY), "run1.ps", three).svg);
+    ASSERT_EQ(threeColours.size(), 7u);
+    EXPECT_EQ(threeColours[2], colours[2]);
+}
+
+// A numbered mark's Y is its number, printed along the top: a number far outside the data
+// leaves the Y axis as the data set it.
+TEST(SvgPicture, ANumberedMarkOutsideTheDataLeavesTheYAxisAlone) {
+    std::vector<std::string> texts[2];
+    const double numbers[2] = {3, 5000};
+    for (int i = 0; i < 2; ++i) {
+        IFileCamp camp(CurveCategory);
+        AddCurve(camp, CAT_EXP, {{10, 20}, {20, 60}, {30, 40}});
+        AddCurve(camp, CAT_AUX, {{20, numbers[i]}});
+        TempDir dir;
+        const Drawn d = Draw(TableOf(camp, FORMAT_XYYY), "run1.ps", dir);
+        ASSERT_EQ(d.result, 1) << d.problem;
+        texts[i] = Texts(d.svg);
+    }
+    ASSERT_EQ(texts[1].size(), texts[0].size());
+    std::vector<std::size_t> differ;
+    for (std::size_t k = 0; k < texts[0].size(); ++k) {
+        if (texts[0][k] != texts[1][k]) {
+            differ.push_back(k);
+        }
+    }
+    // Only the mark's own number.
+    ASSERT_EQ(differ.size(), 1u);
+    EXPECT_EQ(texts[0][differ[0]], "3");
+    EXPECT_EQ(texts[1][differ[0]], "5000");
 }
 
 TEST(SvgPicture, DrawsEachCurveAsOnePathAndNamesEachColumnInTheLegend) {
@@ -197,6 +281,26 @@ TEST(SvgPicture, NamesACategoryOfManyColumnsOnceInTheLegend) {
     EXPECT_FALSE(Has(texts, "AUX2"));
     for (const char* number : {"1", "2", "3", "4", "5", "6"}) {
         EXPECT_TRUE(Has(texts, number)) << number;
+    }
+}
+
+// Four columns of a category are still four entries; five are one.
+TEST(SvgPicture, NamesUpToFourColumnsOfACategoryEachInTheLegend) {
+    for (int columns : {4, 5}) {
+        SCOPED_TRACE(columns);
+        IFileCamp camp(CurveCategory);
+        for (int i = 1; i <= columns; ++i) {
+            AddCurve(camp, CAT_REF, {{10.0 * i, -5.0 * i}, {10.0 * i + 5, -5.0 * i}});
+        }
+        TempDir dir;
+        const Drawn d = Draw(TableOf(camp, FORMAT_XYYY), "run1.ps", dir);
+        ASSERT_EQ(d.result, 1) << d.problem;
+        const std::vector<std::string> texts = Texts(d.svg);
+        const std::string last = "REF" + std::to_string(columns);
+        EXPECT_EQ(Has(texts, "REF1 - " + last), columns > 4);
+        for (int i = 1; i <= columns; ++i) {
+            EXPECT_EQ(Has(texts, "REF" + std::to_string(i)), columns <= 4) << i;
+        }
     }
 }
 
@@ -342,6 +446,22 @@ TEST(SvgConversion, APictureThatCannotBeWrittenLeavesTheFileConverted) {
             EXPECT_TRUE(std::filesystem::is_directory(dir.file("run1.svg")));
         }
     }
+}
+
+// A picture that cannot be drawn takes the earlier picture of its name with it, which would
+// show what the table no longer holds: here another open holds that name.
+TEST(SvgConversion, APictureThatCannotBeWrittenRemovesTheEarlierOne) {
+    TempDir dir;
+    WriteFileBytes(dir.file("run1.svg"), "<svg/>\n");
+    std::FILE* holder = my_OpenExclusive(dir.file("run1.svg").c_str());
+    ASSERT_NE(holder, nullptr);
+    const ExampleConversion drawn = ConvertExampleCopy(dir, "run1.ps", FORMAT_XYYY | FORMAT_SVG);
+    std::fclose(holder);
+    EXPECT_EQ(drawn.result, 1);
+    EXPECT_EQ(drawn.svgProblem.rfind("the picture run1.svg could not be created: ", 0), 0u)
+        << drawn.svgProblem;
+    EXPECT_TRUE(FileExists(dir.file("run1.txt")));
+    EXPECT_FALSE(FileExists(dir.file("run1.svg")));
 }
 
 namespace {
