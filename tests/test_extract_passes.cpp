@@ -373,4 +373,45 @@ TEST(TickPassTest, ARowIsTheTicksThatShareTopEndAndMark) {
     }
 }
 
+// A note is a number's label and the cross it points at. The last X tick label followed
+// directly by a cross is a tick label still, and the cross begins the observed points.
+TEST(NotePassTest, AnXTickLabelFollowedByACrossIsNoNote) {
+    HandPlot plot;
+    plot.x.clear();  // drawn after the Y ticks, straight before the crosses
+    plot.body = XAxisTick({kPlotLeft, "0"}) + XAxisTick({kPlotRight, "100"}) +
+                CrossesAt({3000, 3100, 3200});
+    const PlotConversion conversion(plot);
+    EXPECT_EQ(conversion.Curves(CAT_AUX), DeviceXs{});
+    EXPECT_EQ(conversion.Curves(CAT_EXP), (DeviceXs{{3000, 3100, 3200}}));
+}
+
+// The plain notes reach the collection before the rotated ones, whatever the order they are
+// drawn in, so of a plain and a rotated note of one number (one Top) the collection keeps the
+// plain one. A note's records are its own: a label drawn from the last move of its cross
+// begins no note of the same form.
+TEST(NotePassTest, PlainNotesComeFirstAndEachNoteKeepsItsRecords) {
+    struct Case {
+        const char* what;
+        std::string body;
+        DeviceXs notes;  // in the collection's order
+    };
+    const std::vector<Case> cases = {
+        {"rotated drawn first",
+         RotatedText({2980, 3030}, "7") + SmallCross({3000, 3000}) + Text({4980, 3030}, "7") +
+             SmallCross({5000, 3000}),
+         {{5000}}},
+        {"plain drawn first",
+         Text({4980, 3030}, "7") + SmallCross({5000, 3000}) + RotatedText({2980, 3030}, "7") +
+             SmallCross({3000, 3000}),
+         {{5000}}},
+        {"a label from a note's last move",
+         Text({4980, 3030}, "7") + SmallCross({5000, 3000}) + FONT + Label("8") +
+             SmallCross({6000, 3000}),
+         {{5000}}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PlotConversion(c.body).Curves(CAT_AUX), c.notes) << c.what;
+    }
+}
+
 }  // namespace
