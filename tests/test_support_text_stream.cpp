@@ -2,8 +2,16 @@
 // the exclusive open, write failures; GetStreamLength.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>         // open
+#include <signal.h>        // signal, SIGXFSZ
+#include <sys/resource.h>  // setrlimit, RLIMIT_FSIZE
+#include <sys/stat.h>      // mkfifo, lstat
+#include <unistd.h>        // close
+
 #include <cstdlib>  // _Exit
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "common/testing.h"
 #include "support/byte_reader.h"
@@ -99,6 +107,72 @@ TEST(TextStream, AWriteThatFailsIsReported) {
     out << "row\n";
     out.Close();
     EXPECT_EQ(out.Failed(), 1);
+}
+
+// ---- a file written under a temporary name, which takes its name only when whole --------------
+
+// A FIFO under the name is no file to replace: the name stays the FIFO's, a reader on it or not.
+TEST(ReplacingStream, AFifoUnderTheNameIsNotReplaced) {
+    TempDir dir;
+    const std::string path = dir.file("run1.txt");
+    ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+    const int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK);  // so that a writer may open it
+    ASSERT_GE(reader, 0);
+    for (const bool read : {true, false}) {
+        SCOPED_TRACE(read ? "a reader" : "no reader");
+        if (!read) {
+            close(reader);
+        }
+        TextStream out;
+        EXPECT_EQ(out.OpenReplacing(path.c_str(), TextStream::BINARY), 0);
+        out << "a table\n";
+        EXPECT_EQ(out.Commit(), 0);
+        struct stat info;
+        ASSERT_EQ(lstat(path.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISFIFO(info.st_mode));
+        EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"run1.txt"});
+    }
+}
+
+// A block the system refuses (here past the largest file the process may write) fails the
+// whole file, even when nothing follows it: the name stays as it was, with nothing beside it.
+TEST(ReplacingStream, ABlockThatCannotBeWrittenFailsTheFile) {
+    TempDir dir;
+    const std::string path = dir.file("run1.txt");
+    WriteFileBytes(path, "an earlier table\n");
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead
+    struct rlimit small = saved;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    TextStream out;
+    const int opened = out.OpenReplacing(path.c_str(), TextStream::BINARY);
+    out << std::string(1 << 16, 'x').c_str();  // exactly one block
+    const int committed = out.Commit();
+    const int failed = out.Failed();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, oldHandler);
+    ASSERT_EQ(opened, 1);
+    EXPECT_EQ(committed, 0);
+    EXPECT_EQ(failed, 1);
+    EXPECT_EQ(ReadFileBytes(path), "an earlier table\n");
+    EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"run1.txt"});
+}
+
+// A name that cannot be taken at the end (a directory now stands there) leaves no temporary
+// file behind.
+TEST(ReplacingStream, ARenameThatFailsLeavesNoTemporaryFile) {
+    TempDir dir;
+    const std::string path = dir.file("run1.txt");
+    TextStream out;
+    ASSERT_EQ(out.OpenReplacing(path.c_str(), TextStream::BINARY), 1);
+    out << "a table\n";
+    std::filesystem::create_directory(path);
+    WriteFileBytes(path + "/inside", "");  // a directory that is not empty is never replaced
+    EXPECT_EQ(out.Commit(), 0);
+    EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"run1.txt"});
+    EXPECT_TRUE(std::filesystem::is_directory(path));
 }
 
 TEST(GetStreamLength, CountsBytesAsStoredAndRewinds) {
