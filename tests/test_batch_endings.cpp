@@ -345,7 +345,7 @@ TEST_F(JobsTest, FourJobsLeaveWhatOneJobLeaves) {
     RemoveOutputs();
     told = Told();
     RunWithJobs(paths, 4);
-    EXPECT_EQ(FilesIn(dir.path()), one);
+    EXPECT_TRUE(SameFiles(FilesIn(dir.path()), one));
     EXPECT_EQ(told.failed, toldOne.failed);
     EXPECT_EQ(told.tones, toldOne.tones);  // one tune per file, in the files' order
     EXPECT_EQ(LastBatchOutcome.converted, outcomeOne.converted);

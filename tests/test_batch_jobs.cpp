@@ -156,7 +156,7 @@ TEST_F(BatchJobs, ThreadsThatCannotBeMadeLoseNoFile) {
         told = Told();
         job_points::FailThreadStartsAfter(made);
         Run(paths, 4);
-        EXPECT_EQ(FilesIn(dir.path()), one);
+        EXPECT_TRUE(SameFiles(FilesIn(dir.path()), one));
         EXPECT_EQ(told.failed, toldOne.failed);
         EXPECT_EQ(told.tones, toldOne.tones);
         EXPECT_EQ(LastBatchOutcome.converted, 5);

@@ -18,6 +18,7 @@
 #include "batch/last_directory.h"
 #include "cli/viewer.h"  // PrintTextFile, what a viewer without windows shows
 #include "common/log_text.h"
+#include "common/plot_kit.h"
 #include "common/testing.h"
 #include "output/file_camp.h"  // FORMAT_XYYY
 #include "support/abort_flag.h"
@@ -139,24 +140,19 @@ std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> pa
 // A plot with one run of crosses, a calculated and a difference curve, one row of
 // reflection ticks and the zero line.
 void WriteGoodPlot(const std::string& path) {
-    gsasplot::Options options;
-    options.x = {10.0, 80.0, 0};
-    options.y = {-2000.0, 14000.0, 3};
-    gsasplot::Plot plot(options);
-    std::vector<gsasplot::Point> observed, calculated, difference;
+    Refinement r;
+    r.x = {10.0, 80.0, 0};
+    r.y = {-2000.0, 14000.0, 3};
     for (int i = 0; i < 60; ++i) {
         const double x = 12.0 + i;
         const double y = 6000.0 + 4000.0 * std::sin(i / 6.0);
-        observed.push_back({x, y + 150.0});
-        calculated.push_back({x, y});
-        difference.push_back({x, -1200.0 + 150.0 * std::sin(i / 3.0)});
+        r.observed.push_back({x, y + 150.0});
+        r.calculated.push_back({x, y});
+        r.difference.push_back({x, -1200.0 + 150.0 * std::sin(i / 3.0)});
     }
-    plot.add_crosses(observed);
-    plot.add_curve(calculated);
-    plot.add_curve(difference, gsasplot::Role::DIFFERENCE);
-    plot.add_reflections({20.86, 26.64, 36.54, 50.14}, -500.0, "Quartz");
-    plot.add_zero_line();
-    ASSERT_TRUE(plot.write(path)) << plot.error();
+    r.phases = {{{20.86, 26.64, 36.54, 50.14}, -500.0, "Quartz"}};
+    r.zeroLine = true;
+    ASSERT_TRUE(WriteRefinement(r, path));
 }
 
 // The category lines of the good plot's block.

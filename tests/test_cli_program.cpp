@@ -23,6 +23,7 @@
 #include "cli/options.h"  // CliUsage, CliTryHelp
 #include "common/held_program.h"
 #include "common/log_text.h"
+#include "common/plot_kit.h"
 #include "common/scaled_plot.h"
 #include "common/testing.h"
 #include "output/file_camp.h"      // FORMAT_XYYY, FORMAT_XYXY
@@ -164,24 +165,18 @@ TerminalRun OnPseudoTerminal(Launch launch, unsigned short columns, bool outputT
 
 // Two phases: crosses, a calculated and a difference curve, two rows of reflection ticks.
 void WriteTwoPhasePlot(const std::string& path) {
-    gsasplot::Options options;
-    options.x = {5.0, 65.0, 0};
-    options.y = {-1000.0, 6000.0, 3};
-    gsasplot::Plot plot(options);
-    std::vector<gsasplot::Point> observed, calculated, difference;
+    Refinement r;
+    r.x = {5.0, 65.0, 0};
+    r.y = {-1000.0, 6000.0, 3};
     for (int i = 0; i < 40; ++i) {
         const double x = 8.0 + 1.25 * i;
         const double y = 2500.0 + 1500.0 * ((i * 37) % 11) / 10.0;
-        observed.push_back({x, y + 80.0});
-        calculated.push_back({x, y});
-        difference.push_back({x, -500.0 + 20.0 * (i % 4)});
+        r.observed.push_back({x, y + 80.0});
+        r.calculated.push_back({x, y});
+        r.difference.push_back({x, -500.0 + 20.0 * (i % 4)});
     }
-    plot.add_crosses(observed);
-    plot.add_curve(calculated);
-    plot.add_curve(difference, gsasplot::Role::DIFFERENCE);
-    plot.add_reflections({12.5, 20.25, 33.0}, -150.0, "Phase A");
-    plot.add_reflections({15.75, 41.5}, -300.0, "Phase B");
-    ASSERT_TRUE(plot.write(path)) << plot.error();
+    r.phases = {{{12.5, 20.25, 33.0}, -150.0, "Phase A"}, {{15.75, 41.5}, -300.0, "Phase B"}};
+    ASSERT_TRUE(WriteRefinement(r, path));
 }
 
 // The category lines of the two-phase plot's block.
@@ -640,7 +635,7 @@ TEST_F(ZelkProgram, FourJobsLeaveWhatOneJobLeaves) {
     const std::vector<std::string> others = {root + "text.ps", root + "missing.ps",
                                              root + "folder.ps", Copy("p2.eps")};
     files.insert(files.begin() + 2, others.begin(), others.end());
-    std::vector<std::pair<std::string, std::string>> outputs[2];
+    NamedFiles outputs[2];
     Outcome runs[2];
     const char* jobs[2] = {"-j1", "-j4"};
     for (int i = 0; i < 2; ++i) {
@@ -658,7 +653,7 @@ TEST_F(ZelkProgram, FourJobsLeaveWhatOneJobLeaves) {
     EXPECT_EQ(runs[1].status, runs[0].status);
     EXPECT_EQ(runs[1].out, runs[0].out);
     EXPECT_EQ(runs[1].err, runs[0].err);
-    EXPECT_EQ(outputs[1], outputs[0]);
+    EXPECT_TRUE(SameFiles(outputs[1], outputs[0]));
     EXPECT_EQ(outputs[0].size(), 6u);  // five tables and the log
     EXPECT_TRUE(fs::is_empty(temp));
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/log_text.h"
+#include "common/plot_kit.h"  // PowderOptions
 #include "common/testing.h"
 #include "extract/curve_file.h"
 #include "output/file_camp.h"
@@ -242,14 +243,7 @@ void DrawEverything(gsasplot::Plot& plot) {
 }
 
 gsasplot::Options RefinementOptions() {
-    gsasplot::Options options;
-    options.x = {10.0, 80.0, 0};
-    options.y = {-2000.0, 14000.0, 3};
-    options.legend = true;
-    options.title = "Quartz and corundum";
-    options.x_name = "2-Theta, deg";
-    options.y_name = "Counts";
-    return options;
+    return PowderOptions({10.0, 80.0, 0}, {-2000.0, 14000.0, 3}, "Quartz and corundum");
 }
 
 }  // namespace

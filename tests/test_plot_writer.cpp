@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/plot_kit.h"  // PowderOptions
 #include "common/testing.h"
 #include "support/byte_reader.h"
 #include "scan/record.h"
@@ -119,14 +120,7 @@ std::string Repeat(const std::string& unit, std::size_t times) {
 
 // A plot with every element a GSAS file holds, in both arm orders and both note forms.
 gsasplot::Options FullOptions() {
-    gsasplot::Options o;
-    o.x = {10.0, 90.0, 1};
-    o.y = {-400.0, 1200.0, 2};
-    o.legend = true;
-    o.title = "Test pattern  Hist 1";
-    o.x_name = "2-Theta, deg";
-    o.y_name = "Counts";
-    return o;
+    return PowderOptions({10.0, 90.0, 1}, {-400.0, 1200.0, 2}, "Test pattern  Hist 1");
 }
 
 std::vector<Point> Peak(double offset) {

@@ -71,8 +71,8 @@ std::string AsPage(const std::string& plot, int number) {
     return "%%Page: " + n + " " + n + "\n" + plot.substr(body);
 }
 
-std::vector<std::pair<std::string, std::string>> FilesIn(const std::string& directory) {
-    std::vector<std::pair<std::string, std::string>> files;
+NamedFiles FilesIn(const std::string& directory) {
+    NamedFiles files;
     for (const auto& entry : std::filesystem::directory_iterator(directory)) {
         if (entry.is_regular_file()) {
             files.emplace_back(entry.path().filename().string(),
@@ -81,4 +81,51 @@ std::vector<std::pair<std::string, std::string>> FilesIn(const std::string& dire
     }
     std::sort(files.begin(), files.end());
     return files;
+}
+
+namespace {
+
+// The first line at which two texts differ, numbered from 1, with both versions of it.
+std::string FirstDifference(const std::string& actual, const std::string& expected) {
+    std::size_t line = 1, start = 0;
+    for (std::size_t i = 0; i < actual.size() && i < expected.size() && actual[i] == expected[i];
+         ++i) {
+        if (actual[i] == '\n') {
+            ++line;
+            start = i + 1;
+        }
+    }
+    auto lineOf = [start](const std::string& text) {
+        const std::size_t end = text.find('\n', start);
+        return start >= text.size() ? std::string("(the end)")
+                                    : "\"" + text.substr(start, end - start).substr(0, 200) + "\"";
+    };
+    return "line " + std::to_string(line) + ": " + lineOf(actual) + ", expected " +
+           lineOf(expected) + " (" + std::to_string(actual.size()) + " bytes against " +
+           std::to_string(expected.size()) + ")";
+}
+
+}  // namespace
+
+::testing::AssertionResult SameFiles(const NamedFiles& actual, const NamedFiles& expected) {
+    std::string differences;
+    std::size_t a = 0, e = 0;
+    while (a < actual.size() || e < expected.size()) {
+        if (e == expected.size() || (a < actual.size() && actual[a].first < expected[e].first)) {
+            differences += "\n  " + actual[a++].first + ": not expected";
+        } else if (a == actual.size() || expected[e].first < actual[a].first) {
+            differences += "\n  " + expected[e++].first + ": missing";
+        } else {
+            if (actual[a].second != expected[e].second) {
+                differences += "\n  " + actual[a].first + ": " +
+                               FirstDifference(actual[a].second, expected[e].second);
+            }
+            ++a;
+            ++e;
+        }
+    }
+    if (differences.empty()) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "the files differ:" << differences;
 }

@@ -1,6 +1,8 @@
 // Helpers shared by the tests: a private temporary directory, whole-file reading, TMPDIR.
 #pragma once
 
+#include <gtest/gtest.h>  // AssertionResult
+
 #include <string>
 #include <utility>  // pair
 #include <vector>
@@ -26,7 +28,12 @@ bool FileExists(const std::string& path);
 // The names of a directory's entries, sorted.
 std::vector<std::string> NamesIn(const std::string& directory);
 // Every regular file of a directory with its bytes, sorted by name.
-std::vector<std::pair<std::string, std::string>> FilesIn(const std::string& directory);
+using NamedFiles = std::vector<std::pair<std::string, std::string>>;
+NamedFiles FilesIn(const std::string& directory);
+// Whether two sets of files are the same, names and bytes; where not, the names only one set
+// holds and, for each file of both that differs, its first line that differs: a few lines,
+// not the files' megabytes.
+::testing::AssertionResult SameFiles(const NamedFiles& actual, const NamedFiles& expected);
 
 // The drawing of a one-page plot's bytes as page `number` of a printer file: a "%%Page:" line
 // of that number, then what follows the plot's own "%%Page:" line (the whole plot without one).
