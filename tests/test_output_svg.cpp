@@ -9,6 +9,7 @@
 #include <cstdio>   // snprintf
 #include <cstdlib>  // getenv, strtod, system
 #include <filesystem>
+#include <sstream>  // istringstream
 #include <string>
 #include <vector>
 
@@ -302,6 +303,58 @@ TEST(SvgPicture, NamesUpToFourColumnsOfACategoryEachInTheLegend) {
             EXPECT_EQ(Has(texts, "REF" + std::to_string(i)), columns <= 4) << i;
         }
     }
+}
+
+// The vertices of the picture's path number `index` (0: the frame), a path of absolute pairs
+// after its move.
+std::vector<std::pair<double, double>> PathVertices(const std::string& svg, std::size_t index) {
+    std::size_t at = svg.find("<path");
+    for (std::size_t k = 0; k < index && at != std::string::npos; ++k) {
+        at = svg.find("<path", at + 1);
+    }
+    std::vector<std::pair<double, double>> vertices;
+    if (at == std::string::npos) {
+        return vertices;
+    }
+    const std::size_t from = svg.find(" d=\"M", at) + 5;
+    std::istringstream pairs(svg.substr(from, svg.find('"', from) - from));
+    for (double x = 0, y = 0; pairs >> x >> y;) {
+        vertices.emplace_back(x, y);
+    }
+    return vertices;
+}
+
+// A line keeps, of the points of one column, the first, the lowest and the highest in the
+// order they came, and the last: the column is drawn as the points went.
+TEST(SvgPicture, DrawsAColumnOfALineInTheOrderOfItsPoints) {
+    for (const bool highFirst : {true, false}) {
+        SCOPED_TRACE(highFirst ? "the high point first" : "the low point first");
+        const std::string middle = highFirst ? "50\t90\r\n50\t10\r\n" : "50\t10\r\n50\t90\r\n";
+        TempDir dir;
+        const Drawn d = Draw("(X) \tTHE\r\n10\t50\r\n50\t50\r\n" + middle + "50\t50\r\n90\t50\r\n",
+                             "run1.ps", dir);
+        ASSERT_EQ(d.result, 1) << d.problem;
+        const std::vector<std::pair<double, double>> v = PathVertices(d.svg, 1);
+        ASSERT_EQ(v.size(),
+                  6u);  // 10, the column at 50 (first, high or low, low or high, last), 90
+        EXPECT_EQ(v[1].first, v[4].first);
+        EXPECT_EQ(v[1].second, v[4].second);
+        // Pixels grow downwards: the high point is the smaller y.
+        EXPECT_EQ(v[2].second < v[3].second, highFirst);
+    }
+}
+
+// A numbered mark hangs from the top of the frame: of the marks of a curve in one pixel column
+// one is drawn, whatever their numbers.
+TEST(SvgPicture, DrawsOneMarkOfACurvePerColumn) {
+    TempDir dir;
+    const Drawn d =
+        Draw("(X) \tEXP \tAUX\r\n10\t1\t\r\n50\t2\t3\r\n50\t4\t9\r\n90\t3\t\r\n", "run1.ps", dir);
+    ASSERT_EQ(d.result, 1) << d.problem;
+    EXPECT_EQ(Count(d.svg, "v8M") + Count(d.svg, "v8\""), 1u);  // each mark ends in v8
+    const std::vector<std::string> texts = Texts(d.svg);
+    EXPECT_TRUE(Has(texts, "3"));
+    EXPECT_TRUE(Has(texts, "9"));
 }
 
 TEST(SvgPicture, WritesItsTitleAsXmlWhateverTheNameHolds) {
