@@ -11,9 +11,10 @@
 #include "batch/units.h"
 #include "output/output_format.h"  // FORMAT_XYYY, FORMAT_UNSCALE
 #include "support/abort_flag.h"
-#include "support/files.h"     // my_StartThread, my_ProtectSources
-#include "support/messages.h"  // my_MessageBox, my_FatalError, my_FatalExitStatus
-#include "support/paths.h"     // GetPathDirectory
+#include "support/files.h"        // my_StartThread, my_ProtectSources
+#include "support/messages.h"     // my_MessageBox, my_FatalError, my_FatalExitStatus
+#include "support/paths.h"        // GetPathDirectory
+#include "support/test_points.h"  // TEST_POINT_BATCH_BEGINS
 #include "support/text_stream.h"
 
 std::atomic<int> BusyFlag{0};
@@ -154,6 +155,7 @@ int WorkerRoutine(void* fs) {
 }  // namespace
 
 int MainControl(FileSet* fs) {
+    my_TestPoint(TEST_POINT_BATCH_BEGINS, "");
     BusyFlag.store(1, std::memory_order_relaxed);
     AbortFlag.store(0, std::memory_order_relaxed);
     EnableMenus(0);

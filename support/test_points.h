@@ -14,6 +14,8 @@ enum TestPoint {
     TEST_POINT_THREAD_START,  // a thread is about to be made (`path` is empty)
     TEST_POINT_UNIT_WAITS,    // a free job waits until an earlier unit of its next unit's table
                               // is done (`path`: that next unit's source)
+    TEST_POINT_BATCH_BEGINS,  // a batch is about to start: no abort request cleared yet, no
+                              // worker made (`path` is empty)
 };
 
 // `path`: the source being converted; at a read, the file being read. Returns 1 when the test

@@ -1114,6 +1114,31 @@ TEST_F(ZelkEndings, WhileATableIsWritten) {
     EndEachBatchAt("table");
 }
 
+// An ending that comes before the batch has begun ends it all the same, at its first check.
+// The batch is held as it is about to begin, and a conversion is let into its passes only once
+// the request has reached the batch (a batch that never learns of it ends with status 95).
+TEST_F(ZelkProgram, AnEndingBeforeTheBatchBeginsAbortsIt) {
+    TempDir io;
+    HeldConversion hold("begins", "");
+    Launch launch{{root + "a.ps"}, "", temp, -1, -1, {}, &hold};
+    const pid_t pid = [&] {
+        setenv("ZELK_PASSES_AFTER_ABORT", "1", 1);  // the child's environment is this one's
+        const pid_t started = Start(launch, io);
+        unsetenv("ZELK_PASSES_AFTER_ABORT");
+        return started;
+    }();
+    ASSERT_TRUE(hold.WaitUntilHeld());
+    ASSERT_EQ(kill(pid, SIGINT), 0);
+    const Outcome run = Finish(pid, io);
+    EXPECT_NE(run.status, 95) << "the batch never learnt of the ending";
+    const std::string log = ExpectAborted(run, 130);
+    // The file is not begun, or left with its INPUT line alone where the worker was first.
+    const std::string tail = kLogRules + kAbortLine;
+    EXPECT_TRUE(log == LogHead(root) + tail || log == LogHead(root) + InputLine("a.ps") + tail)
+        << log;
+    EXPECT_FALSE(FileExists(root + "a.txt"));
+}
+
 TEST_F(ZelkProgram, AKillWhileATableIsWrittenLeavesNoPartialTableUnderItsName) {
     const std::vector<std::string> files = LargeBatch();
     const std::string clean = TableOf(files[0], FORMAT_XYYY);

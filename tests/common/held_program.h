@@ -10,7 +10,8 @@ extern const std::string kZelkHeld;  // the path of the test build
 // One hold for one run: the pipes it is told and let go through, and its environment.
 class HeldConversion {
 public:
-    // `point`: "passes" or "table"; `source`: the file name of the source to hold.
+    // `point`: "passes", "table" or "begins"; `source`: the file name of the source to hold
+    // (empty for "begins").
     HeldConversion(const std::string& point, const std::string& source);
     ~HeldConversion();
     HeldConversion(const HeldConversion&) = delete;

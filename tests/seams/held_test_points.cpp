@@ -2,14 +2,19 @@
 // conversion at one point until the test lets it go or the batch is aborted, or holds every
 // conversion until a number of them are in their passes at once.
 //
-// ZELK_HOLD_AT names the point ("passes", "table" or "read"), ZELK_HOLD_SOURCE the source's
-// file name. When that conversion reaches "passes" or "table", one byte is written to the
+// ZELK_HOLD_AT names the point ("passes", "table", "read", or "begins" with an empty
+// ZELK_HOLD_SOURCE), ZELK_HOLD_SOURCE the source's file name. When that conversion reaches
+// "passes" or "table", or the batch "begins", one byte is written to the
 // descriptor ZELK_HOLD_NOTIFY_FD; the conversion then waits until a byte (or the end) can be
 // read from ZELK_HOLD_RELEASE_FD or the user has asked to abort. At "read", between two reads
 // of the source, the source is cut to ZELK_TRUNCATE_TO bytes instead, as another program
 // might cut it, and the reading goes on. Only the first arrival counts. Apart from the hold,
 // ZELK_NOTE_AT names a point ("held": a whole table waits for the log) at which every
 // conversion writes one byte "n" to ZELK_HOLD_NOTIFY_FD and goes on.
+//
+// ZELK_PASSES_AFTER_ABORT=1: each conversion that reaches its passes waits there until the
+// user has asked to abort, so that a batch that never learns of the request ends the program
+// with status 95 after two minutes.
 //
 // ZELK_MEET_COUNT=N: each conversion that reaches its passes waits there until N conversions
 // have reached them, so that N jobs must be converting at once. A batch that never gets there
@@ -39,6 +44,8 @@ const char* PointName(TestPoint point) {
             return "read";
         case TEST_POINT_TABLE_HELD:
             return "held";
+        case TEST_POINT_BATCH_BEGINS:
+            return "begins";
         case TEST_POINT_THREAD_START:
         case TEST_POINT_UNIT_WAITS:
             break;
@@ -79,11 +86,27 @@ void Meet() {
     }
 }
 
+// Waits until the user has asked to abort, when ZELK_PASSES_AFTER_ABORT is set.
+void AwaitAbort() {
+    if (std::getenv("ZELK_PASSES_AFTER_ABORT") == nullptr) {
+        return;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    // The abort flag has no descriptor to wait on: it is looked at every millisecond.
+    while (!AbortRequested()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            _exit(95);  // the request never reached the batch
+        }
+        poll(nullptr, 0, 1);
+    }
+}
+
 }  // namespace
 
 int my_TestPoint(TestPoint point, const char* path) {
     if (point == TEST_POINT_PASSES) {
         Meet();
+        AwaitAbort();
     }
     const char* noted = std::getenv("ZELK_NOTE_AT");
     if (noted != nullptr && std::strcmp(noted, PointName(point)) == 0 &&

@@ -108,6 +108,7 @@ int my_TestPoint(TestPoint point, const char* path) {
         case TEST_POINT_TABLE:
         case TEST_POINT_SOURCE_READ:
         case TEST_POINT_TABLE_HELD:
+        case TEST_POINT_BATCH_BEGINS:
             return 0;
     }
     return 0;
