@@ -114,10 +114,7 @@ int MatchesWildcards(const std::string& pattern, const std::string& name) {
     }
     const std::size_t n = pattern.size();
     const bool endsInDotStar = n >= 2 && pattern.compare(n - 2, 2, ".*") == 0;
-    return endsInDotStar && name.find('.') == std::string::npos &&
-                   MatchesPlain(pattern.substr(0, n - 2), name)
-               ? 1
-               : 0;
+    return endsInDotStar && MatchesPlain(pattern.substr(0, n - 2), name) ? 1 : 0;
 }
 
 std::vector<std::string> ExpandWildcards(const std::vector<std::string>& arguments,

@@ -43,6 +43,9 @@ TEST(MatchesWildcards, FollowsTheTableOfPatterns) {
         {"run.*", "run", 1},
         {"run.*", "run.ps", 1},
         {"run.*", "runs", 0},
+        {"run.ps.*", "run.ps", 1},  // without that dot, whatever dots come before it
+        {"*.ps.*", "quartz.ps", 1},
+        {"*.ps.*", "quartz.psx", 0},
         {"*.p*", "README", 0},  // only ".*" at the end has that rule
         {"quartz-corundum.ps", "Quartz-Corundum.PS", 1},
         {"\xe4*.ps", "\xe4x.ps", 1},  // bytes past ASCII compare as they are
