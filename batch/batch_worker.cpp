@@ -127,7 +127,7 @@ void FinishUnit(BatchUnit& unit, void* context) {
             ui.file_failed(unit.source, unit.picture.c_str());  // the table stands all the same
         }
         Play(SuccessTune);
-    } else if (!AbortRequested()) {
+    } else if (!unit.endedAfterAbort) {
         ui.file_failed(unit.source, unit.reason.c_str());
         Play(FailureTune);
     }  // cut short by Abort: no tones

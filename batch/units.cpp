@@ -155,6 +155,7 @@ void Settle(BatchPlan& plan, int32_t k, Outcome&& outcome) {
     unit.picture = std::move(outcome.picture);
     unit.heldTable = std::move(outcome.table);
     unit.scaled = std::move(outcome.scaled);
+    unit.endedAfterAbort = AbortRequested();
     unit.done = 1;
     plan.Settled(k);
 }
@@ -477,16 +478,20 @@ void ConvertUnitsAtOnce(BatchPlan& plan, JobCrew& crew, int jobCount, const std:
             ready.push_back(&plan.Unit(next));
         }
         jobs.monitor.Leave();
+        // After an abort the units that ended before it are written, as one job had written
+        // them, and the first that ended after it is the last.
         std::size_t written = 0;
+        bool last = false;
         for (BatchUnit* unit : ready) {
-            if (written > 0 && AbortRequested()) {
-                break;  // no block after an abort but the one begun
-            }
             log << unit->block.c_str();
             log.Flush();  // each finished block stays, whatever ends the program later
             std::string().swap(unit->block);
             PlaceTable(*unit, log);
             ++written;
+            if (unit->endedAfterAbort) {
+                last = true;
+                break;
+            }
         }
         jobs.monitor.Enter();
         for (std::size_t i = 0; i < written; ++i) {
@@ -498,7 +503,7 @@ void ConvertUnitsAtOnce(BatchPlan& plan, JobCrew& crew, int jobCount, const std:
             jobs.outOfReach = false;
             jobs.monitor.Notify();
         }
-        if (AbortRequested()) {
+        if (last) {
             break;
         }
     }

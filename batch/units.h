@@ -36,6 +36,10 @@ struct BatchUnit {
     // What its conversion came to.
     int32_t done = 0;
     int32_t converted = 0;
+    // Its conversion ended once the user had asked to abort: cut short, or done just then. The
+    // batch writes no block after such a unit's, as one job writes none after the file in
+    // progress.
+    bool endedAfterAbort = false;
     std::string block;    // its log block, when converted apart from the log
     std::string reason;   // why it failed, as the front end is told
     std::string picture;  // why its picture was not drawn, when one was asked for
@@ -128,7 +132,8 @@ void PlaceTable(BatchUnit& unit, TextStream& log);
 // begins, and `finish` is called under the jobs' lock, one at a time, so the front end's calls
 // need no lock of their own. A unit is started only when no earlier unit with the same table is
 // still in progress, so the results are those of one job, and only within a bounded reach of
-// the first unit whose block is not yet written. After an abort no unit is started, and
-// `finish` is not called for one never started. Returns once every job has ended.
+// the first unit whose block is not yet written. After an abort no unit is started, the blocks
+// are written up to the first unit that ended after it, and `finish` is not called for a unit
+// whose block is not written. Returns once every job has ended.
 void ConvertUnitsAtOnce(BatchPlan& plan, JobCrew& crew, int jobs, const std::string& logPath,
                         TextStream& log, void (*finish)(BatchUnit&, void*), void* context);

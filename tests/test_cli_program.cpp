@@ -680,14 +680,11 @@ TEST_F(ZelkProgram, CtrlCUnderFourJobsLeavesWhatItLeavesUnderOne) {
         args.insert(args.end(), files.begin(), files.end());
         TempDir io;
         HeldConversion hold("passes", "p2.ps");
+        hold.NoteEach("held");
         const pid_t pid = Start({args, "", temp, -1, -1, {}, &hold}, io);
         ASSERT_TRUE(hold.WaitUntilHeld());
-        if (i == 1) {
-            // p0.txt and p1.txt in place, and the three files after p2 done, their tables
-            // waiting under temporary names.
-            ASSERT_TRUE(WaitFor(
-                [&] { return FileExists(root + "p1.txt") && MadeBeside(sources).size() == 5; }));
-        }
+        // Under four jobs the three files after p2 are done too, their tables waiting.
+        ASSERT_TRUE(hold.WaitForNotes(i == 0 ? 2 : 5));
         ASSERT_EQ(kill(pid, SIGINT), 0);
         runs[i].outcome = Finish(pid, io);
         runs[i].log = ExpectAborted(runs[i].outcome, 130);
