@@ -16,7 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "output/file_camp.h"
+#include "extract/extractor.h"
+#include "output/output_format.h"  // FORMAT_XYYY
 #include "extract/extractor.h"
 #include "support/text_stream.h"
 #include "tools/examples.h"  // WriteLargePlot

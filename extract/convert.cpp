@@ -3,7 +3,8 @@
 #include <cstring>  // strerror, strlen, memcpy
 #include <string>
 
-#include "output/file_camp.h"
+#include "curves/curve_store.h"
+#include "output/table_writer.h"
 #include "output/output_format.h"  // FORMAT_SVG
 #include "output/svg_writer.h"     // WriteSvg
 #include "scan/buffer.h"           // SourceChanged
@@ -205,8 +206,9 @@ int oExtractor::Convert(WindowHandle bar, TextStream& log) {
     if (buffer->SourceChanged()) {
         return FailBecause(log, kSourceErrorLine, "it changed while it was read");
     }
+    TableWriter writer(*camp);
     const int result =
-        camp->WriteTable(outputPath, outputFormat, sourcePath, holdsTable ? &heldTable : nullptr);
+        writer.WriteTable(outputPath, outputFormat, sourcePath, holdsTable ? &heldTable : nullptr);
     if (result == 1 && holdsTable) {
         my_TestPoint(TEST_POINT_TABLE_HELD, sourcePath);
     }
@@ -221,7 +223,7 @@ int oExtractor::Convert(WindowHandle bar, TextStream& log) {
             Fail(log, kFormatProblemLine);
             break;
         case -2:
-            FailBecause(log, kOutputErrorLine, camp->OutputProblem());
+            FailBecause(log, kOutputErrorLine, writer.OutputProblem());
             break;
         case -3:
             Fail(log, kSourceErrorLine);

@@ -2,7 +2,7 @@
 #include <cstring>  // strlen, strrchr, memcpy
 #include <string>
 
-#include "output/file_camp.h"
+#include "curves/curve_store.h"
 #include "output/output_format.h"  // FORMAT_CSV
 #include "recognise/automaton.h"
 #include "extract/extractor.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "calibrate/calibration.h"
-#include "extract/curve_file.h"    // CurveMemory
+#include "curves/curve_file.h"     // CurveMemory
 #include "extract/scale_ranges.h"  // ScaleRange
 #include "support/held_file.h"
 #include "support/paths.h"  // kPathBytes

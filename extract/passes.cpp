@@ -3,8 +3,8 @@
 #include <cmath>      // fabs
 #include <string>     // the one diagnostic line of the marker pass
 
-#include "extract/curve_file.h"
-#include "output/file_camp.h"
+#include "curves/curve_file.h"
+#include "curves/curve_store.h"
 #include "recognise/automaton.h"  // PAT_ bits
 #include "extract/extractor.h"
 #include "recognise/geometry.h"  // PointInRect, Share, Distance

@@ -1,10 +1,10 @@
 // The scale ranges of a conversion: read from the plot's title, and divided back on request.
 #include <cmath>  // fabs
 
-#include "extract/curve_file.h"
+#include "curves/curve_file.h"
 #include "extract/extractor.h"
 #include "extract/scale_ranges.h"
-#include "output/file_camp.h"
+#include "curves/curve_store.h"
 #include "output/output_format.h"  // FORMAT_UNSCALE
 #include "scan/buffer.h"
 #include "scan/shown_string.h"    // ReadShownString

@@ -1,7 +1,7 @@
 // The read cursor of one curve in the table writer, and the row its cells go to.
 #include "output/out_port.h"
 
-#include "extract/curve_file.h"
+#include "curves/curve_file.h"
 #include "support/text_stream.h"
 
 RowText::RowText(int32_t curves)

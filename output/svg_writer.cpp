@@ -9,8 +9,8 @@
 #include <cstring>  // strerror, strlen
 #include <vector>
 
-#include "output/file_camp.h"  // CurveCategory, the CAT_ ids
-#include "scan/number_scan.h"  // ScanReal
+#include "curves/curve_store.h"  // CurveCategory, the CAT_ ids
+#include "scan/number_scan.h"    // ScanReal
 #include "support/byte_reader.h"
 #include "support/paths.h"  // GetFileNamePart
 #include "support/text_stream.h"

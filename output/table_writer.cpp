@@ -1,9 +1,10 @@
 // The output table: every curve read back through its cursor and merged row by row.
+#include "output/table_writer.h"
+
 #include <cerrno>  // errno, EWOULDBLOCK
 #include <vector>
 
-#include "extract/curve_file.h"
-#include "output/file_camp.h"
+#include "curves/curve_store.h"
 #include "output/out_port.h"
 #include "support/abort_flag.h"  // AbortRequested
 #include "support/files.h"       // my_DeleteFile
@@ -28,12 +29,12 @@ constexpr int32_t kRowsPerAbortCheck = 4096;
 
 }  // namespace
 
-int IFileCamp::WriteHeader(TextStream& stream, int32_t outputFormat) {
+int TableWriter::WriteHeader(TextStream& stream, int32_t outputFormat) {
     const bool xyxy = LayoutOf(outputFormat) == FORMAT_XYXY;
     const bool csv = (outputFormat & FORMAT_CSV) != 0;
     int named = 0;
-    for (const CurveCategoryEntry* e = table; e->id != CAT_END; ++e) {
-        const int32_t n = counts[e->id];
+    for (const CurveCategoryEntry* e = curves.Categories(); e->id != CAT_END; ++e) {
+        const int32_t n = curves.CurveCount(e->id);
         for (int32_t i = 0; i < n; ++i) {
             if (csv) {
                 // Clean names, "EXP_X\tEXP" or "X\tEXP": no blank, nothing after the last.
@@ -58,12 +59,12 @@ int IFileCamp::WriteHeader(TextStream& stream, int32_t outputFormat) {
     return named;
 }
 
-int IFileCamp::WriteTable(const char* outputPath, int32_t outputFormat) {
+int TableWriter::WriteTable(const char* outputPath, int32_t outputFormat) {
     return WriteTable(outputPath, outputFormat, nullptr);
 }
 
-int IFileCamp::WriteTable(const char* outputPath, int32_t outputFormat, const char* sourcePath,
-                          HeldFile* held) {
+int TableWriter::WriteTable(const char* outputPath, int32_t outputFormat, const char* sourcePath,
+                            HeldFile* held) {
     outputProblem.clear();
     if (outputPath == nullptr || (sourcePath != nullptr && SamePath(outputPath, sourcePath))) {
         return -2;
@@ -96,13 +97,13 @@ int IFileCamp::WriteTable(const char* outputPath, int32_t outputFormat, const ch
     return result;
 }
 
-int IFileCamp::WriteBody(TextStream& out, int32_t outputFormat) {
+int TableWriter::WriteBody(TextStream& out, int32_t outputFormat) {
     WriteHeader(out, outputFormat);
-    std::vector<OUTPort> cursors(static_cast<std::size_t>(total));
+    std::vector<OUTPort> cursors(static_cast<std::size_t>(curves.Total()));
     int32_t k = 0;
-    for (const CurveCategoryEntry* e = table; e->id != CAT_END; ++e) {
-        for (int32_t i = 0; i < counts[e->id]; ++i, ++k) {
-            cursors[k].SetCurve(curves[e->id][i]);
+    for (const CurveCategoryEntry* e = curves.Categories(); e->id != CAT_END; ++e) {
+        for (int32_t i = 0; i < curves.CurveCount(e->id); ++i, ++k) {
+            cursors[k].SetCurve(curves.CurveAt(e->id, i));
             if (!cursors[k].OpenForRead()) {
                 return -3;
             }
@@ -113,7 +114,7 @@ int IFileCamp::WriteBody(TextStream& out, int32_t outputFormat) {
         return -1;
     }
     const bool csv = (outputFormat & FORMAT_CSV) != 0;
-    RowText text(total);
+    RowText text(curves.Total());
     for (int32_t row = 1;; ++row) {
         if (row % kRowsPerAbortCheck == 0 && AbortRequested()) {
             return -4;
@@ -148,9 +149,9 @@ int IFileCamp::WriteBody(TextStream& out, int32_t outputFormat) {
     }
 }
 
-int32_t IFileCamp::GetFileOrientation(OUTPort* cursors) {
+int32_t TableWriter::GetFileOrientation(OUTPort* cursors) {
     int32_t result = DIR_UNKNOWN;
-    for (int32_t k = 0; k < total; ++k) {
+    for (int32_t k = 0; k < curves.Total(); ++k) {
         const int32_t d = cursors[k].Direction();
         if (k == 0) {
             result = d;
@@ -179,10 +180,10 @@ int32_t IFileCamp::GetFileOrientation(OUTPort* cursors) {
     return result;
 }
 
-double IFileCamp::NextRowX(int32_t orientation, OUTPort* cursors) {
+double TableWriter::NextRowX(int32_t orientation, OUTPort* cursors) {
     int have = 0;
     double candidate = 0.0;
-    for (int32_t k = 0; k < total; ++k) {
+    for (int32_t k = 0; k < curves.Total(); ++k) {
         if (!cursors[k].HasPending()) {
             continue;
         }

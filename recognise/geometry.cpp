@@ -12,16 +12,6 @@ constexpr double kFrameCover = 0.65;
 
 }  // namespace
 
-int Sign(double v) {
-    if (v > 0.0) {
-        return 1;
-    }
-    if (v == 0.0) {
-        return 0;
-    }
-    return -1;
-}
-
 int PointInRect(const RECT& rect, int32_t x, int32_t y) {
     const int32_t xLow = std::min(rect.left, rect.right);
     const int32_t xHigh = std::max(rect.left, rect.right);

@@ -5,9 +5,6 @@
 
 #include "support/rects.h"
 
-// 1 when v > 0, 0 when v is zero of either sign, -1 otherwise (a NaN gives -1).
-int Sign(double v);
-
 // 1 when (x, y) lies between the rectangle's sides, edges included, whichever side of each
 // pair is the larger; 0 otherwise.
 int PointInRect(const RECT& rect, int32_t x, int32_t y);

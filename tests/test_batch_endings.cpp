@@ -17,9 +17,10 @@
 #include "batch/file_set.h"
 #include "common/curves.h"
 #include "common/testing.h"
-#include "extract/curve_file.h"
+#include "curves/curve_file.h"
 #include "extract/extractor.h"
-#include "output/file_camp.h"
+#include "curves/curve_store.h"
+#include "output/table_writer.h"
 #include "output/output_format.h"
 #include "support/abort_flag.h"
 #include "support/message_text.h"  // kConsoleFatalStatus
@@ -398,7 +399,7 @@ TEST(TableNameTest, ATableReplacesTheOldOneWholeAndLeavesNothingBeside) {
     WriteFileBytes(path, "an earlier table\r\n");
     IFileCamp camp(CurveCategory);
     AddCurve(camp, CAT_EXP, Line(3));
-    ASSERT_EQ(camp.WriteTable(path.c_str(), FORMAT_XYYY), 1);
+    ASSERT_EQ(TableWriter(camp).WriteTable(path.c_str(), FORMAT_XYYY), 1);
     EXPECT_EQ(ReadFileBytes(path), "(X) \tEXP\r\n0\t0\r\n1\t0.5\r\n2\t1\r\n");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
@@ -410,7 +411,7 @@ TEST(TableNameTest, AnAbortWhileTheTableIsWrittenLeavesTheNameAsItWas) {
     IFileCamp camp(CurveCategory);
     AddCurve(camp, CAT_EXP, Line(20000));
     AbortFlag.store(1);
-    const int result = camp.WriteTable(path.c_str(), FORMAT_XYYY);
+    const int result = TableWriter(camp).WriteTable(path.c_str(), FORMAT_XYYY);
     AbortFlag.store(0);
     EXPECT_EQ(result, -4);
     EXPECT_EQ(ReadFileBytes(path), "an earlier table\r\n");

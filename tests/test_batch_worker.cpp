@@ -20,7 +20,7 @@
 #include "common/log_text.h"
 #include "common/plot_kit.h"
 #include "common/testing.h"
-#include "output/file_camp.h"  // FORMAT_XYYY
+#include "output/output_format.h"  // FORMAT_XYYY
 #include "support/abort_flag.h"
 #include "support/ui_seam.h"
 #include "tools/plot.h"

@@ -26,8 +26,7 @@
 #include "common/plot_kit.h"
 #include "common/scaled_plot.h"
 #include "common/testing.h"
-#include "output/file_camp.h"      // FORMAT_XYYY, FORMAT_XYXY
-#include "output/output_format.h"  // FORMAT_UNSCALE
+#include "output/output_format.h"  // FORMAT_XYYY, FORMAT_XYXY, FORMAT_UNSCALE
 #include "extract/extractor.h"
 #include "support/sync.h"  // my_ProcessorCount
 #include "support/text_stream.h"

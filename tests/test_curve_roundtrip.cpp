@@ -20,9 +20,11 @@
 
 #include "common/curves.h"
 #include "common/testing.h"
-#include "extract/curve_file.h"
-#include "output/file_camp.h"
+#include "curves/curve_file.h"
+#include "curves/curve_store.h"
+#include "output/table_writer.h"
 #include "scan/number_scan.h"
+#include "output/output_format.h"
 
 namespace {
 
@@ -144,7 +146,7 @@ std::string Table(const std::vector<Points>& curves, int32_t format) {
     }
     TempDir dir;
     const std::string path = dir.file("run1.txt");
-    EXPECT_EQ(camp.WriteTable(path.c_str(), format), 1);
+    EXPECT_EQ(TableWriter(camp).WriteTable(path.c_str(), format), 1);
     return ReadFileBytes(path);
 }
 

@@ -14,13 +14,14 @@
 #include "common/log_text.h"
 #include "common/plot_kit.h"  // PowderOptions
 #include "common/testing.h"
-#include "extract/curve_file.h"
-#include "output/file_camp.h"
+#include "curves/curve_file.h"
+#include "curves/curve_store.h"
 #include "extract/extractor.h"
 #include "support/abort_flag.h"
 #include "support/text_stream.h"
 #include "support/ui_seam.h"
 #include "tools/plot.h"
+#include "output/output_format.h"
 
 namespace {
 

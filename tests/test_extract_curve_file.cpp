@@ -17,8 +17,8 @@
 
 #include "common/curves.h"
 #include "common/testing.h"
-#include "extract/curve_file.h"
-#include "output/file_camp.h"
+#include "curves/curve_file.h"
+#include "curves/curve_store.h"
 
 namespace {
 

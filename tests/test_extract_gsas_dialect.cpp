@@ -16,8 +16,8 @@
 #include "common/curves.h"  // Text, the number text of a value
 #include "common/log_text.h"
 #include "common/testing.h"
-#include "extract/curve_file.h"    // CAT_END
-#include "output/file_camp.h"      // CurveCategory
+#include "curves/curve_file.h"     // CAT_END
+#include "curves/curve_store.h"    // CurveCategory
 #include "output/output_format.h"  // FORMAT_XYXY
 #include "tools/plot.h"
 

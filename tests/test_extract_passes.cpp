@@ -10,10 +10,11 @@
 
 #include "common/source_kit.h"
 #include "common/testing.h"
-#include "extract/curve_file.h"
+#include "curves/curve_file.h"
 #include "extract/extractor.h"
-#include "output/file_camp.h"
+#include "curves/curve_store.h"
 #include "support/text_stream.h"
+#include "output/output_format.h"
 
 namespace {
 

@@ -11,9 +11,10 @@
 
 #include "common/curves.h"
 #include "common/testing.h"
-#include "extract/curve_file.h"
+#include "curves/curve_file.h"
 #include "extract/extractor.h"
-#include "output/file_camp.h"
+#include "curves/curve_store.h"
+#include "output/table_writer.h"
 #include "output/output_format.h"
 #include "support/text_stream.h"
 
@@ -25,7 +26,7 @@ using Record = std::vector<std::string>;
 std::string Table(IFileCamp& camp, int32_t format) {
     TempDir dir;
     const std::string path = dir.file("run1.table");
-    EXPECT_EQ(camp.WriteTable(path.c_str(), format), 1);
+    EXPECT_EQ(TableWriter(camp).WriteTable(path.c_str(), format), 1);
     return ReadFileBytes(path);
 }
 

@@ -16,9 +16,10 @@
 #include "common/gsas_files.h"  // ReadXyyyTable
 #include "common/curves.h"
 #include "common/testing.h"
-#include "extract/curve_file.h"
+#include "curves/curve_file.h"
 #include "extract/extractor.h"
-#include "output/file_camp.h"
+#include "curves/curve_store.h"
+#include "output/table_writer.h"
 #include "output/output_format.h"
 #include "output/svg_writer.h"
 #include "support/files.h"  // my_OpenExclusive
@@ -65,7 +66,7 @@ Drawn Draw(const std::string& table, const std::string& title, const TempDir& di
 
 std::string TableOf(IFileCamp& camp, int32_t format) {
     TempDir dir;
-    EXPECT_EQ(camp.WriteTable(dir.file("t").c_str(), format), 1);
+    EXPECT_EQ(TableWriter(camp).WriteTable(dir.file("t").c_str(), format), 1);
     return ReadFileBytes(dir.file("t"));
 }
 

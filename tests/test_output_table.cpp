@@ -10,10 +10,12 @@
 
 #include "common/curves.h"
 #include "common/testing.h"
-#include "extract/curve_file.h"
-#include "output/file_camp.h"
+#include "curves/curve_file.h"
+#include "curves/curve_store.h"
+#include "output/table_writer.h"
 #include "output/out_port.h"
 #include "support/text_stream.h"
+#include "output/output_format.h"
 
 #ifndef _WIN32
 #include <sys/resource.h>  // setrlimit: a file size limit stands in for a full disk
@@ -29,7 +31,7 @@ using Points = CurvePoints;
 std::string Table(IFileCamp& camp, int32_t format, int* result = nullptr) {
     TempDir dir;
     const std::string path = dir.file("run1.txt");
-    const int r = camp.WriteTable(path.c_str(), format);
+    const int r = TableWriter(camp).WriteTable(path.c_str(), format);
     if (result != nullptr) {
         *result = r;
     }
@@ -234,7 +236,7 @@ TEST(TableWriter, MixedDirectionsDeleteTheTable) {
         IFileCamp camp(CurveCategory);
         AddCurve(camp, CAT_EXP, c.a);
         AddCurve(camp, CAT_THE, c.b);
-        EXPECT_EQ(camp.WriteTable(path.c_str(), FORMAT_XYYY), -1);
+        EXPECT_EQ(TableWriter(camp).WriteTable(path.c_str(), FORMAT_XYYY), -1);
         EXPECT_FALSE(FileExists(path));
     }
 }
@@ -246,7 +248,7 @@ TEST(TableWriter, ACurveThatCannotBeReadBackDeletesTheTable) {
     CurveFile* curve = MakeCurve(CAT_THE, {{1, 2}, {2, 3}});
     std::filesystem::remove(curve->TempName());
     ASSERT_EQ(camp.AddCurve(curve), 1);
-    EXPECT_EQ(camp.WriteTable(path.c_str(), FORMAT_XYYY), -3);
+    EXPECT_EQ(TableWriter(camp).WriteTable(path.c_str(), FORMAT_XYYY), -3);
     // A header row alone would look like a valid table of an empty plot.
     EXPECT_FALSE(FileExists(path));
 }
@@ -263,12 +265,12 @@ TEST(TableWriter, ATableHeldOpenElsewhereIsNeitherOpenedNorEmptied) {
 
     IFileCamp camp(CurveCategory);
     AddCurve(camp, CAT_EXP, {{1, 10}});
-    EXPECT_EQ(camp.WriteTable(path.c_str(), FORMAT_XYYY), -2);
+    EXPECT_EQ(TableWriter(camp).WriteTable(path.c_str(), FORMAT_XYYY), -2);
     holder << "end\n";
     holder.Close();
     EXPECT_TRUE(ReadFileBytes(path) == before + "end\n");
     // Once released, the same table is written.
-    EXPECT_EQ(camp.WriteTable(path.c_str(), FORMAT_XYYY), 1);
+    EXPECT_EQ(TableWriter(camp).WriteTable(path.c_str(), FORMAT_XYYY), 1);
     EXPECT_EQ(ReadFileBytes(path), "(X) \tEXP\r\n1\t10\r\n");
 }
 
@@ -279,7 +281,7 @@ TEST(TableWriterDeathTest, ATableHeldByAnotherProcessGivesMinusTwo) {
     ASSERT_EQ(holder.OpenExclusive(path.c_str(), TextStream::BINARY), 1);
     IFileCamp camp(CurveCategory);
     AddCurve(camp, CAT_EXP, {{1, 10}});
-    EXPECT_EXIT(std::_Exit(10 - camp.WriteTable(path.c_str(), FORMAT_XYYY)),
+    EXPECT_EXIT(std::_Exit(10 - TableWriter(camp).WriteTable(path.c_str(), FORMAT_XYYY)),
                 testing::ExitedWithCode(12), "");
     holder << "held\n";
     holder.Close();
@@ -292,17 +294,17 @@ TEST(TableWriter, AnOutputPathNamingTheSourceIsRefusedUntouched) {
     WriteFileBytes(source, "%!PS the source\n");
     IFileCamp camp(CurveCategory);
     AddCurve(camp, CAT_EXP, {{1, 10}});
-    EXPECT_EQ(camp.WriteTable(source.c_str(), FORMAT_XYYY, source.c_str()), -2);
-    EXPECT_EQ(camp.WriteTable(source.c_str(), FORMAT_XYXY, source.c_str()), -2);
+    EXPECT_EQ(TableWriter(camp).WriteTable(source.c_str(), FORMAT_XYYY, source.c_str()), -2);
+    EXPECT_EQ(TableWriter(camp).WriteTable(source.c_str(), FORMAT_XYXY, source.c_str()), -2);
     EXPECT_EQ(ReadFileBytes(source), "%!PS the source\n");
     const std::string other = dir.file("run1.ps");
-    EXPECT_EQ(camp.WriteTable(source.c_str(), FORMAT_XYYY, other.c_str()), 1);
+    EXPECT_EQ(TableWriter(camp).WriteTable(source.c_str(), FORMAT_XYYY, other.c_str()), 1);
 #ifndef _WIN32
     // POSIX names are case-sensitive: the table RUN1.txt of the source RUN1.TXT is another file.
     const std::string upper = dir.file("RUN1.TXT");
     WriteFileBytes(upper, "%!PS the source\n");
     const std::string table = dir.file("RUN1.txt");
-    EXPECT_EQ(camp.WriteTable(table.c_str(), FORMAT_XYYY, upper.c_str()), 1);
+    EXPECT_EQ(TableWriter(camp).WriteTable(table.c_str(), FORMAT_XYYY, upper.c_str()), 1);
     EXPECT_EQ(ReadFileBytes(table), "(X) \tEXP\r\n1\t10\r\n");
     EXPECT_EQ(ReadFileBytes(upper), "%!PS the source\n");
 #endif
@@ -311,9 +313,9 @@ TEST(TableWriter, AnOutputPathNamingTheSourceIsRefusedUntouched) {
 TEST(TableWriter, AnUnwritablePathGivesMinusTwo) {
     TempDir dir;
     IFileCamp camp(CurveCategory);
-    EXPECT_EQ(camp.WriteTable(dir.file("no/such/dir.txt").c_str(), FORMAT_XYYY), -2);
-    EXPECT_EQ(camp.WriteTable("", FORMAT_XYYY), -2);
-    EXPECT_EQ(camp.WriteTable(nullptr, FORMAT_XYYY), -2);
+    EXPECT_EQ(TableWriter(camp).WriteTable(dir.file("no/such/dir.txt").c_str(), FORMAT_XYYY), -2);
+    EXPECT_EQ(TableWriter(camp).WriteTable("", FORMAT_XYYY), -2);
+    EXPECT_EQ(TableWriter(camp).WriteTable(nullptr, FORMAT_XYYY), -2);
 }
 
 TEST(TableWriterOrientation, IgnoresCurvesWithoutDirection) {
@@ -344,7 +346,8 @@ TEST(TableWriterOrientation, IgnoresCurvesWithoutDirection) {
         for (std::size_t i = 0; i < c.curves.size(); ++i) {
             cursors[i].SetCurve(camp.CurveAt(CAT_AUX, static_cast<int32_t>(i)));
         }
-        EXPECT_EQ(camp.GetFileOrientation(cursors.data()), c.orientation) << c.curves.size();
+        EXPECT_EQ(TableWriter(camp).GetFileOrientation(cursors.data()), c.orientation)
+            << c.curves.size();
     }
 }
 
@@ -362,9 +365,9 @@ TEST(TableWriterOrientation, NextRowXTakesTheSmallestOrInDecreasingFilesTheLarge
             ASSERT_EQ(cursors[i].Fetch(), 1);
         }
     }
-    EXPECT_EQ(camp.NextRowX(DIR_INCREASING, cursors.data()), 3.0);
-    EXPECT_EQ(camp.NextRowX(DIR_UNKNOWN, cursors.data()), 3.0);
-    EXPECT_EQ(camp.NextRowX(DIR_DECREASING, cursors.data()), 5.0);
+    EXPECT_EQ(TableWriter(camp).NextRowX(DIR_INCREASING, cursors.data()), 3.0);
+    EXPECT_EQ(TableWriter(camp).NextRowX(DIR_UNKNOWN, cursors.data()), 3.0);
+    EXPECT_EQ(TableWriter(camp).NextRowX(DIR_DECREASING, cursors.data()), 5.0);
 }
 
 #ifndef _WIN32
@@ -408,7 +411,7 @@ TEST(FullDiskDeathTest, ATableCutShortIsDeletedAndFails) {
     EXPECT_EXIT(
         {
             LimitFileSize(16384);
-            std::_Exit(10 - camp.WriteTable(path.c_str(), FORMAT_XYYY));
+            std::_Exit(10 - TableWriter(camp).WriteTable(path.c_str(), FORMAT_XYYY));
         },
         testing::ExitedWithCode(12), "");
     EXPECT_FALSE(FileExists(path));

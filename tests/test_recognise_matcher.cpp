@@ -11,6 +11,7 @@
 #include "common/testing.h"
 #include "recognise/automaton.h"
 #include "extract/extractor.h"
+#include "curves/curve_file.h"  // Sign
 #include "recognise/geometry.h"
 #include "scan/buffer.h"
 

@@ -6,9 +6,9 @@
 #include <cstring>  // memcpy
 
 #include "common/testing.h"
-#include "extract/curve_file.h"
+#include "curves/curve_file.h"
 #include "extract/extractor.h"
-#include "output/file_camp.h"
+#include "curves/curve_store.h"
 #include "support/number_text.h"  // FormatReal
 #include "support/text_stream.h"
 

@@ -32,7 +32,7 @@
 
 #include "common/held_program.h"  // kZelkHeld
 #include "common/testing.h"
-#include "extract/curve_file.h"  // what a curve keeps in memory
+#include "curves/curve_file.h"  // what a curve keeps in memory
 #include "tools/plot.h"
 
 extern char** environ;

@@ -28,6 +28,10 @@ enum XDirection : int32_t {
     DIR_MIXED = 3,       // steps of both signs; final
 };
 
+// The sign of an X step: 1 when v > 0, 0 when v is zero of either sign, -1 otherwise (a NaN
+// gives -1).
+int Sign(double v);
+
 // Stores l, r, b, t in that order; a null rectangle is a consistency failure.
 void my_SetRect(dRECT* rect, const double l, const double r, const double b, const double t);
 

@@ -1,12 +1,11 @@
 // One curve: its points (in memory or in a temporary file), bounds and X direction, written and
 // read back.
-#include "extract/curve_file.h"
+#include "curves/curve_file.h"
 
 #include <cmath>    // isfinite
 #include <cstdint>  // INT32_MAX, uint64_t
 #include <cstring>  // memcpy
 
-#include "recognise/geometry.h"   // Sign
 #include "scan/number_scan.h"     // ScanReal, ExactDecimal, IsDigit
 #include "support/files.h"        // my_MakeTempFile, my_DeleteFile
 #include "support/heap.h"         // my_realloc, my_free: the records kept in memory
@@ -132,6 +131,16 @@ int TakeRecord(const unsigned char* record, double& x, double& y) {
 }
 
 }  // namespace
+
+int Sign(double v) {
+    if (v > 0.0) {
+        return 1;
+    }
+    if (v == 0.0) {
+        return 0;
+    }
+    return -1;
+}
 
 void my_SetRect(dRECT* rect, const double l, const double r, const double b, const double t) {
     if (rect == nullptr) {

@@ -1,7 +1,6 @@
-// The curve collection: the finished curves of one conversion, by category, in ascending Top.
-#include "output/file_camp.h"
+// The curve store: the finished curves of one conversion, by category, in ascending Top.
+#include "curves/curve_store.h"
 
-#include "extract/curve_file.h"
 #include "support/heap.h"             // my_GrowForOne, my_free: the curve arrays grow
 #include "support/sorted_position.h"  // SortedPosition
 

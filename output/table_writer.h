@@ -1,41 +1,20 @@
-// The curve collection of one conversion, and the writer of its output table.
+// The writer of a conversion's output table, reading the curves of its store.
 #pragma once
 
 #include <cstdint>  // int32_t
 #include <string>
 
-#include "extract/curve_file.h"    // CurveFile, the CAT_ ids
 #include "output/output_format.h"  // FORMAT_XYYY, FORMAT_XYXY
 
+class HeldFile;
+class IFileCamp;
+class OUTPort;
 class TextStream;
 
-struct CurveCategoryEntry {
-    int32_t id;
-    char label[20];
-};
-// Column order of the output table; ends at the entry with id CAT_END.
-extern const CurveCategoryEntry CurveCategory[];
-
-class HeldFile;
-class OUTPort;
-
-class IFileCamp {
+class TableWriter {
 public:
-    explicit IFileCamp(const CurveCategoryEntry* table);
-    ~IFileCamp();
-    IFileCamp(const IFileCamp&) = delete;
-    IFileCamp& operator=(const IFileCamp&) = delete;
+    explicit TableWriter(const IFileCamp& curves) : curves(curves) {}
 
-    int AddCurve(CurveFile* curve);
-    // Takes `curve` in place of the curve at that index of its category, which is deleted. The
-    // place stays, whatever the new curve's Top, so that its column keeps its name and order.
-    // 0, nothing changed, when there is no such curve.
-    int ReplaceCurve(int32_t category, int32_t index, CurveFile* curve);
-    int CurveCount(int32_t category) const;
-    int32_t Total() const { return total; }
-    int FindSlot(int32_t category, const CurveFile* curve, int& found) const;
-    // The curve at an index of a category, in ascending Top; null outside the held ones.
-    CurveFile* CurveAt(int32_t category, int32_t index) const;
     // 1 written; -1 mixed X directions; -2 output not opened, not completely written, or not
     // put in place; -3 a curve not read; -4 the user asked to abort while it was written. The
     // table takes its name only when whole; a failure deletes the name (an abort leaves it).
@@ -57,10 +36,6 @@ private:
     // The header and the rows of an open table: 1, or the result of WriteTable that failed.
     int WriteBody(TextStream& out, int32_t outputFormat);
 
-    const CurveCategoryEntry* table;
-    int32_t total;
-    int32_t categoryCount;
-    CurveFile*** curves;  // per category, sorted by ascending Top; grown in steps of 5
-    int32_t* counts;
+    const IFileCamp& curves;
     std::string outputProblem;
 };
