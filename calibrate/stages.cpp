@@ -1,11 +1,13 @@
 // The calibration stages: the extent of the drawing, the plot frame, the powers of ten of the
 // axes, and the calibration points from the numbered tick labels.
+#include "calibrate/calibrator.h"
+
 #include <cmath>    // isfinite, pow
 #include <cstdint>  // int32_t, INT32_MAX
 #include <limits>   // quiet_NaN: the factor of a label that cannot be read
 
-#include "recognise/automaton.h"
-#include "extract/extractor.h"
+#include "recognise/automaton.h"  // the PAT_ bits and the records of each pattern
+#include "recognise/matcher.h"
 #include "scan/buffer.h"
 #include "scan/record.h"          // SplitTokens, SameText: the words of a label's line
 #include "support/byte_reader.h"  // the text of a label that was not read as one
@@ -110,10 +112,20 @@ void FindUnreadExponents(BUffer& buffer, const char* sourcePath, ExponentLabels&
 
 }  // namespace
 
-int oExtractor::FindBoundInOldFormat(RECT* rect) {
-    if (buffer == nullptr || rect == nullptr) {
-        return -1;
-    }
+Calibrator::Calibrator(BUffer& ring, Matcher& matcher, ShapeFrame& shapes, const char* sourcePath)
+    : ring(ring), matcher(matcher), shapes(shapes), sourcePath(sourcePath) {}
+
+const RECT& Calibrator::Bounds() const {
+    return shapes.bounds;
+}
+
+const RECT& Calibrator::Frame() const {
+    return shapes.frame;
+}
+
+int Calibrator::FindBounds() {
+    BUffer* buffer = &ring;
+    RECT* rect = &shapes.bounds;
     // The one classifying read has measured the moves and line-tos of a buffer at its first
     // record; anything but a drawing of some extent is left to the reading below.
     RECT kept{};
@@ -121,7 +133,7 @@ int oExtractor::FindBoundInOldFormat(RECT* rect) {
     if (buffer->KeptExtent(kept, points) && points >= 3 && kept.left < kept.right &&
         kept.bottom < kept.top) {
         *rect = kept;
-        if (!Rewind()) {
+        if (!matcher.Rewind()) {
             my_ConsistencyFailure("Error in oExtractor::FindBoundInOldFormat( RECT * rect )\n");
         }
         return 1;
@@ -138,7 +150,7 @@ int oExtractor::FindBoundInOldFormat(RECT* rect) {
             if (points < 3 || rect->left >= rect->right || rect->bottom >= rect->top) {
                 return -1;
             }
-            if (!Rewind()) {
+            if (!matcher.Rewind()) {
                 my_ConsistencyFailure("Error in oExtractor::FindBoundInOldFormat( RECT * rect )\n");
             }
             return 1;
@@ -147,23 +159,24 @@ int oExtractor::FindBoundInOldFormat(RECT* rect) {
     return -1;  // the records ended without the end of the source
 }
 
-int oExtractor::FindFrame() {
+int Calibrator::FindFrame() {
     // The buffer is at the start, where the bounds stage left it.
-    const int found = FindPattern(PAT_FRAME);
-    Rewind();
+    const int found = matcher.FindPattern(PAT_FRAME);
+    matcher.Rewind();
     return found == PAT_FRAME ? 1 : 0;
 }
 
-int oExtractor::FindExponents() {
+int Calibrator::FindExponents() {
+    BUffer* buffer = &ring;
     // Each axis takes the first label confirmed for it, and one read finds both: the two
     // patterns part at their third record, so no head begins both, and as a find consumes
     // nothing, the search for the other axis goes on from the very next record.
-    Rewind();
+    matcher.Rewind();
     xScale = 1.0;
     yScale = 1.0;
     ExponentLabels labels;
     for (int32_t wanted = PAT_X_EXPONENT | PAT_Y_EXPONENT; wanted != 0;) {
-        const int found = FindPattern(wanted);
+        const int found = matcher.FindPattern(wanted);
         if (found == PAT_X_EXPONENT) {
             xScale = ScaleAtHead(buffer, kXExponentRecord);
             labels.readX = buffer->At(0).offset;
@@ -180,7 +193,7 @@ int oExtractor::FindExponents() {
     }
     // An axis whose first power-of-ten label cannot be read has no factor: ignoring the label
     // would make every value of the axis wrong by it. NaN makes its calibration fail.
-    if (buffer != nullptr && Rewind()) {
+    if (matcher.Rewind()) {
         FindUnreadExponents(*buffer, sourcePath, labels);
         if (labels.unreadX != INT32_MAX) {
             xScale = std::numeric_limits<double>::quiet_NaN();
@@ -189,11 +202,12 @@ int oExtractor::FindExponents() {
             yScale = std::numeric_limits<double>::quiet_NaN();
         }
     }
-    Rewind();
+    matcher.Rewind();
     return (xScale != 0.0 ? 1 : 0) + (yScale != 0.0 ? 1 : 0);
 }
 
-int oExtractor::CollectTickLabels() {
+int Calibrator::CollectTickLabels() {
+    BUffer* buffer = &ring;
     // Every confirmed tick label adds its tick's device coordinate and its printed number times
     // its axis's power of ten; 0 as soon as a value repeats on an axis. Both axes are found in
     // one read: an X label (M L ST M L ST M FONT LABEL) and a Y label (M L ST M L ST M FONT GCT
@@ -206,7 +220,7 @@ int oExtractor::CollectTickLabels() {
     }
     DrawRecord tick, label;
     for (;;) {
-        const int found = FindPattern(PAT_X_TICK_LABEL | PAT_Y_TICK_LABEL);
+        const int found = matcher.FindPattern(PAT_X_TICK_LABEL | PAT_Y_TICK_LABEL);
         if (found != PAT_X_TICK_LABEL && found != PAT_Y_TICK_LABEL) {
             break;
         }
@@ -219,15 +233,16 @@ int oExtractor::CollectTickLabels() {
         }
         const int added =
             alongX ? calibration.AddX(value, tick.x) : calibration.AddY(value, tick.y);
+        shapes.calibrated = calibration.IsValid() != 0;
         if (!added) {
             return 0;
         }
         buffer->Consume(alongX ? kXTickLabelRecords : kYTickLabelRecords);
     }
-    Rewind();
+    matcher.Rewind();
     // Every value a pass makes is a point of the drawing, which lies within the bounds.
-    if (!AxisCalibrates(calibration.XTable(), bounds.left, bounds.right) ||
-        !AxisCalibrates(calibration.YTable(), bounds.bottom, bounds.top)) {
+    if (!AxisCalibrates(calibration.XTable(), shapes.bounds.left, shapes.bounds.right) ||
+        !AxisCalibrates(calibration.YTable(), shapes.bounds.bottom, shapes.bounds.top)) {
         return 0;
     }
     return calibration.IsValid();

@@ -27,46 +27,6 @@ struct CountLine {
     const char* prefix;
 };
 
-// The stages in their order: the calibration, then the passes. A stage with a failure line
-// ends the file with that line unless it returns 1; after each stage its count lines are
-// written, its position posted (none: the abort flag is looked at all the same), and the
-// conversion stops if the user has asked to abort.
-struct Stage {
-    int (oExtractor::*run)();
-    const char* failure;
-    CountLine lines[2];
-    int lineCount;
-    int position;
-};
-const Stage kStages[] = {
-    {&oExtractor::FindBounds,
-     "Either file format is not compatible, or source file has problem.\n",
-     {},
-     0,
-     20},
-    {&oExtractor::FindFrame, "File format is not compatible. -Fr\n", {}, 0, 30},
-    {&oExtractor::FindExponents, nullptr, {}, 0, 0},
-    {&oExtractor::CollectTickLabels, "File format is not compatible. - Ng\n", {}, 0, 40},
-    {&oExtractor::ExtractMarkers,
-     nullptr,
-     {{CAT_EXP, "* Experimental( "}, {CAT_PLOT, "* Plot( "}},
-     2,
-     50},
-    {&oExtractor::ExtractCurves,
-     nullptr,
-     {{CAT_THE, "* Theoretical curve( "}, {CAT_DIF, "* Difference curve( "}},
-     2,
-     60},
-    {&oExtractor::ExtractTicks, nullptr, {{CAT_REF, "* Reflection( "}, {}}, 1, 70},
-    {&oExtractor::ExtractNotes, nullptr, {{CAT_AUX, "* Auxiliary( "}, {}}, 1, 80},
-    {&oExtractor::ExtractZeroLine, nullptr, {{CAT_ZLINE, "* Zero-Line( "}, {}}, 1, 90},
-    // Once every curve and the zero line are known.
-    {&oExtractor::ReadScaleRanges, nullptr, {}, 0, 0},
-    {&oExtractor::UnscaleCurves, nullptr, {}, 0, 0},
-};
-// The passes begin here: from then on the calibration stands.
-const Stage* const kFirstPass = &kStages[4];
-
 // Why a source fails with kSourceErrorLine although it can be read, for the front end.
 const char kCutShort[] = "it ends before its last page does: cut short?";
 
@@ -77,6 +37,66 @@ int PostAndAborted(WindowHandle bar, int position) {
 }
 
 }  // namespace
+
+// The stages in their order: the calibration, then the passes. A stage with a failure line
+// ends the file with that line unless it returns 1; after each stage its count lines are
+// written, its position posted (none: the abort flag is looked at all the same), and the
+// conversion stops if the user has asked to abort.
+struct oExtractor::Stage {
+    int (*run)(oExtractor& converter);
+    const char* failure;
+    CountLine lines[2];
+    int lineCount;
+    int position;
+};
+const oExtractor::Stage oExtractor::kStages[] = {
+    {[](oExtractor& c) { return c.calibrator.FindBounds(); },
+     "Either file format is not compatible, or source file has problem.\n",
+     {},
+     0,
+     20},
+    {[](oExtractor& c) { return c.calibrator.FindFrame(); },
+     "File format is not compatible. -Fr\n",
+     {},
+     0,
+     30},
+    {[](oExtractor& c) { return c.calibrator.FindExponents(); }, nullptr, {}, 0, 0},
+    {[](oExtractor& c) { return c.calibrator.CollectTickLabels(); },
+     "File format is not compatible. - Ng\n",
+     {},
+     0,
+     40},
+    {[](oExtractor& c) { return c.ExtractMarkers(); },
+     nullptr,
+     {{CAT_EXP, "* Experimental( "}, {CAT_PLOT, "* Plot( "}},
+     2,
+     50},
+    {[](oExtractor& c) { return c.ExtractCurves(); },
+     nullptr,
+     {{CAT_THE, "* Theoretical curve( "}, {CAT_DIF, "* Difference curve( "}},
+     2,
+     60},
+    {[](oExtractor& c) { return c.ExtractTicks(); },
+     nullptr,
+     {{CAT_REF, "* Reflection( "}, {}},
+     1,
+     70},
+    {[](oExtractor& c) { return c.ExtractNotes(); },
+     nullptr,
+     {{CAT_AUX, "* Auxiliary( "}, {}},
+     1,
+     80},
+    {[](oExtractor& c) { return c.ExtractZeroLine(); },
+     nullptr,
+     {{CAT_ZLINE, "* Zero-Line( "}, {}},
+     1,
+     90},
+    // Once every curve and the zero line are known.
+    {[](oExtractor& c) { return c.ReadScaleRanges(); }, nullptr, {}, 0, 0},
+    {[](oExtractor& c) { return c.UnscaleCurves(); }, nullptr, {}, 0, 0},
+};
+// The passes begin here: from then on the calibration stands.
+const oExtractor::Stage* const oExtractor::kFirstPass = &oExtractor::kStages[4];
 
 // Writes a failure line to the log and keeps it as the reason; the result of a failed file.
 int oExtractor::Fail(TextStream& log, const char* line) {
@@ -143,7 +163,7 @@ int oExtractor::Convert(WindowHandle bar, TextStream& log) {
         log << " (page " << pageNumber << " of " << pageCount << ")";
     }
     log << "\n\n";
-    if (started || buffer != nullptr || camp != nullptr) {
+    if (begun) {
         failure = "the file was converted already";
         return 0;  // one conversion per converter
     }
@@ -161,8 +181,8 @@ int oExtractor::Convert(WindowHandle bar, TextStream& log) {
         case SOURCE_UNREADABLE:
             return 0;
     }
-    BuildAutomaton();
-    camp = new IFileCamp(CurveCategory);
+    automaton.Build();
+    begun = true;
     // A half-copied file would give the points before its cut, and a table that looks whole.
     // Its own comments tell; the whole source is asked, even for one of its pages.
     if (ReadSourceEnd(sourcePath) == SOURCE_END_CUT_SHORT) {
@@ -177,10 +197,9 @@ int oExtractor::Convert(WindowHandle bar, TextStream& log) {
     }
     for (const Stage& stage : kStages) {
         if (&stage == kFirstPass) {
-            started = 1;
             my_TestPoint(TEST_POINT_PASSES, sourcePath);
         }
-        const int result = (this->*stage.run)();
+        const int result = stage.run(*this);
         // A stage cut short by an abort may have failed for that alone.
         if (AbortRequested()) {
             return 0;  // the curves so far go with the converter; no table is touched
@@ -189,7 +208,7 @@ int oExtractor::Convert(WindowHandle bar, TextStream& log) {
             return Fail(log, stage.failure);
         }
         for (int i = 0; i < stage.lineCount; ++i) {
-            const int32_t n = camp->CurveCount(stage.lines[i].category);
+            const int32_t n = store.CurveCount(stage.lines[i].category);
             if (n > 0) {
                 log << stage.lines[i].prefix << n << " )\n";
             }
@@ -203,10 +222,10 @@ int oExtractor::Convert(WindowHandle bar, TextStream& log) {
     }
 
     // What was read is the source only if the source stayed as it was opened.
-    if (buffer->SourceChanged()) {
+    if (ring.SourceChanged()) {
         return FailBecause(log, kSourceErrorLine, "it changed while it was read");
     }
-    TableWriter writer(*camp);
+    TableWriter writer(store);
     const int result =
         writer.WriteTable(outputPath, outputFormat, sourcePath, holdsTable ? &heldTable : nullptr);
     if (result == 1 && holdsTable) {

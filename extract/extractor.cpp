@@ -1,12 +1,9 @@
-// Construction and destruction of the converter, and the opening of its source.
+// Construction of the converter, its page, and the opening of its source.
 #include <cstring>  // strlen, strrchr, memcpy
 #include <string>
 
-#include "curves/curve_store.h"
 #include "output/output_format.h"  // FORMAT_CSV
-#include "recognise/automaton.h"
 #include "extract/extractor.h"
-#include "scan/buffer.h"
 #include "scan/pages.h"  // kPageMark
 #include "support/paths.h"
 
@@ -15,32 +12,34 @@ namespace {
 // The converter takes paths one character longer than a path buffer holds: its fields have
 // room for the terminator beyond kPathBytes characters.
 constexpr std::size_t kMaxPath = kPathBytes;
-constexpr int32_t kRingSize = 30;  // records of look-ahead over the source
+
+// The source as the converter takes it: empty when it or the output path is too long (or
+// there is none), which fails its conversion.
+const char* AcceptedSource(const char* source, const char* output) {
+    if (source == nullptr || std::strlen(source) > kMaxPath) {
+        return "";
+    }
+    if (output != nullptr && std::strlen(output) > kMaxPath) {
+        return "";
+    }
+    return source;
+}
 
 }  // namespace
 
 oExtractor::oExtractor(const char* source, const char* output, int32_t format)
     : outputFormat(format),
-      buffer(nullptr),
-      bounds{0, 0, 0, 0},
-      frame{0, 0, 0, 0},
-      camp(nullptr),
-      xScale(0.0),
-      yScale(0.0),
-      started(0),
-      nodeCount(kNodeCount),
-      nodes(nullptr),
+      ring(AcceptedSource(source, output), kRingSize),
+      matcher(ring, automaton, shapes),
+      calibrator(ring, matcher, shapes, sourcePath),
+      store(CurveCategory),
       pageFirst(0),
       pageEnd(0),
       pageNumber(0),
-      pageCount(0),
-      outputRefused(0) {
+      pageCount(0) {
     sourcePath[0] = 0;
     outputPath[0] = 0;
-    if (source == nullptr || std::strlen(source) > kMaxPath) {
-        return;
-    }
-    if (output != nullptr && std::strlen(output) > kMaxPath) {
+    if (AcceptedSource(source, output)[0] == '\0') {
         return;
     }
     std::memcpy(sourcePath, source, std::strlen(source) + 1);
@@ -58,12 +57,6 @@ oExtractor::oExtractor(const char* source, const char* output, int32_t format)
             std::memcpy(outputPath, scratch, std::strlen(scratch) + 1);
         }
     }
-}
-
-oExtractor::~oExtractor() {
-    FreeAutomaton();
-    delete camp;
-    delete buffer;
 }
 
 void oExtractor::SelectPage(int32_t first, int32_t end, int32_t number, int32_t count) {
@@ -87,14 +80,8 @@ void oExtractor::SelectPage(int32_t first, int32_t end, int32_t number, int32_t 
 }
 
 int oExtractor::OpenSource() {
-    buffer = new BUffer(sourcePath, kRingSize);
     if (pageCount > 0) {
-        buffer->SetRange(pageFirst, pageEnd);
+        ring.SetRange(pageFirst, pageEnd);
     }
-    if (buffer->Open() != 1) {
-        delete buffer;
-        buffer = nullptr;
-        return 0;
-    }
-    return 1;
+    return ring.Open() == 1 ? 1 : 0;
 }

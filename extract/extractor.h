@@ -1,30 +1,30 @@
-// oExtractor: the converter of one GSAS PostScript file into one output table.
-//
-// recognise/ and calibrate/ define its matching and calibration stages (the automaton, the
-// matcher and shape tests, the frame, exponents and tick labels); extract/ its passes and Convert.
+// oExtractor: the converter of one GSAS PostScript file into one output table: its record ring,
+// matcher and calibrator, the extraction passes, and the order of the stages.
 #pragma once
 
 #include <cstdint>  // int32_t
 #include <string>
 #include <vector>
 
-#include "calibrate/calibration.h"
-#include "curves/curve_file.h"     // CurveMemory
+#include "calibrate/calibrator.h"
+#include "curves/curve_file.h"  // CurveMemory
+#include "curves/curve_store.h"
 #include "extract/scale_ranges.h"  // ScaleRange
+#include "recognise/automaton.h"
+#include "recognise/matcher.h"
+#include "scan/buffer.h"
 #include "support/held_file.h"
 #include "support/paths.h"  // kPathBytes
 #include "support/rects.h"
 #include "support/ui_seam.h"  // WindowHandle
 
-class BUffer;
-class Node;
-class IFileCamp;
 class TextStream;
 
 class oExtractor {
 public:
+    static constexpr int32_t kRingSize = 30;  // records of look-ahead over the source
+
     oExtractor(const char* sourcePath, const char* outputPath, int32_t outputFormat);
-    ~oExtractor();
     oExtractor(const oExtractor&) = delete;
     oExtractor& operator=(const oExtractor&) = delete;
 
@@ -48,39 +48,31 @@ public:
     void RefusePicture(const std::string& why) { pictureRefusal = why; }
     // Makes Convert refuse the table ("Error with output file.") before the source is read:
     // its path is taken already, by the batch log or another file's table.
-    void RefuseOutput() { outputRefused = 1; }
+    void RefuseOutput() { outputRefused = true; }
     // Makes Convert leave a whole table under its temporary name, for TakeHeldTable, so that
     // the batch puts it in place only once the log names it.
     void HoldTable() { holdsTable = true; }
     // The table a holding Convert wrote; empty when it wrote none.
     HeldFile TakeHeldTable() { return std::move(heldTable); }
 
-    // Automaton (recognise/automaton.cpp).
-    int BuildAutomaton();
+    // Makes this a converter of page `number` of `count` of a source of several pages: only the
+    // page's bytes are read, the log names the page, and the table is NAME_page<number>.txt
+    // beside the source (no table path when that would not fit). Called before Convert.
+    void SelectPage(int32_t first, int32_t end, int32_t number, int32_t count);
 
-    // Matcher and shape tests (recognise/matcher.cpp).
-    int MatchAt(int32_t mask);
-    int FindPattern(int32_t mask);
-    int Rewind();
-    int TickCheck();
-    int XTickLabelCheck();
-    int YTickLabelCheck();
-    int XScaleCheck();
-    int YScaleCheck();
-    int NoteCheck();
-    int RotatedNoteCheck();
-    int CrossCheck();
-    int CrossRunCheck();
-    int DotCheck();
-    int DotRunCheck();
-    int FrameCheck(BUffer* buffer, const RECT* bounds, RECT* frame);
+    // Opens the record ring over the source (its page); 1 when it is open.
+    int OpenSource();
 
-    // Calibration stages (calibrate/stages.cpp).
-    int FindBoundInOldFormat(RECT* rect);
-    int FindBounds() { return FindBoundInOldFormat(&bounds); }  // into the bounds rectangle
-    int FindFrame();
-    int FindExponents();
-    int CollectTickLabels();
+    // Read access for callers that inspect a conversion (the tests among them).
+    const char* SourcePath() const { return sourcePath; }
+    const char* OutputPath() const { return outputPath; }
+    const IFileCamp& Curves() const { return store; }
+
+private:
+    // The order of the stages (extract/convert.cpp), and the first of the passes.
+    struct Stage;
+    static const Stage kStages[];
+    static const Stage* const kFirstPass;
 
     // Extraction passes (extract/passes.cpp).
     int ExtractMarkers();
@@ -94,64 +86,34 @@ public:
     int ReadScaleRanges();
     int UnscaleCurves();
 
-    // Makes this a converter of page `number` of `count` of a source of several pages: only the
-    // page's bytes are read, the log names the page, and the table is NAME_page<number>.txt
-    // beside the source (no table path when that would not fit). Called before Convert.
-    void SelectPage(int32_t first, int32_t end, int32_t number, int32_t count);
-
-    // Creates the record buffer over the source (its page) and opens it; 1 when it is open.
-    int OpenSource();
-
-    // Read access for callers that inspect a conversion (the tests among them).
-    const char* SourcePath() const { return sourcePath; }
-    const char* OutputPath() const { return outputPath; }
-    const RECT& Bounds() const { return bounds; }
-    const RECT& Frame() const { return frame; }
-    double XScale() const { return xScale; }
-    double YScale() const { return yScale; }
-    const AxisCalibration& Calibration() const { return calibration; }
-    BUffer* Buffer() const { return buffer; }
-    IFileCamp* Camp() const { return camp; }
-    Node* const* Nodes() const { return nodes; }
-    int32_t NodeCount() const { return nodeCount; }
-
-    // Write access for tests that give a hand-made source its bounds, frame and calibration.
-    RECT& MutableBounds() { return bounds; }
-    RECT& MutableFrame() { return frame; }
-    AxisCalibration& MutableCalibration() { return calibration; }
-
-private:
     int Fail(TextStream& log, const char* line);
     // Fail, with why in parentheses after the line in the failure (the log has the line alone).
     int FailBecause(TextStream& log, const char* line, const std::string& why);
     // Draws the written table as NAME.svg beside it, titled with the source's name; a failure
     // is kept in svgProblem.
     void DrawPicture(const char* sourceName);
-    // Deletes every node and the node table; the table is none afterwards.
-    void FreeAutomaton();
 
     int32_t outputFormat;
     char sourcePath[kPathBytes + 1];  // up to kPathBytes characters
     char outputPath[kPathBytes + 1];
-    BUffer* buffer;
-    RECT bounds;
-    RECT frame;
-    IFileCamp* camp;
-    // What the curves of this conversion keep in memory. It outlives them: they go with camp in
-    // the destructor's body, before any member.
+    // The stages over the source, each over the ones before it.
+    BUffer ring;
+    Automaton automaton;  // built once the conversion begins
+    ShapeFrame shapes;
+    Matcher matcher;
+    Calibrator calibrator;
+    // What the curves of this conversion keep in memory. It outlives them: the store, declared
+    // after it, goes first.
     CurveMemory curveMemory;
-    AxisCalibration calibration;
-    double xScale;
-    double yScale;
-    int32_t started;
-    int32_t nodeCount;
-    Node** nodes;
+    IFileCamp store;
+    // Convert has begun: the automaton is built and the source checked.
+    bool begun = false;
     // The page converted: its bytes, its number and the source's page count (0: the whole).
     int32_t pageFirst;
     int32_t pageEnd;
     int32_t pageNumber;
     int32_t pageCount;
-    int32_t outputRefused;
+    bool outputRefused = false;
     std::vector<ScaleRange> scaleRanges;
     std::string failure;
     std::string svgProblem;

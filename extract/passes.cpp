@@ -266,39 +266,41 @@ void AddNote(IFileCamp* camp, CurveMemory& memory, double x, double value) {
 }  // namespace
 
 int oExtractor::ExtractMarkers() {
+    const AxisCalibration& calibration = calibrator.Calibration();
+    const RECT& frame = shapes.frame;
     // Observed points are crosses, or the dots of GSAS's dot mode; a run is of one kind.
     struct MarkerForm {
         int32_t run;
-        int (oExtractor::*check)();
+        int (Matcher::*check)();
         int32_t records;
         int32_t centreAt;  // the move to the point
     };
     static const MarkerForm forms[] = {
-        {PAT_CROSS_RUN, &oExtractor::CrossCheck, kCrossRecords, kCrossCentreRecord},
-        {PAT_DOT_RUN, &oExtractor::DotCheck, kDotRecords, kDotCentreRecord},
+        {PAT_CROSS_RUN, &Matcher::CrossCheck, kCrossRecords, kCrossCentreRecord},
+        {PAT_DOT_RUN, &Matcher::DotCheck, kDotRecords, kDotCentreRecord},
     };
     dRECT frameData;
     calibration.MapRect(frameData, frame);
-    Rewind();
-    for (int32_t found; (found = FindPattern(PAT_CROSS_RUN | PAT_DOT_RUN)) != 0;) {
+    matcher.Rewind();
+    for (int32_t found; (found = matcher.FindPattern(PAT_CROSS_RUN | PAT_DOT_RUN)) != 0;) {
         const MarkerForm& form = found == PAT_CROSS_RUN ? forms[0] : forms[1];
         CurveFile* curve = StartCurve(CAT_EXP, curveMemory);
         DirectionRule rule;
-        while ((this->*form.check)()) {
+        while ((matcher.*form.check)()) {
             DrawRecord centre;
-            buffer->Peek(form.centreAt, centre);
+            ring.Peek(form.centreAt, centre);
             if (!rule.Admit(centre.x)) {
                 break;  // this marker stays at the head and may begin the next run
             }
             curve->AppendPoint(calibration.MapX(centre.x), calibration.MapY(centre.y));
-            buffer->Consume(form.records);
+            ring.Consume(form.records);
         }
         curve->Close();
         curve->Reclassify(frameData);  // a marker curve is always kept, perhaps as CAT_PLOT
-        AddCurve(camp, curve);
+        AddCurve(&store, curve);
     }
-    const int exp = camp->CurveCount(CAT_EXP);
-    const int plot = camp->CurveCount(CAT_PLOT);
+    const int exp = store.CurveCount(CAT_EXP);
+    const int plot = store.CurveCount(CAT_PLOT);
     const std::string line =
         "exp files = " + std::to_string(exp) + "  plot files = " + std::to_string(plot) + "\n";
     GetUiOps().diagnostic(line.c_str());
@@ -306,9 +308,11 @@ int oExtractor::ExtractMarkers() {
 }
 
 int oExtractor::ExtractCurves() {
+    const AxisCalibration& calibration = calibrator.Calibration();
+    const RECT& frame = shapes.frame;
     dRECT frameData;
     calibration.MapRect(frameData, frame);
-    const ObservedPoints observed = ObservedSpan(camp);
+    const ObservedPoints observed = ObservedSpan(&store);
     // A curve is judged once the whole source is read: its width against the widest curve,
     // its category against the zero lines, which GSAS may draw after it. One read finds both;
     // what is too short against the reach at its shortest goes at once.
@@ -316,14 +320,14 @@ int oExtractor::ExtractCurves() {
     CurveFile** held = nullptr;
     int32_t heldCount = 0;
     ZeroLines lines(observed, frame, calibration);
-    Rewind();
-    for (int found; (found = FindPattern(PAT_POLYLINE | PAT_LINE)) != 0;) {
+    matcher.Rewind();
+    for (int found; (found = matcher.FindPattern(PAT_POLYLINE | PAT_LINE)) != 0;) {
         if (found == PAT_LINE) {
             DrawRecord a, b;
-            buffer->Peek(0, a);
-            buffer->Peek(1, b);
+            ring.Peek(0, a);
+            ring.Peek(1, b);
             lines.Consider(a, b);
-            buffer->Consume(kLineRecords);  // no polyline begins inside a segment
+            ring.Consume(kLineRecords);  // no polyline begins inside a segment
             continue;
         }
         CurveFile* curve = StartCurve(CAT_THE, curveMemory);
@@ -331,7 +335,7 @@ int oExtractor::ExtractCurves() {
         DrawRecord r;
         // The first record is the move the search found; every later one must be a line-to
         // until the stroke. A polyline is kept whole or dropped whole, never split.
-        while (buffer->Peek(0, r) > 0) {
+        while (ring.Peek(0, r) > 0) {
             if (rule.appended > 0 && r.kind == RK_ST) {
                 curve->Close();
                 if (CurveFile::WideEnough(curve->Bounds().r - curve->Bounds().l, shortestReach)) {
@@ -339,21 +343,21 @@ int oExtractor::ExtractCurves() {
                     held[heldCount++] = curve;
                     curve = nullptr;
                 }
-                buffer->Consume(1);
+                ring.Consume(1);
                 break;
             }
             if (rule.appended > 0 && r.kind != RK_LINETO) {
                 break;
             }
             if (!PointInRect(frame, r.x, r.y)) {
-                buffer->Consume(1);
+                ring.Consume(1);
                 break;
             }
             if (!rule.Admit(r.x)) {
                 break;
             }
             curve->AppendPoint(calibration.MapX(r.x), calibration.MapY(r.y));
-            buffer->Consume(1);
+            ring.Consume(1);
         }
         delete curve;  // null when held; otherwise it is discarded, a narrow one too
     }
@@ -376,21 +380,22 @@ int oExtractor::ExtractCurves() {
     lines.Judge();
     FileByZeroLines(held, kept, lines, frameData);
     for (int32_t i = 0; i < kept; ++i) {
-        AddCurve(camp, held[i]);
+        AddCurve(&store, held[i]);
     }
     my_free(held);
-    return camp->CurveCount(CAT_DIF) + camp->CurveCount(CAT_THE);
+    return store.CurveCount(CAT_DIF) + store.CurveCount(CAT_THE);
 }
 
 int oExtractor::ExtractTicks() {
-    Rewind();
+    const AxisCalibration& calibration = calibrator.Calibration();
+    matcher.Rewind();
     // The second stroke of a cross drawn horizontal arm first, with the move to its centre, has
     // the very records and shape of a tick. Searching for crosses too and stepping over each
     // one keeps data points from turning into rows of reflections.
     for (;;) {
-        const int found = FindPattern(PAT_TICK | PAT_CROSS);
+        const int found = matcher.FindPattern(PAT_TICK | PAT_CROSS);
         if (found == PAT_CROSS) {
-            buffer->Consume(kCrossRecords);
+            ring.Consume(kCrossRecords);
             continue;
         }
         if (found != PAT_TICK) {
@@ -398,29 +403,30 @@ int oExtractor::ExtractTicks() {
         }
         CurveFile* curve = StartCurve(CAT_REF, curveMemory);
         DrawRecord r0, r1, r3;
-        buffer->Peek(0, r0);
-        buffer->Peek(1, r1);
-        buffer->Peek(kTickMarkRecord, r3);
+        ring.Peek(0, r0);
+        ring.Peek(1, r1);
+        ring.Peek(kTickMarkRecord, r3);
         // A row of ticks shares exactly these device Y values.
         const int32_t top = r0.y, end = r1.y, mark = r3.y;
         curve->AppendPoint(calibration.MapX(r0.x), calibration.MapY(r3.y));
-        buffer->Consume(kTickRecords);
-        while (MatchAt(PAT_TICK) == PAT_TICK) {
-            buffer->Peek(0, r0);
-            buffer->Peek(1, r1);
-            buffer->Peek(kTickMarkRecord, r3);
+        ring.Consume(kTickRecords);
+        while (matcher.MatchAt(PAT_TICK) == PAT_TICK) {
+            ring.Peek(0, r0);
+            ring.Peek(1, r1);
+            ring.Peek(kTickMarkRecord, r3);
             if (r0.y != top || r1.y != end || r3.y != mark) {
                 break;  // a tick of another row starts the next curve
             }
             curve->AppendPoint(calibration.MapX(r3.x), calibration.MapY(r3.y));
-            buffer->Consume(kTickRecords);
+            ring.Consume(kTickRecords);
         }
-        AddCurve(camp, curve);
+        AddCurve(&store, curve);
     }
-    return camp->CurveCount(CAT_REF);
+    return store.CurveCount(CAT_REF);
 }
 
 int oExtractor::ExtractNotes() {
+    const AxisCalibration& calibration = calibrator.Calibration();
     // The label's number is the point's Y as printed: neither mapped nor scaled.
     //
     // The last records of an axis tick label have the very shape of a note's label: in GSAS's
@@ -452,12 +458,14 @@ int oExtractor::ExtractNotes() {
     const int32_t both = searches[0].Mask() | searches[1].Mask();
     NotePoint* later = nullptr;  // the second form's notes, in the order found
     int32_t laterCount = 0;
-    Rewind();
+    matcher.Rewind();
     for (;;) {
         const int32_t mask = searches[0].Mask() | searches[1].Mask();
         // With both searching, whole stretches without a find go at once; a head cannot begin
         // patterns of both forms, as no pattern of one is a prefix of one of the other.
-        const int found = mask == both ? FindPattern(mask) : mask != 0 ? MatchAt(mask) : 0;
+        const int found = mask == both ? matcher.FindPattern(mask)
+                          : mask != 0  ? matcher.MatchAt(mask)
+                                       : 0;
         if (mask == both && found == 0) {
             break;  // the source is exhausted
         }
@@ -466,17 +474,17 @@ int oExtractor::ExtractNotes() {
             search.passing = PatternRecords(found);
             if (found == search.form.pattern) {
                 DrawRecord label, centre;
-                buffer->Peek(search.form.labelAt, label);
-                buffer->Peek(search.form.centreAt, centre);
+                ring.Peek(search.form.labelAt, label);
+                ring.Peek(search.form.centreAt, centre);
                 if (&search == &searches[0]) {
-                    AddNote(camp, curveMemory, calibration.MapX(centre.x), label.value);
+                    AddNote(&store, curveMemory, calibration.MapX(centre.x), label.value);
                 } else {
                     my_GrowForOne(later, laterCount, kNoteGrowth);
                     later[laterCount++] = {calibration.MapX(centre.x), label.value};
                 }
             }
         }
-        if (buffer->Consume(1) == 0) {
+        if (ring.Consume(1) == 0) {
             break;
         }
         for (Search& search : searches) {
@@ -484,21 +492,23 @@ int oExtractor::ExtractNotes() {
         }
     }
     for (int32_t i = 0; i < laterCount; ++i) {
-        AddNote(camp, curveMemory, later[i].x, later[i].value);
+        AddNote(&store, curveMemory, later[i].x, later[i].value);
     }
     my_free(later);
-    return camp->CurveCount(CAT_AUX);
+    return store.CurveCount(CAT_AUX);
 }
 
 int oExtractor::ExtractZeroLine() {
-    ZeroLines lines(ObservedSpan(camp), frame, calibration);
-    Rewind();
-    while (FindPattern(PAT_LINE) == PAT_LINE) {
+    const AxisCalibration& calibration = calibrator.Calibration();
+    const RECT& frame = shapes.frame;
+    ZeroLines lines(ObservedSpan(&store), frame, calibration);
+    matcher.Rewind();
+    while (matcher.FindPattern(PAT_LINE) == PAT_LINE) {
         DrawRecord a, b;
-        buffer->Peek(0, a);
-        buffer->Peek(1, b);
+        ring.Peek(0, a);
+        ring.Peek(1, b);
         lines.Consider(a, b);
-        buffer->Consume(kLineRecords);
+        ring.Consume(kLineRecords);
     }
     lines.Judge();
     for (int32_t i = 0; i < lines.Count(); ++i) {
@@ -506,8 +516,8 @@ int oExtractor::ExtractZeroLine() {
             CurveFile* curve = StartCurve(CAT_ZLINE, curveMemory);
             curve->AppendPoint(calibration.MapX(lines.X0(i)), calibration.MapY(lines.Y(i)));
             curve->AppendPoint(calibration.MapX(lines.X1(i)), calibration.MapY(lines.Y(i)));
-            AddCurve(camp, curve);
+            AddCurve(&store, curve);
         }
     }
-    return camp->CurveCount(CAT_ZLINE);
+    return store.CurveCount(CAT_ZLINE);
 }

@@ -115,10 +115,10 @@ int oExtractor::ReadScaleRanges() {
         return 0;
     }
     // A text is shown right after its font is chosen: "Cf  39 sf", "(Scaling: ...) s".
-    Rewind();
-    for (DrawRecord font, shown; !buffer->IsExhausted(); buffer->Consume(1)) {
-        buffer->SkipTowardsFont();
-        if (buffer->Peek(0, font) > 1 && font.kind == RK_FONT && buffer->Peek(1, shown) > 0 &&
+    matcher.Rewind();
+    for (DrawRecord font, shown; !ring.IsExhausted(); ring.Consume(1)) {
+        ring.SkipTowardsFont();
+        if (ring.Peek(0, font) > 1 && font.kind == RK_FONT && ring.Peek(1, shown) > 0 &&
             shown.kind == RK_OTHER && RangesShownAt(source, shown.offset, scaleRanges)) {
             break;
         }
@@ -127,6 +127,8 @@ int oExtractor::ReadScaleRanges() {
 }
 
 int oExtractor::UnscaleCurves() {
+    const AxisCalibration& calibration = calibrator.Calibration();
+    const RECT& frame = shapes.frame;
     if ((outputFormat & FORMAT_UNSCALE) == 0 || scaleRanges.empty()) {
         return 0;
     }
@@ -136,11 +138,11 @@ int oExtractor::UnscaleCurves() {
     const auto startsOf = [&](const CurveFile& curve, double base) {
         return RangeStarts(scaleRanges, xUnit, curve.Direction() == DIR_DECREASING, base);
     };
-    const Place guidePlace = GuideOf(*camp);
+    const Place guidePlace = GuideOf(store);
     if (guidePlace.index < 0) {
         return 0;
     }
-    CurveFile& guideCurve = *camp->CurveAt(guidePlace.category, guidePlace.index);
+    CurveFile& guideCurve = *store.CurveAt(guidePlace.category, guidePlace.index);
     RangeStarts guide = startsOf(guideCurve, 0);
     if (!Survey(guideCurve, guide)) {
         return 0;
@@ -148,23 +150,23 @@ int oExtractor::UnscaleCurves() {
     guide.Settle();
     int divided = 0;
     for (const int32_t category : {CAT_EXP, CAT_THE, CAT_DIF}) {
-        for (int32_t i = 0; i < camp->CurveCount(category); ++i) {
-            CurveFile& curve = *camp->CurveAt(category, i);
+        for (int32_t i = 0; i < store.CurveCount(category); ++i) {
+            CurveFile& curve = *store.CurveAt(category, i);
             // A difference is drawn about its zero line, which stays where it is drawn; without
             // one its distances are not known, and it stays as drawn.
             double base = 0;
-            if (&curve == &guideCurve || (category == CAT_DIF && !ZeroLineOf(*camp, curve, base))) {
+            if (&curve == &guideCurve || (category == CAT_DIF && !ZeroLineOf(store, curve, base))) {
                 continue;
             }
             RangeStarts starts = startsOf(curve, base);
             if (Survey(curve, starts)) {
                 starts.SettleLike(guide);
-                divided += Replace(*camp, category, i, DividedBack(curve, starts, curveMemory));
+                divided += Replace(store, category, i, DividedBack(curve, starts, curveMemory));
             }
         }
     }
     // The guide last: the others were placed by it as it was drawn.
-    divided += Replace(*camp, guidePlace.category, guidePlace.index,
+    divided += Replace(store, guidePlace.category, guidePlace.index,
                        DividedBack(guideCurve, guide, curveMemory));
     return divided;
 }

@@ -1,7 +1,6 @@
 // The pattern automaton: its nodes and the fixed transition table the converter walks.
 #include "recognise/automaton.h"
 
-#include "extract/extractor.h"
 #include "scan/record.h"       // RK_ kinds
 #include "support/messages.h"  // my_ConsistencyFailure
 
@@ -146,21 +145,21 @@ const NodeLayout kLayout[] = {
 
 }  // namespace
 
-void oExtractor::FreeAutomaton() {
+void Automaton::Free() {
     if (nodes == nullptr) {
         return;
     }
-    for (int32_t i = 0; i < nodeCount; ++i) {
+    for (int32_t i = 0; i < kNodeCount; ++i) {
         delete nodes[i];
     }
     delete[] nodes;
     nodes = nullptr;
 }
 
-int oExtractor::BuildAutomaton() {
-    FreeAutomaton();  // a second build replaces the first
-    nodes = new Node*[nodeCount];
-    for (int32_t i = 0; i < nodeCount; ++i) {
+void Automaton::Build() {
+    Free();
+    nodes = new Node*[kNodeCount];
+    for (int32_t i = 0; i < kNodeCount; ++i) {
         nodes[i] = nullptr;
     }
     for (const NodeLayout& layout : kLayout) {
@@ -174,5 +173,4 @@ int oExtractor::BuildAutomaton() {
             node->SetAccept(layout.accept);
         }
     }
-    return 1;
 }

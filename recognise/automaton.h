@@ -1,4 +1,4 @@
-// The pattern automaton: twelve drawing patterns recognised by the kinds of their records.
+// The pattern automaton: the drawing patterns (PAT_ bits) recognised by the kinds of their records.
 #pragma once
 
 #include <cstdint>  // int32_t
@@ -164,4 +164,26 @@ private:
     Slot* slots;                 // the transitions in the order they are tried
     Slot byKind[kIndexedKinds];  // the transition on each kind; no pattern open for none
     bool repeated;               // a kind has two slots: NextNode tries them in order
+};
+
+// The automaton's nodes, numbered 0 to kNodeCount - 1 (1 is the start; a number without a node
+// holds null). Empty until Build, which a conversion calls once its source is to be read.
+class Automaton {
+public:
+    Automaton() = default;
+    ~Automaton() { Free(); }
+    Automaton(const Automaton&) = delete;
+    Automaton& operator=(const Automaton&) = delete;
+
+    // Makes the nodes of the fixed transition table; a second build replaces the first.
+    void Build();
+    // Null before Build.
+    Node* const* Nodes() const { return nodes; }
+    int32_t NodeCount() const { return kNodeCount; }
+
+private:
+    // Deletes every node and the node table; the table is none afterwards.
+    void Free();
+
+    Node** nodes = nullptr;
 };

@@ -1,9 +1,10 @@
 // The walk over the automaton, the search through the source and the shape tests that
 // confirm a pattern by the device coordinates of its records.
+#include "recognise/matcher.h"
+
 #include <cstdint>  // int32_t
 
 #include "recognise/automaton.h"
-#include "extract/extractor.h"
 #include "recognise/geometry.h"
 #include "scan/buffer.h"
 #include "support/messages.h"  // my_ConsistencyFailure
@@ -45,7 +46,7 @@ double Height(const RECT& r) {
 // The coordinates of records 0 to 4 (M L ST M L), the two strokes of an axis tick.
 int PeekStrokes(const BUffer* buffer, int32_t x[5], int32_t y[5]) {
     DrawRecord r[5];
-    if (buffer == nullptr || !PeekRecords(buffer, 5, r)) {
+    if (!PeekRecords(buffer, 5, r)) {
         return 0;
     }
     for (int i = 0; i < 5; ++i) {
@@ -79,33 +80,25 @@ int AxisTickStrokes(const int32_t across[5], const int32_t along[5], int32_t low
 
 // Whether a confirmed cross follows the `labelRecords` records of a note's label. The head
 // goes back to the label whatever the outcome.
-int CrossAfterLabel(oExtractor& converter, int32_t labelRecords) {
-    BUffer* buffer = converter.Buffer();
-    if (buffer == nullptr) {
-        return 0;
-    }
-    buffer->SavePosition();
-    buffer->Consume(labelRecords);
-    const int found = converter.MatchAt(PAT_CROSS);
-    buffer->RestorePosition();
+int CrossAfterLabel(Matcher& matcher, BUffer& buffer, int32_t labelRecords) {
+    buffer.SavePosition();
+    buffer.Consume(labelRecords);
+    const int found = matcher.MatchAt(PAT_CROSS);
+    buffer.RestorePosition();
     return found == PAT_CROSS ? 1 : 0;
 }
 
 // Whether the head holds two markers in a row, each of `records` records and confirmed by
 // `check`. The head goes back where it was whatever the outcome.
-int TwoInARow(oExtractor& converter, int (oExtractor::*check)(), int32_t records) {
-    BUffer* buffer = converter.Buffer();
-    if (buffer == nullptr) {
+int TwoInARow(Matcher& matcher, BUffer& buffer, int (Matcher::*check)(), int32_t records) {
+    buffer.SavePosition();
+    if (!(matcher.*check)()) {
+        buffer.RestorePosition();
         return 0;
     }
-    buffer->SavePosition();
-    if (!(converter.*check)()) {
-        buffer->RestorePosition();
-        return 0;
-    }
-    buffer->Consume(records);
-    const int second = (converter.*check)();
-    buffer->RestorePosition();
+    buffer.Consume(records);
+    const int second = (matcher.*check)();
+    buffer.RestorePosition();
     return second;
 }
 
@@ -153,10 +146,13 @@ bool HoldFonts(int32_t mask) {
 
 }  // namespace
 
-int oExtractor::MatchAt(int32_t mask) {
-    if (buffer == nullptr || nodes == nullptr) {
+int Matcher::MatchAt(int32_t mask) {
+    Node* const* nodes = automaton.Nodes();
+    if (nodes == nullptr) {
         return 0;
     }
+    const int32_t nodeCount = automaton.NodeCount();
+    BUffer* buffer = &ring;
     auto confirm = [this](int32_t pattern) -> int {
         switch (pattern) {
             case PAT_TICK:
@@ -180,7 +176,7 @@ int oExtractor::MatchAt(int32_t mask) {
             case PAT_CROSS_RUN:
                 return CrossRunCheck();
             case PAT_FRAME:
-                return FrameCheck(buffer, &bounds, &frame);
+                return FrameCheck(&ring, &shapes.bounds, &shapes.frame);
             case PAT_LINE:
                 return 1;
             case PAT_DOT:
@@ -215,14 +211,12 @@ int oExtractor::MatchAt(int32_t mask) {
     }
 }
 
-int oExtractor::FindPattern(int32_t mask) {
-    if (buffer == nullptr) {
-        return 0;
-    }
+int Matcher::FindPattern(int32_t mask) {
+    BUffer* buffer = &ring;
     // A walk from a record whose kind leaves the start node for none of the patterns ends at
     // its first step, finding nothing; such records (the line-tos and strokes of a curve, most
     // of a plot) are dropped without one.
-    const uint32_t starts = StartKinds(nodes, mask);
+    const uint32_t starts = StartKinds(automaton.Nodes(), mask);
     const bool nearFonts = HoldFonts(mask);
     while (!buffer->IsExhausted()) {
         if (nearFonts) {
@@ -251,81 +245,82 @@ int oExtractor::FindPattern(int32_t mask) {
     return 0;
 }
 
-int oExtractor::Rewind() {
-    return buffer != nullptr ? buffer->SeekTo(0) : 0;
+int Matcher::Rewind() {
+    return ring.SeekTo(0);
 }
 
-int oExtractor::TickCheck() {
+int Matcher::TickCheck() {
     DrawRecord r[kTickRecords];  // M L ST M
-    if (buffer == nullptr || !PeekRecords(buffer, kTickRecords, r)) {
+    if (!PeekRecords(&ring, kTickRecords, r)) {
         return 0;
     }
-    if (!calibration.IsValid()) {
+    if (!shapes.calibrated) {
         return 0;
     }
     if (r[0].x != r[1].x || r[0].x != r[3].x) {
         return 0;
     }
-    if (!(r[0].y > frame.bottom && r[1].y > frame.bottom)) {
+    if (!(r[0].y > shapes.frame.bottom && r[1].y > shapes.frame.bottom)) {
         return 0;
     }
     if (!StrictlyBetween(r[3].y, r[0].y, r[1].y)) {
         return 0;
     }
-    return Distance(r[0].y, r[1].y) <= kTickShare * Height(frame) ? 1 : 0;
+    return Distance(r[0].y, r[1].y) <= kTickShare * Height(shapes.frame) ? 1 : 0;
 }
 
-int oExtractor::XTickLabelCheck() {
+int Matcher::XTickLabelCheck() {
     int32_t x[5], y[5];
-    if (!PeekStrokes(buffer, x, y)) {
+    if (!PeekStrokes(&ring, x, y)) {
         return 0;
     }
-    return AxisTickStrokes(x, y, frame.bottom, frame.top, Height(frame));
+    return AxisTickStrokes(x, y, shapes.frame.bottom, shapes.frame.top, Height(shapes.frame));
 }
 
-int oExtractor::YTickLabelCheck() {
+int Matcher::YTickLabelCheck() {
     int32_t x[5], y[5];
-    if (!PeekStrokes(buffer, x, y)) {
+    if (!PeekStrokes(&ring, x, y)) {
         return 0;
     }
-    return AxisTickStrokes(y, x, frame.left, frame.right, Width(frame));
+    return AxisTickStrokes(y, x, shapes.frame.left, shapes.frame.right, Width(shapes.frame));
 }
 
-int oExtractor::XScaleCheck() {
+int Matcher::XScaleCheck() {
     const DrawRecord move =
-        ExponentMove(buffer, kXExponentRecords, "error in XScaleCheck\n");  // M FONT EXP
+        ExponentMove(&ring, kXExponentRecords, "error in XScaleCheck\n");  // M FONT EXP
     return move.x > move.y ? 1 : 0;
 }
 
-int oExtractor::YScaleCheck() {
+int Matcher::YScaleCheck() {
     // M FONT GCT ROT EXP GR
-    const DrawRecord move = ExponentMove(buffer, kYExponentRecords, "error in YScaleCheck\n");
+    const DrawRecord move = ExponentMove(&ring, kYExponentRecords, "error in YScaleCheck\n");
     return move.x < move.y ? 1 : 0;
 }
 
 // A note is a label followed by a cross.
-int oExtractor::NoteCheck() {
-    return CrossAfterLabel(*this, kNoteLabelRecords);
+int Matcher::NoteCheck() {
+    return CrossAfterLabel(*this, ring, kNoteLabelRecords);
 }
 
-int oExtractor::RotatedNoteCheck() {
-    return CrossAfterLabel(*this, kRotatedNoteLabelRecords);
+int Matcher::RotatedNoteCheck() {
+    return CrossAfterLabel(*this, ring, kRotatedNoteLabelRecords);
 }
 
-int oExtractor::CrossCheck() {
+int Matcher::CrossCheck() {
     DrawRecord r[kCrossRecords];  // M L ST M L ST M
-    if (buffer == nullptr || !PeekRecords(buffer, kCrossRecords, r)) {
+    if (!PeekRecords(&ring, kCrossRecords, r)) {
         return 0;
     }
-    if (!calibration.IsValid()) {
+    if (!shapes.calibrated) {
         return 0;
     }
-    const double w = Width(frame);
-    const double h = Height(frame);
+    const double w = Width(shapes.frame);
+    const double h = Height(shapes.frame);
     // Vertical arm first: 0-1 vertical, 3-4 horizontal, the closing move on the crossing.
     if (r[0].x == r[1].x && r[3].y == r[4].y && StrictlyBetween(r[0].x, r[3].x, r[4].x) &&
         StrictlyBetween(r[3].y, r[0].y, r[1].y) && r[6].x == r[0].x && r[6].y == r[3].y &&
-        PointInRect(frame, r[6].x, r[6].y) && Share(Distance(r[3].x, r[4].x), w) < kCrossArmShare &&
+        PointInRect(shapes.frame, r[6].x, r[6].y) &&
+        Share(Distance(r[3].x, r[4].x), w) < kCrossArmShare &&
         Share(Distance(r[0].y, r[1].y), h) < kCrossArmShare) {
         return 1;
     }
@@ -333,40 +328,42 @@ int oExtractor::CrossCheck() {
     // end of the vertical arm: half the arm of a symmetric cross.
     if (r[0].y == r[1].y && r[3].x == r[4].x && StrictlyBetween(r[0].y, r[3].y, r[4].y) &&
         StrictlyBetween(r[3].x, r[0].x, r[1].x) && r[6].y == r[0].y && r[6].x == r[3].x &&
-        PointInRect(frame, r[6].x, r[6].y) && Share(Distance(r[0].x, r[1].x), w) < kCrossArmShare &&
+        PointInRect(shapes.frame, r[6].x, r[6].y) &&
+        Share(Distance(r[0].x, r[1].x), w) < kCrossArmShare &&
         Share(Distance(r[0].y, r[3].y), h) < kCrossArmShare) {
         return 1;
     }
     return 0;
 }
 
-int oExtractor::CrossRunCheck() {
-    return TwoInARow(*this, &oExtractor::CrossCheck, kCrossRecords);
+int Matcher::CrossRunCheck() {
+    return TwoInARow(*this, ring, &Matcher::CrossCheck, kCrossRecords);
 }
 
-int oExtractor::DotCheck() {
+int Matcher::DotCheck() {
     DrawRecord r[kDotRecords];  // M RLINETO ST M
-    if (buffer == nullptr || !PeekRecords(buffer, kDotRecords, r)) {
+    if (!PeekRecords(&ring, kDotRecords, r)) {
         return 0;
     }
-    if (!calibration.IsValid()) {
+    if (!shapes.calibrated) {
         return 0;
     }
     const DrawRecord& step = r[kDotStepRecord];
     const DrawRecord& centre = r[kDotCentreRecord];
     // The step is held to the size of a cross's arm, so that no longer stroke passes for a dot.
-    return centre.x == r[0].x && centre.y == r[0].y && PointInRect(frame, centre.x, centre.y) &&
-                   Share(Distance(0, step.x), Width(frame)) < kCrossArmShare &&
-                   Share(Distance(0, step.y), Height(frame)) < kCrossArmShare
+    return centre.x == r[0].x && centre.y == r[0].y &&
+                   PointInRect(shapes.frame, centre.x, centre.y) &&
+                   Share(Distance(0, step.x), Width(shapes.frame)) < kCrossArmShare &&
+                   Share(Distance(0, step.y), Height(shapes.frame)) < kCrossArmShare
                ? 1
                : 0;
 }
 
-int oExtractor::DotRunCheck() {
-    return TwoInARow(*this, &oExtractor::DotCheck, kDotRecords);
+int Matcher::DotRunCheck() {
+    return TwoInARow(*this, ring, &Matcher::DotCheck, kDotRecords);
 }
 
-int oExtractor::FrameCheck(BUffer* source, const RECT* boundsRect, RECT* frameRect) {
+int Matcher::FrameCheck(BUffer* source, const RECT* boundsRect, RECT* frameRect) {
     DrawRecord r[5];  // the move and the four line-tos; record 5 is the stroke
     if (source == nullptr || boundsRect == nullptr || frameRect == nullptr ||
         !PeekRecords(source, 5, r)) {

@@ -9,11 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "common/source_converter.h"
+#include "common/source_stages.h"
 #include "common/source_kit.h"
 #include "common/table_values.h"
 #include "common/testing.h"
-#include "extract/extractor.h"
 #include "scan/buffer.h"
 #include "tools/plot.h"
 
@@ -24,20 +23,21 @@ using namespace ps;
 class Converter {
 public:
     explicit Converter(const std::string& source) : open(source) {}
-    oExtractor* operator->() { return open.operator->(); }
-    int Bounds() { return open->FindBoundInOldFormat(&open->MutableBounds()); }
+    Calibrator* operator->() { return &open.Calibrating(); }
+    BUffer* Buffer() { return open.Buffer(); }
+    int Bounds() { return open.Calibrating().FindBounds(); }
     // The stages in the converter's order; the result of the last, or of the first that failed.
     int Calibrate() {
-        if (Bounds() != 1 || open->FindFrame() != 1) {
+        if (Bounds() != 1 || open.Calibrating().FindFrame() != 1) {
             return -1;
         }
-        open->FindExponents();
-        return open->CollectTickLabels();
+        open.Calibrating().FindExponents();
+        return open.Calibrating().CollectTickLabels();
     }
     DrawRecord Head() { return open.Head(); }
 
 private:
-    SourceConverter open;
+    SourceStages open;
 };
 
 TEST(FindBoundTest, NeedsThreePointsSpanningBothDirections) {
@@ -69,7 +69,7 @@ TEST(FindBoundTest, ExtentOfAllPointsAndTheSourceRewound) {
     EXPECT_EQ(b.right, 10);
     EXPECT_EQ(b.bottom, 0);
     EXPECT_EQ(b.top, 20);
-    EXPECT_EQ(converter->Buffer()->HeadOffset(), 0);
+    EXPECT_EQ(converter.Buffer()->HeadOffset(), 0);
     EXPECT_EQ(converter.Head().kind, RK_OTHER);
 }
 
@@ -81,13 +81,13 @@ TEST(FindBoundTest, RecordsEndingBeforeTheEndOfTheSourceAreAFailure) {
         source += M({i, 2 * i});
     }
     Converter converter(source);
-    converter->Buffer()->Close();
+    converter.Buffer()->Close();
     EXPECT_EQ(converter.Bounds(), -1);
 }
 
 TEST(FindBoundDeathTest, SourceThatCannotBeRewoundEndsTheProcess) {
     Converter converter(M({0, 0}) + L({10, 5}) + L({4, 20}));
-    converter->Buffer()->Close();
+    converter.Buffer()->Close();
     EXPECT_EXIT(converter.Bounds(), ::testing::ExitedWithCode(1),
                 "^Error in oExtractor::FindBoundInOldFormat\\( RECT \\* rect \\)\n$");
 }
@@ -103,7 +103,7 @@ TEST(FindFrameTest, LegendBoxBeforeTheFrameIsSkipped) {
     EXPECT_EQ(f.right, kPlotRight);
     EXPECT_EQ(f.bottom, kPlotBottom);
     EXPECT_EQ(f.top, kPlotTop);
-    EXPECT_EQ(converter->Buffer()->HeadOffset(), 0);
+    EXPECT_EQ(converter.Buffer()->HeadOffset(), 0);
 }
 
 TEST(FindFrameTest, LegendAloneIsNoFrame) {
@@ -114,7 +114,7 @@ TEST(FindFrameTest, LegendAloneIsNoFrame) {
     ASSERT_EQ(converter.Bounds(), 1);
     EXPECT_EQ(converter->FindFrame(), 0);
     EXPECT_EQ(converter->Frame().left, 7000);  // the last candidate stays
-    EXPECT_EQ(converter->Buffer()->HeadOffset(), 0);
+    EXPECT_EQ(converter.Buffer()->HeadOffset(), 0);
 }
 
 TEST(FindExponentsTest, FirstConfirmedLabelOfEachAxisGivesItsFactor) {
@@ -139,7 +139,7 @@ TEST(FindExponentsTest, FirstConfirmedLabelOfEachAxisGivesItsFactor) {
         EXPECT_EQ(converter->FindExponents(), 2) << c.what;
         EXPECT_EQ(converter->XScale(), c.xScale) << c.what;
         EXPECT_EQ(converter->YScale(), c.yScale) << c.what;
-        EXPECT_EQ(converter->Buffer()->HeadOffset(), 0) << c.what;
+        EXPECT_EQ(converter.Buffer()->HeadOffset(), 0) << c.what;
     }
 }
 
@@ -192,7 +192,7 @@ TEST(FindExponentsTest, LabelThatCannotBeReadLeavesItsAxisWithoutAFactor) {
         converter->FindExponents();
         EXPECT_TRUE(same(converter->XScale(), c.xScale)) << c.what << ": " << converter->XScale();
         EXPECT_TRUE(same(converter->YScale(), c.yScale)) << c.what << ": " << converter->YScale();
-        EXPECT_EQ(converter->Buffer()->HeadOffset(), 0) << c.what;
+        EXPECT_EQ(converter.Buffer()->HeadOffset(), 0) << c.what;
     }
 }
 
@@ -207,7 +207,7 @@ TEST(CollectTickLabelsTest, LabelsInAnyOrderCalibrateBothAxes) {
     EXPECT_EQ(Values(c.YTable()), (std::vector<double>{0, 30, 60}));
     EXPECT_DOUBLE_EQ(c.MapX(7000), 75.0);
     EXPECT_DOUBLE_EQ(c.MapY(2000), 10.0);
-    EXPECT_EQ(converter->Buffer()->HeadOffset(), 0);
+    EXPECT_EQ(converter.Buffer()->HeadOffset(), 0);
 }
 
 TEST(CollectTickLabelsTest, PowerOfTenScalesThePrintedNumbers) {

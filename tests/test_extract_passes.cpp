@@ -40,7 +40,7 @@ public:
     // The plot maps X = (device x - 1000) / 80 exactly, so the way back is exact too.
     DeviceXs Curves(int32_t category) const {
         DeviceXs curves;
-        const IFileCamp* camp = converter->Camp();
+        const IFileCamp* camp = &converter->Curves();
         for (int32_t i = 0; camp != nullptr && i < camp->CurveCount(category); ++i) {
             CurveFile* curve = camp->CurveAt(category, i);
             std::vector<int> xs;

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "recognise/automaton.h"
-#include "extract/extractor.h"
 #include "scan/record.h"
 
 namespace {
@@ -92,10 +91,10 @@ constexpr int32_t kLastKind = RK_RLINETO;  // kinds run 0..14
 
 class AutomatonTest : public ::testing::Test {
 protected:
-    // The converter is never opened: the automaton needs no source.
-    AutomatonTest() : converter("unused.ps", nullptr, 0) { converter.BuildAutomaton(); }
+    // The automaton needs no source.
+    AutomatonTest() { automaton.Build(); }
 
-    const Node* At(int32_t number) const { return converter.Nodes()[number]; }
+    const Node* At(int32_t number) const { return automaton.Nodes()[number]; }
 
     // Follows the kinds from the start node under the mask; returns the node where the walk
     // stopped and how many kinds it took.
@@ -113,12 +112,12 @@ protected:
         return {node, taken};
     }
 
-    oExtractor converter;
+    Automaton automaton;
 };
 
 TEST_F(AutomatonTest, NodeTableHas59SlotsWithOnly0And9And39Empty) {
-    ASSERT_NE(converter.Nodes(), nullptr);
-    ASSERT_EQ(converter.NodeCount(), 59);
+    ASSERT_NE(automaton.Nodes(), nullptr);
+    ASSERT_EQ(automaton.NodeCount(), 59);
     std::array<bool, 59> present{};
     for (const ExpectedNode& e : ExpectedTable()) {
         present[e.number] = true;

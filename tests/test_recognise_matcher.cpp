@@ -6,11 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "common/source_converter.h"
+#include "common/source_stages.h"
 #include "common/source_kit.h"
 #include "common/testing.h"
+#include "extract/extractor.h"  // kRingSize: the look-ahead of a conversion
 #include "recognise/automaton.h"
-#include "extract/extractor.h"
+#include "recognise/matcher.h"
 #include "curves/curve_file.h"  // Sign
 #include "recognise/geometry.h"
 #include "scan/buffer.h"
@@ -37,11 +38,28 @@ public:
             open.Calibrate();
         }
     }
-    oExtractor* operator->() { return open.operator->(); }
+    Matcher* operator->() { return &open.Matching(); }
     DrawRecord Head(int32_t distance = 0) { return open.Head(distance); }
+    BUffer* Buffer() { return open.Buffer(); }
+    ShapeFrame& Shapes() { return open.Shapes(); }
 
 private:
-    SourceConverter open;
+    SourceStages open;
+};
+
+// A matcher over a record ring that was never opened, its automaton built.
+class Unopened {
+public:
+    Unopened() : ring("unused.ps", oExtractor::kRingSize), matcher(ring, automaton, shapes) {
+        automaton.Build();
+    }
+    Matcher* operator->() { return &matcher; }
+
+private:
+    BUffer ring;
+    Automaton automaton;
+    ShapeFrame shapes;
+    Matcher matcher;
 };
 
 TEST(GeometryTest, SignOfZeroOfEitherSignIsZeroAndNaNIsNegative) {
@@ -421,10 +439,9 @@ TEST(ScaleCheckDeathTest, TooFewRecordsEndTheProcess) {
     Converter y(M({50, 600}) + FONT + GCT + ROT);  // 5 records
     EXPECT_EXIT(y->YScaleCheck(), ::testing::ExitedWithCode(1), "^error in YScaleCheck\n$");
     // Without a source nothing is held at all.
-    oExtractor unopened("unused.ps", nullptr, 0);
-    unopened.BuildAutomaton();
-    EXPECT_EXIT(unopened.XScaleCheck(), ::testing::ExitedWithCode(1), "^error in XScaleCheck\n$");
-    EXPECT_EXIT(unopened.YScaleCheck(), ::testing::ExitedWithCode(1), "^error in YScaleCheck\n$");
+    Unopened unopened;
+    EXPECT_EXIT(unopened->XScaleCheck(), ::testing::ExitedWithCode(1), "^error in XScaleCheck\n$");
+    EXPECT_EXIT(unopened->YScaleCheck(), ::testing::ExitedWithCode(1), "^error in YScaleCheck\n$");
 }
 
 TEST(FrameCheckTest, ClosedRectangleCoveringMoreThan65PercentIsTheFrame) {
@@ -493,9 +510,9 @@ TEST(FrameCheckTest, ClosedRectangleCoveringMoreThan65PercentIsTheFrame) {
     };
     for (const Case& c : cases) {
         Converter converter(Path(c.path), false);
-        converter->MutableFrame() = unchanged;
+        converter.Shapes().frame = unchanged;
         EXPECT_EQ(converter->MatchAt(PAT_FRAME), c.confirmed ? PAT_FRAME : 0) << c.what;
-        const RECT& f = converter->Frame();
+        const RECT& f = converter.Shapes().frame;
         EXPECT_EQ(f.left, c.stored.left) << c.what;
         EXPECT_EQ(f.top, c.stored.top) << c.what;
         EXPECT_EQ(f.right, c.stored.right) << c.what;
@@ -505,14 +522,14 @@ TEST(FrameCheckTest, ClosedRectangleCoveringMoreThan65PercentIsTheFrame) {
 
 TEST(MatchAtTest, FirstConfirmedPatternAlongTheWalkWins) {
     Converter converter(SmallCross({500, 500}) + "st\n");
-    const int32_t offset = converter->Buffer()->HeadOffset();
+    const int32_t offset = converter.Buffer()->HeadOffset();
     EXPECT_EQ(converter->MatchAt(PAT_ALL), PAT_LINE);
     EXPECT_EQ(converter->MatchAt(PAT_CROSS), PAT_CROSS);
     // The tick node is passed unconfirmed, and the walk goes on to the cross.
     EXPECT_EQ(converter->MatchAt(PAT_TICK | PAT_CROSS), PAT_CROSS);
     EXPECT_EQ(converter->MatchAt(PAT_TICK), 0);
     EXPECT_EQ(converter->MatchAt(PAT_POLYLINE | PAT_FRAME), 0);
-    EXPECT_EQ(converter->Buffer()->HeadOffset(), offset);
+    EXPECT_EQ(converter.Buffer()->HeadOffset(), offset);
     EXPECT_EQ(converter.Head().kind, RK_MOVETO);
 }
 
@@ -534,24 +551,23 @@ TEST(FindPatternTest, StopsOnTheFirstRecordOfTheMatchAndEndsExhausted) {
     EXPECT_EQ(converter.Head().kind, RK_MOVETO);
     EXPECT_EQ(converter.Head().x, 300);
     EXPECT_EQ(converter.Head().y, 690);
-    converter->Buffer()->Consume(7);
+    converter.Buffer()->Consume(7);
     EXPECT_EQ(converter->FindPattern(PAT_CROSS), 0);
-    EXPECT_EQ(converter->Buffer()->IsExhausted(), 1);
+    EXPECT_EQ(converter.Buffer()->IsExhausted(), 1);
     EXPECT_EQ(converter->FindPattern(PAT_ALL), 0);  // nothing is left to examine
 
     EXPECT_EQ(converter->Rewind(), 1);
-    EXPECT_EQ(converter->Buffer()->HeadOffset(), 0);
+    EXPECT_EQ(converter.Buffer()->HeadOffset(), 0);
     EXPECT_EQ(converter->FindPattern(PAT_LINE), PAT_LINE);
     EXPECT_EQ(converter.Head().x, 1);
     EXPECT_EQ(converter.Head().y, 2);
 }
 
 TEST(FindPatternTest, WithoutAnOpenSourceNothingIsFound) {
-    oExtractor unopened("unused.ps", nullptr, 0);
-    unopened.BuildAutomaton();
-    EXPECT_EQ(unopened.FindPattern(PAT_ALL), 0);
-    EXPECT_EQ(unopened.MatchAt(PAT_ALL), 0);
-    EXPECT_EQ(unopened.Rewind(), 0);
+    Unopened unopened;
+    EXPECT_EQ(unopened->FindPattern(PAT_ALL), 0);
+    EXPECT_EQ(unopened->MatchAt(PAT_ALL), 0);
+    EXPECT_EQ(unopened->Rewind(), 0);
 }
 
 // A source whose stream is closed while records are still to be read neither finds anything
@@ -562,7 +578,7 @@ TEST(FindPatternTest, UnreadableRestOfTheSourceEndsTheSearch) {
         source += "gsave\n";
     }
     Converter converter(source + M({0, 0}) + L({10, 0}) + ST);
-    converter->Buffer()->Close();
+    converter.Buffer()->Close();
     EXPECT_EQ(converter->FindPattern(PAT_LINE), 0);
 }
 
@@ -590,7 +606,7 @@ TEST(NoteCheckTest, LabelFollowedByAConfirmedCross) {
     for (const Case& c : cases) {
         Converter converter(c.source + "showpage\n", c.calibrated);
         EXPECT_EQ(converter->MatchAt(c.mask), c.found) << c.what;
-        EXPECT_EQ(converter->Buffer()->HeadOffset(), 0) << c.what;
+        EXPECT_EQ(converter.Buffer()->HeadOffset(), 0) << c.what;
         EXPECT_EQ(converter.Head(2).kind, c.mask == PAT_NOTE ? RK_LABEL : RK_GCT) << c.what;
     }
 }
@@ -612,7 +628,7 @@ TEST(CrossRunCheckTest, TwoConfirmedCrossesInARow) {
         Converter converter(c.source + "showpage\n");
         EXPECT_EQ(converter->MatchAt(PAT_CROSS_RUN), c.found) << c.what;
         EXPECT_EQ(converter->CrossRunCheck(), c.found ? 1 : 0) << c.what;
-        EXPECT_EQ(converter->Buffer()->HeadOffset(), 0) << c.what;
+        EXPECT_EQ(converter.Buffer()->HeadOffset(), 0) << c.what;
         EXPECT_EQ(converter.Head(13).kind, RK_MOVETO) << c.what;
     }
 }
@@ -640,7 +656,7 @@ TEST(DotCheckTest, ConfirmsATinyStrokeThatReturnsToItsPointInsideTheFrame) {
         Converter converter(c.source + "showpage\n", c.calibrated);
         EXPECT_EQ(converter->DotCheck(), c.confirmed) << c.what;
         EXPECT_EQ(converter->MatchAt(PAT_DOT), c.confirmed ? PAT_DOT : 0) << c.what;
-        EXPECT_EQ(converter->Buffer()->HeadOffset(), 0) << c.what;
+        EXPECT_EQ(converter.Buffer()->HeadOffset(), 0) << c.what;
     }
 }
 
@@ -674,7 +690,7 @@ TEST(DotCheckTest, ARunIsTwoConfirmedDotsInARowAndNoOtherPatternTakesADot) {
         Converter converter(c.source + "showpage\n");
         EXPECT_EQ(converter->MatchAt(PAT_DOT_RUN), c.found) << c.what;
         EXPECT_EQ(converter->DotRunCheck(), c.found ? 1 : 0) << c.what;
-        EXPECT_EQ(converter->Buffer()->HeadOffset(), 0) << c.what;
+        EXPECT_EQ(converter.Buffer()->HeadOffset(), 0) << c.what;
     }
     // A dot is no segment, tick, cross or polyline.
     Converter dots(good + good + "showpage\n");
