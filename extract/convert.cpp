@@ -4,12 +4,12 @@
 #include <string>
 
 #include "curves/curve_store.h"
-#include "output/table_writer.h"
-#include "output/output_format.h"  // FORMAT_SVG
-#include "output/svg_writer.h"     // WriteSvg
-#include "scan/buffer.h"           // SourceChanged
 #include "extract/extractor.h"
 #include "extract/log_lines.h"
+#include "output/output_format.h"  // FORMAT_SVG
+#include "output/svg_writer.h"     // WriteSvg
+#include "output/table_writer.h"
+#include "scan/buffer.h"         // SourceChanged
 #include "scan/source_end.h"     // ReadSourceEnd
 #include "support/abort_flag.h"  // AbortRequested
 #include "support/files.h"       // my_CheckSource, my_DeleteFile
@@ -66,34 +66,34 @@ const oExtractor::Stage oExtractor::kStages[] = {
      {},
      0,
      40},
-    {[](oExtractor& c) { return c.ExtractMarkers(); },
+    {[](oExtractor& c) { return c.passes.ExtractMarkers(); },
      nullptr,
      {{CAT_EXP, "* Experimental( "}, {CAT_PLOT, "* Plot( "}},
      2,
      50},
-    {[](oExtractor& c) { return c.ExtractCurves(); },
+    {[](oExtractor& c) { return c.passes.ExtractCurves(); },
      nullptr,
      {{CAT_THE, "* Theoretical curve( "}, {CAT_DIF, "* Difference curve( "}},
      2,
      60},
-    {[](oExtractor& c) { return c.ExtractTicks(); },
+    {[](oExtractor& c) { return c.passes.ExtractTicks(); },
      nullptr,
      {{CAT_REF, "* Reflection( "}, {}},
      1,
      70},
-    {[](oExtractor& c) { return c.ExtractNotes(); },
+    {[](oExtractor& c) { return c.passes.ExtractNotes(); },
      nullptr,
      {{CAT_AUX, "* Auxiliary( "}, {}},
      1,
      80},
-    {[](oExtractor& c) { return c.ExtractZeroLine(); },
+    {[](oExtractor& c) { return c.passes.ExtractZeroLine(); },
      nullptr,
      {{CAT_ZLINE, "* Zero-Line( "}, {}},
      1,
      90},
     // Once every curve and the zero line are known.
-    {[](oExtractor& c) { return c.ReadScaleRanges(); }, nullptr, {}, 0, 0},
-    {[](oExtractor& c) { return c.UnscaleCurves(); }, nullptr, {}, 0, 0},
+    {[](oExtractor& c) { return c.passes.ReadScaleRanges(); }, nullptr, {}, 0, 0},
+    {[](oExtractor& c) { return c.passes.UnscaleCurves(); }, nullptr, {}, 0, 0},
 };
 // The passes begin here: from then on the calibration stands.
 const oExtractor::Stage* const oExtractor::kFirstPass = &oExtractor::kStages[4];

@@ -2,8 +2,8 @@
 #include <cstring>  // strlen, strrchr, memcpy
 #include <string>
 
-#include "output/output_format.h"  // FORMAT_CSV
 #include "extract/extractor.h"
+#include "output/output_format.h"  // FORMAT_CSV
 #include "scan/pages.h"  // kPageMark
 #include "support/paths.h"
 
@@ -33,6 +33,8 @@ oExtractor::oExtractor(const char* source, const char* output, int32_t format)
       matcher(ring, automaton, shapes),
       calibrator(ring, matcher, shapes, sourcePath),
       store(CurveCategory),
+      passes(ring, matcher, shapes, calibrator.Calibration(), store, curveMemory, sourcePath,
+             format),
       pageFirst(0),
       pageEnd(0),
       pageNumber(0),

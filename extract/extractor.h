@@ -9,7 +9,8 @@
 #include "calibrate/calibrator.h"
 #include "curves/curve_file.h"  // CurveMemory
 #include "curves/curve_store.h"
-#include "extract/scale_ranges.h"  // ScaleRange
+#include "extract/passes.h"
+#include "extract/scale_ranges.h"  // DescribeScaleRanges
 #include "recognise/automaton.h"
 #include "recognise/matcher.h"
 #include "scan/buffer.h"
@@ -40,7 +41,7 @@ public:
     const std::string& SvgProblem() const { return svgProblem; }
     // The scale ranges GSAS drew the plot with ("x2 from 40, x4 from 60"), as its title says;
     // empty when it says none or the conversion did not get that far.
-    std::string ScaleRangesText() const { return DescribeScaleRanges(scaleRanges); }
+    std::string ScaleRangesText() const { return DescribeScaleRanges(passes.ScaleRanges()); }
     // The picture's path: the table's with the extension "svg"; empty when that gives none.
     std::string PicturePath() const;
     // Makes Convert draw no picture, with this reason, because its path is taken (by another
@@ -74,18 +75,6 @@ private:
     static const Stage kStages[];
     static const Stage* const kFirstPass;
 
-    // Extraction passes (extract/passes.cpp).
-    int ExtractMarkers();
-    int ExtractCurves();
-    int ExtractTicks();
-    int ExtractNotes();
-    int ExtractZeroLine();
-
-    // The scale ranges (extract/scaling.cpp): read from the title; with FORMAT_UNSCALE, the
-    // observed, calculated and difference curves divided back by the factor of their range.
-    int ReadScaleRanges();
-    int UnscaleCurves();
-
     int Fail(TextStream& log, const char* line);
     // Fail, with why in parentheses after the line in the failure (the log has the line alone).
     int FailBecause(TextStream& log, const char* line, const std::string& why);
@@ -106,6 +95,7 @@ private:
     // after it, goes first.
     CurveMemory curveMemory;
     IFileCamp store;
+    Passes passes;
     // Convert has begun: the automaton is built and the source checked.
     bool begun = false;
     // The page converted: its bytes, its number and the source's page count (0: the whole).
@@ -114,7 +104,6 @@ private:
     int32_t pageNumber;
     int32_t pageCount;
     bool outputRefused = false;
-    std::vector<ScaleRange> scaleRanges;
     std::string failure;
     std::string svgProblem;
     std::string pictureRefusal;

@@ -1,13 +1,16 @@
 // The five extraction passes: every confirmed plot element becomes a curve in data units.
+#include "extract/passes.h"
+
 #include <algorithm>  // min, max, sort, unique, lower_bound, upper_bound
 #include <cmath>      // fabs
 #include <string>     // the one diagnostic line of the marker pass
 
+#include "calibrate/calibration.h"
 #include "curves/curve_file.h"
 #include "curves/curve_store.h"
 #include "recognise/automaton.h"  // PAT_ bits
-#include "extract/extractor.h"
-#include "recognise/geometry.h"  // PointInRect, Share, Distance
+#include "recognise/geometry.h"   // PointInRect, Share, Distance
+#include "recognise/matcher.h"
 #include "scan/buffer.h"
 #include "support/heap.h"     // my_GrowForOne, my_malloc, my_free: what a pass holds back
 #include "support/ui_seam.h"  // diagnostic
@@ -265,8 +268,7 @@ void AddNote(IFileCamp* camp, CurveMemory& memory, double x, double value) {
 
 }  // namespace
 
-int oExtractor::ExtractMarkers() {
-    const AxisCalibration& calibration = calibrator.Calibration();
+int Passes::ExtractMarkers() {
     const RECT& frame = shapes.frame;
     // Observed points are crosses, or the dots of GSAS's dot mode; a run is of one kind.
     struct MarkerForm {
@@ -307,8 +309,7 @@ int oExtractor::ExtractMarkers() {
     return plot + exp;
 }
 
-int oExtractor::ExtractCurves() {
-    const AxisCalibration& calibration = calibrator.Calibration();
+int Passes::ExtractCurves() {
     const RECT& frame = shapes.frame;
     dRECT frameData;
     calibration.MapRect(frameData, frame);
@@ -386,8 +387,7 @@ int oExtractor::ExtractCurves() {
     return store.CurveCount(CAT_DIF) + store.CurveCount(CAT_THE);
 }
 
-int oExtractor::ExtractTicks() {
-    const AxisCalibration& calibration = calibrator.Calibration();
+int Passes::ExtractTicks() {
     matcher.Rewind();
     // The second stroke of a cross drawn horizontal arm first, with the move to its centre, has
     // the very records and shape of a tick. Searching for crosses too and stepping over each
@@ -425,8 +425,7 @@ int oExtractor::ExtractTicks() {
     return store.CurveCount(CAT_REF);
 }
 
-int oExtractor::ExtractNotes() {
-    const AxisCalibration& calibration = calibrator.Calibration();
+int Passes::ExtractNotes() {
     // The label's number is the point's Y as printed: neither mapped nor scaled.
     //
     // The last records of an axis tick label have the very shape of a note's label: in GSAS's
@@ -498,8 +497,7 @@ int oExtractor::ExtractNotes() {
     return store.CurveCount(CAT_AUX);
 }
 
-int oExtractor::ExtractZeroLine() {
-    const AxisCalibration& calibration = calibrator.Calibration();
+int Passes::ExtractZeroLine() {
     const RECT& frame = shapes.frame;
     ZeroLines lines(ObservedSpan(&store), frame, calibration);
     matcher.Rewind();

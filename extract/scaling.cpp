@@ -1,11 +1,14 @@
 // The scale ranges of a conversion: read from the plot's title, and divided back on request.
+#include "extract/passes.h"
+
 #include <cmath>  // fabs
 
+#include "calibrate/calibration.h"
 #include "curves/curve_file.h"
-#include "extract/extractor.h"
-#include "extract/scale_ranges.h"
 #include "curves/curve_store.h"
+#include "extract/scale_ranges.h"
 #include "output/output_format.h"  // FORMAT_UNSCALE
+#include "recognise/matcher.h"
 #include "scan/buffer.h"
 #include "scan/shown_string.h"    // ReadShownString
 #include "support/byte_reader.h"  // the title's line as written
@@ -108,7 +111,7 @@ Place GuideOf(const IFileCamp& camp) {
 
 }  // namespace
 
-int oExtractor::ReadScaleRanges() {
+int Passes::ReadScaleRanges() {
     scaleRanges.clear();
     ByteReader source;
     if (!source.Open(sourcePath)) {
@@ -126,8 +129,7 @@ int oExtractor::ReadScaleRanges() {
     return static_cast<int>(scaleRanges.size());
 }
 
-int oExtractor::UnscaleCurves() {
-    const AxisCalibration& calibration = calibrator.Calibration();
+int Passes::UnscaleCurves() {
     const RECT& frame = shapes.frame;
     if ((outputFormat & FORMAT_UNSCALE) == 0 || scaleRanges.empty()) {
         return 0;

@@ -1,0 +1,59 @@
+// The extraction passes: each reads the calibrated plot from its first record and files the
+// curves of its elements in the store; then the scale ranges are read, and divided back.
+#pragma once
+
+#include <cstdint>  // int32_t
+#include <vector>
+
+#include "extract/scale_ranges.h"  // ScaleRange
+
+class AxisCalibration;
+class BUffer;
+class CurveMemory;
+class IFileCamp;
+class Matcher;
+struct ShapeFrame;
+
+class Passes {
+public:
+    // Over the records of `ring` found through `matcher`, mapped through `calibration` within
+    // the frame of `shapes`; the curves go into `store`, keeping their points in `memory`.
+    // `sourcePath` is read again for the title's scale ranges; `outputFormat` says whether they
+    // are divided back (FORMAT_UNSCALE). All must outlive the passes.
+    Passes(BUffer& ring, Matcher& matcher, const ShapeFrame& shapes,
+           const AxisCalibration& calibration, IFileCamp& store, CurveMemory& memory,
+           const char* sourcePath, int32_t outputFormat)
+        : ring(ring),
+          matcher(matcher),
+          shapes(shapes),
+          calibration(calibration),
+          store(store),
+          curveMemory(memory),
+          sourcePath(sourcePath),
+          outputFormat(outputFormat) {}
+
+    // Each pass gives the number of curves it filed (extract/passes.cpp).
+    int ExtractMarkers();
+    int ExtractCurves();
+    int ExtractTicks();
+    int ExtractNotes();
+    int ExtractZeroLine();
+
+    // The scale ranges (extract/scaling.cpp): read from the title; with FORMAT_UNSCALE, the
+    // observed, calculated and difference curves divided back by the factor of their range.
+    int ReadScaleRanges();
+    int UnscaleCurves();
+    // The ranges the title gave; empty when it gave none or they were not read yet.
+    const std::vector<ScaleRange>& ScaleRanges() const { return scaleRanges; }
+
+private:
+    BUffer& ring;
+    Matcher& matcher;
+    const ShapeFrame& shapes;
+    const AxisCalibration& calibration;
+    IFileCamp& store;
+    CurveMemory& curveMemory;
+    const char* sourcePath;
+    int32_t outputFormat;
+    std::vector<ScaleRange> scaleRanges;
+};
