@@ -1,5 +1,5 @@
-// Throughput of the source scan over a large plot file: ReadRecord, BUffer's PopRecord, the bare
-// 79-byte line reading for comparison, and two floors under them (the bytes through the reader
+// Throughput of the source scan over a large plot file: ReadRecord, RecordRing's PopRecord, the
+// bare 79-byte line reading for comparison, and two floors under them (the bytes through the reader
 // with their newlines counted, and one step through the reader per line).
 //
 //   bench_scan [--source=FILE] [--generate-only] [benchmark options]
@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "scan/buffer.h"
-#include "support/byte_reader.h"
 #include "scan/record.h"
+#include "scan/record_ring.h"
+#include "support/byte_reader.h"
 
 namespace {
 
@@ -266,7 +266,7 @@ BENCHMARK(BM_ReadRecordScan)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_BufferPopScan(benchmark::State& state) {
     int64_t records = 0;
     for (auto _ : state) {
-        BUffer buffer(gSource.c_str(), 30);
+        RecordRing buffer(gSource.c_str(), 30);
         if (!buffer.Open()) {
             state.SkipWithError("cannot open the source");
             return;

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Times one full scan of a large plot file (ReadRecord, BUffer's PopRecord, a bare ReadLine
+# Times one full scan of a large plot file (ReadRecord, RecordRing's PopRecord, a bare ReadLine
 # loop for comparison, and the two floors of bench_scan) against `cat FILE > /dev/null` and
 # `wc -l FILE` on the same file, warm in the page cache, and prints the ratios. The file is
 # written once by the benchmark program and removed at the end.
@@ -70,6 +70,6 @@ awk -v bytes="$bytes" -v lines="$lines" -v c="$cat_ms" -v w="$wc_ms" -v l="$line
          bytes / 1e3 / l, l / w, l / c
   printf "%-28s %9.2f ms %8.0f MB/s  %6.2fx wc -l  %6.2fx cat\n", "ReadRecord scan", r,
          bytes / 1e3 / r, r / w, r / c
-  printf "%-28s %9.2f ms %8.0f MB/s  %6.2fx wc -l  %6.2fx cat\n", "BUffer PopRecord scan", p,
+  printf "%-28s %9.2f ms %8.0f MB/s  %6.2fx wc -l  %6.2fx cat\n", "RecordRing PopRecord scan", p,
          bytes / 1e3 / p, p / w, p / c
 }'

@@ -5,7 +5,7 @@
 #include "calibrate/calibration.h"
 #include "support/rects.h"
 
-class BUffer;
+class RecordRing;
 class Matcher;
 struct ShapeFrame;
 
@@ -15,7 +15,7 @@ public:
     // whether the axes are calibrated go into `shapes`, which the matcher's shape tests read.
     // `sourcePath` (the ring's source) is read again for a label the ring did not read as one.
     // All four must outlive it.
-    Calibrator(BUffer& ring, Matcher& matcher, ShapeFrame& shapes, const char* sourcePath);
+    Calibrator(RecordRing& ring, Matcher& matcher, ShapeFrame& shapes, const char* sourcePath);
 
     // The stages, each leaving the ring at its first record: 1 when the stage found what it
     // looks for. FindBounds gives 0 for a source without a drawing, -1 for one whose drawing
@@ -34,7 +34,7 @@ public:
     const AxisCalibration& Calibration() const { return calibration; }
 
 private:
-    BUffer& ring;
+    RecordRing& ring;
     Matcher& matcher;
     ShapeFrame& shapes;
     const char* sourcePath;

@@ -8,8 +8,8 @@
 
 #include "recognise/automaton.h"  // the PAT_ bits and the records of each pattern
 #include "recognise/matcher.h"
-#include "scan/buffer.h"
-#include "scan/record.h"          // SplitTokens, SameText: the words of a label's line
+#include "scan/record.h"  // SplitTokens, SameText: the words of a label's line
+#include "scan/record_ring.h"
 #include "support/byte_reader.h"  // the text of a label that was not read as one
 #include "support/messages.h"     // my_ConsistencyFailure
 
@@ -30,7 +30,7 @@ double PowerOfTen(int32_t n) {
 }
 
 // The scale factor of a power-of-ten label at the head, its `record` the label.
-double ScaleAtHead(const BUffer* buffer, int32_t record) {
+double ScaleAtHead(const RecordRing* buffer, int32_t record) {
     DrawRecord label;
     buffer->Peek(record, label);
     return PowerOfTen(label.x);
@@ -76,7 +76,7 @@ struct ExponentLabels {
 // Finds, from the head on, the first power-of-ten label of each axis that is placed as one
 // (X: M FONT TEXT right of the diagonal; Y: M FONT GCT ROT TEXT GR left of it) but whose text
 // was not read as one, before the label read for that axis. The head ends anywhere.
-void FindUnreadExponents(BUffer& buffer, const char* sourcePath, ExponentLabels& labels) {
+void FindUnreadExponents(RecordRing& buffer, const char* sourcePath, ExponentLabels& labels) {
     ByteReader source;  // opened at the first look-alike: most plots hold none
     auto unread = [&](const DrawRecord& text) {
         return text.kind == RK_OTHER && (source.IsOpen() || source.Open(sourcePath)) &&
@@ -112,7 +112,8 @@ void FindUnreadExponents(BUffer& buffer, const char* sourcePath, ExponentLabels&
 
 }  // namespace
 
-Calibrator::Calibrator(BUffer& ring, Matcher& matcher, ShapeFrame& shapes, const char* sourcePath)
+Calibrator::Calibrator(RecordRing& ring, Matcher& matcher, ShapeFrame& shapes,
+                       const char* sourcePath)
     : ring(ring), matcher(matcher), shapes(shapes), sourcePath(sourcePath) {}
 
 const RECT& Calibrator::Bounds() const {
@@ -124,7 +125,7 @@ const RECT& Calibrator::Frame() const {
 }
 
 int Calibrator::FindBounds() {
-    BUffer* buffer = &ring;
+    RecordRing* buffer = &ring;
     RECT* rect = &shapes.bounds;
     // The one classifying read has measured the moves and line-tos of a buffer at its first
     // record; anything but a drawing of some extent is left to the reading below.
@@ -167,7 +168,7 @@ int Calibrator::FindFrame() {
 }
 
 int Calibrator::FindExponents() {
-    BUffer* buffer = &ring;
+    RecordRing* buffer = &ring;
     // Each axis takes the first label confirmed for it, and one read finds both: the two
     // patterns part at their third record, so no head begins both, and as a find consumes
     // nothing, the search for the other axis goes on from the very next record.
@@ -207,7 +208,7 @@ int Calibrator::FindExponents() {
 }
 
 int Calibrator::CollectTickLabels() {
-    BUffer* buffer = &ring;
+    RecordRing* buffer = &ring;
     // Every confirmed tick label adds its tick's device coordinate and its printed number times
     // its axis's power of ten; 0 as soon as a value repeats on an axis. Both axes are found in
     // one read: an X label (M L ST M L ST M FONT LABEL) and a Y label (M L ST M L ST M FONT GCT

@@ -9,7 +9,7 @@
 #include "output/output_format.h"  // FORMAT_SVG
 #include "output/svg_writer.h"     // WriteSvg
 #include "output/table_writer.h"
-#include "scan/buffer.h"         // SourceChanged
+#include "scan/record_ring.h"    // SourceChanged
 #include "scan/source_end.h"     // ReadSourceEnd
 #include "support/abort_flag.h"  // AbortRequested
 #include "support/files.h"       // my_CheckSource, my_DeleteFile

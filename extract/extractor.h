@@ -13,7 +13,7 @@
 #include "extract/scale_ranges.h"  // DescribeScaleRanges
 #include "recognise/automaton.h"
 #include "recognise/matcher.h"
-#include "scan/buffer.h"
+#include "scan/record_ring.h"
 #include "support/held_file.h"
 #include "support/paths.h"  // kPathBytes
 #include "support/rects.h"
@@ -86,7 +86,7 @@ private:
     char sourcePath[kPathBytes + 1];  // up to kPathBytes characters
     char outputPath[kPathBytes + 1];
     // The stages over the source, each over the ones before it.
-    BUffer ring;
+    RecordRing ring;
     Automaton automaton;  // built once the conversion begins
     ShapeFrame shapes;
     Matcher matcher;

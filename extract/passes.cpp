@@ -11,7 +11,7 @@
 #include "recognise/automaton.h"  // PAT_ bits
 #include "recognise/geometry.h"   // PointInRect, Share, Distance
 #include "recognise/matcher.h"
-#include "scan/buffer.h"
+#include "scan/record_ring.h"
 #include "support/heap.h"     // my_GrowForOne, my_malloc, my_free: what a pass holds back
 #include "support/ui_seam.h"  // diagnostic
 

@@ -8,7 +8,7 @@
 #include "extract/scale_ranges.h"  // ScaleRange
 
 class AxisCalibration;
-class BUffer;
+class RecordRing;
 class CurveMemory;
 class IFileCamp;
 class Matcher;
@@ -20,7 +20,7 @@ public:
     // the frame of `shapes`; the curves go into `store`, keeping their points in `memory`.
     // `sourcePath` is read again for the title's scale ranges; `outputFormat` says whether they
     // are divided back (FORMAT_UNSCALE). All must outlive the passes.
-    Passes(BUffer& ring, Matcher& matcher, const ShapeFrame& shapes,
+    Passes(RecordRing& ring, Matcher& matcher, const ShapeFrame& shapes,
            const AxisCalibration& calibration, IFileCamp& store, CurveMemory& memory,
            const char* sourcePath, int32_t outputFormat)
         : ring(ring),
@@ -47,7 +47,7 @@ public:
     const std::vector<ScaleRange>& ScaleRanges() const { return scaleRanges; }
 
 private:
-    BUffer& ring;
+    RecordRing& ring;
     Matcher& matcher;
     const ShapeFrame& shapes;
     const AxisCalibration& calibration;

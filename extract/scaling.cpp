@@ -9,7 +9,7 @@
 #include "extract/scale_ranges.h"
 #include "output/output_format.h"  // FORMAT_UNSCALE
 #include "recognise/matcher.h"
-#include "scan/buffer.h"
+#include "scan/record_ring.h"
 #include "scan/shown_string.h"    // ReadShownString
 #include "support/byte_reader.h"  // the title's line as written
 

@@ -13,7 +13,7 @@
 
 #include "fuzz/fuzz_files.h"
 #include "fuzz/line_reference.h"
-#include "scan/buffer.h"
+#include "scan/record_ring.h"
 
 namespace {
 
@@ -128,7 +128,7 @@ void ExpectCount(int32_t got, int32_t want, const char* operation, int32_t argum
 }
 
 // Peek at `distance`: the record there, or RK_NONE, 0 and the other fields untouched.
-void CheckPeek(BUffer& buffer, const RingModel& model, int32_t distance) {
+void CheckPeek(RecordRing& buffer, const RingModel& model, int32_t distance) {
     DrawRecord r{-7, -7, -7, -7, -7.0};
     const int held = buffer.Peek(distance, r.kind, r.x, r.y, r.value, r.offset);
     if (distance >= 0 && distance < model.Count()) {
@@ -142,7 +142,7 @@ void CheckPeek(BUffer& buffer, const RingModel& model, int32_t distance) {
     }
 }
 
-void CheckState(BUffer& buffer, const RingModel& model) {
+void CheckState(RecordRing& buffer, const RingModel& model) {
     ExpectCount(buffer.HeadOffset(), model.HeadOffset(), "HeadOffset");
     ExpectCount(buffer.IsExhausted(), model.Exhausted() ? 1 : 0, "IsExhausted");
     CheckPeek(buffer, model, 0);
@@ -153,7 +153,7 @@ void CheckState(BUffer& buffer, const RingModel& model) {
 void CheckBuffer(const std::string& path, const uint8_t* data, std::size_t first, std::size_t end,
                  bool ranged, Draws& draws) {
     const std::vector<ReferenceRecord> records = ReferenceRecords(data, first, end);
-    BUffer buffer(path.c_str(), kCapacity);
+    RecordRing buffer(path.c_str(), kCapacity);
     if (ranged) {
         buffer.SetRange(static_cast<int32_t>(first), static_cast<int32_t>(end));
     }

@@ -6,7 +6,7 @@
 
 #include "recognise/automaton.h"
 #include "recognise/geometry.h"
-#include "scan/buffer.h"
+#include "scan/record_ring.h"
 #include "support/messages.h"  // my_ConsistencyFailure
 
 namespace {
@@ -17,7 +17,7 @@ constexpr double kAxisTickShare = 0.1;   // one stroke of an axis tick, strict
 constexpr double kCrossArmShare = 0.05;  // one arm of a data-point cross, strict
 
 // Records 0 to n-1 from the head; 0 when the buffer holds fewer.
-int PeekRecords(const BUffer* buffer, int32_t n, DrawRecord* out) {
+int PeekRecords(const RecordRing* buffer, int32_t n, DrawRecord* out) {
     for (int32_t i = 0; i < n; ++i) {
         if (buffer->Peek(i, out[i]) == 0) {
             return 0;
@@ -44,7 +44,7 @@ double Height(const RECT& r) {
 }
 
 // The coordinates of records 0 to 4 (M L ST M L), the two strokes of an axis tick.
-int PeekStrokes(const BUffer* buffer, int32_t x[5], int32_t y[5]) {
+int PeekStrokes(const RecordRing* buffer, int32_t x[5], int32_t y[5]) {
     DrawRecord r[5];
     if (!PeekRecords(buffer, 5, r)) {
         return 0;
@@ -80,7 +80,7 @@ int AxisTickStrokes(const int32_t across[5], const int32_t along[5], int32_t low
 
 // Whether a confirmed cross follows the `labelRecords` records of a note's label. The head
 // goes back to the label whatever the outcome.
-int CrossAfterLabel(Matcher& matcher, BUffer& buffer, int32_t labelRecords) {
+int CrossAfterLabel(Matcher& matcher, RecordRing& buffer, int32_t labelRecords) {
     buffer.SavePosition();
     buffer.Consume(labelRecords);
     const int found = matcher.MatchAt(PAT_CROSS);
@@ -90,7 +90,7 @@ int CrossAfterLabel(Matcher& matcher, BUffer& buffer, int32_t labelRecords) {
 
 // Whether the head holds two markers in a row, each of `records` records and confirmed by
 // `check`. The head goes back where it was whatever the outcome.
-int TwoInARow(Matcher& matcher, BUffer& buffer, int (Matcher::*check)(), int32_t records) {
+int TwoInARow(Matcher& matcher, RecordRing& buffer, int (Matcher::*check)(), int32_t records) {
     buffer.SavePosition();
     if (!(matcher.*check)()) {
         buffer.RestorePosition();
@@ -104,7 +104,7 @@ int TwoInARow(Matcher& matcher, BUffer& buffer, int (Matcher::*check)(), int32_t
 
 // The move that places a power-of-ten label; the buffer must hold the `needed` records of the
 // label's pattern.
-DrawRecord ExponentMove(const BUffer* buffer, int needed, const char* failure) {
+DrawRecord ExponentMove(const RecordRing* buffer, int needed, const char* failure) {
     DrawRecord move{};
     const int held = buffer != nullptr ? buffer->Peek(0, move) : 0;
     if (held < needed) {
@@ -113,7 +113,8 @@ DrawRecord ExponentMove(const BUffer* buffer, int needed, const char* failure) {
     return move;
 }
 
-// Record kinds are small numbers; a set of them fits in one word (as BUffer::DropUnless takes it).
+// Record kinds are small numbers; a set of them fits in one word (as RecordRing::DropUnless takes
+// it).
 constexpr int32_t kKindBits = 32;
 
 // The kinds on which a walk leaves the start node (node 1) for a pattern of `mask`, as bits.
@@ -137,7 +138,7 @@ bool HoldFonts(int32_t mask) {
     }
     for (int32_t bit = 1; bit <= PAT_ALL; bit <<= 1) {
         const int32_t font = PatternFontRecord(bit);
-        if ((mask & bit) != 0 && (font < 0 || font > BUffer::kFontLeadRecords)) {
+        if ((mask & bit) != 0 && (font < 0 || font > RecordRing::kFontLeadRecords)) {
             return false;
         }
     }
@@ -152,7 +153,7 @@ int Matcher::MatchAt(int32_t mask) {
         return 0;
     }
     const int32_t nodeCount = automaton.NodeCount();
-    BUffer* buffer = &ring;
+    RecordRing* buffer = &ring;
     auto confirm = [this](int32_t pattern) -> int {
         switch (pattern) {
             case PAT_TICK:
@@ -212,7 +213,7 @@ int Matcher::MatchAt(int32_t mask) {
 }
 
 int Matcher::FindPattern(int32_t mask) {
-    BUffer* buffer = &ring;
+    RecordRing* buffer = &ring;
     // A walk from a record whose kind leaves the start node for none of the patterns ends at
     // its first step, finding nothing; such records (the line-tos and strokes of a curve, most
     // of a plot) are dropped without one.
@@ -363,7 +364,7 @@ int Matcher::DotRunCheck() {
     return TwoInARow(*this, ring, &Matcher::DotCheck, kDotRecords);
 }
 
-int Matcher::FrameCheck(BUffer* source, const RECT* boundsRect, RECT* frameRect) {
+int Matcher::FrameCheck(RecordRing* source, const RECT* boundsRect, RECT* frameRect) {
     DrawRecord r[5];  // the move and the four line-tos; record 5 is the stroke
     if (source == nullptr || boundsRect == nullptr || frameRect == nullptr ||
         !PeekRecords(source, 5, r)) {

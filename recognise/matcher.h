@@ -7,7 +7,7 @@
 #include "support/rects.h"  // RECT
 
 class Automaton;
-class BUffer;
+class RecordRing;
 
 // What the shape tests hold a pattern against, as the calibration stages leave it.
 struct ShapeFrame {
@@ -21,7 +21,7 @@ class Matcher {
 public:
     // Over the records of `ring`, walking `automaton` (built or not: without nodes nothing
     // matches), with the frame and calibration of `shapes`; all three must outlive it.
-    Matcher(BUffer& ring, const Automaton& automaton, ShapeFrame& shapes)
+    Matcher(RecordRing& ring, const Automaton& automaton, ShapeFrame& shapes)
         : ring(ring), automaton(automaton), shapes(shapes) {}
 
     // The pattern of `mask` that the records from the head form and its shape test confirms,
@@ -47,10 +47,10 @@ public:
     int DotRunCheck();
     // The frame pattern of `source` against `boundsRect`; its rectangle goes into `frameRect`
     // whether or not it covers enough of the bounds.
-    int FrameCheck(BUffer* source, const RECT* boundsRect, RECT* frameRect);
+    int FrameCheck(RecordRing* source, const RECT* boundsRect, RECT* frameRect);
 
 private:
-    BUffer& ring;
+    RecordRing& ring;
     const Automaton& automaton;
     ShapeFrame& shapes;
 };

@@ -9,22 +9,22 @@
 #include <string>
 #include <vector>
 
-#include "common/source_stages.h"
 #include "common/source_kit.h"
+#include "common/source_stages.h"
 #include "common/table_values.h"
 #include "common/testing.h"
-#include "scan/buffer.h"
+#include "scan/record_ring.h"
 #include "tools/plot.h"
 
 namespace {
 
 using namespace ps;
 
-class Converter {
+class Source {
 public:
-    explicit Converter(const std::string& source) : open(source) {}
+    explicit Source(const std::string& source) : open(source) {}
     Calibrator* operator->() { return &open.Calibrating(); }
-    BUffer* Buffer() { return open.Buffer(); }
+    RecordRing* Buffer() { return open.Buffer(); }
     int Bounds() { return open.Calibrating().FindBounds(); }
     // The stages in the converter's order; the result of the last, or of the first that failed.
     int Calibrate() {
@@ -56,13 +56,13 @@ TEST(FindBoundTest, NeedsThreePointsSpanningBothDirections) {
         {"three points", M({0, 0}) + L({10, 5}) + "77 88\n" + L({4, 20}), 1},
     };
     for (const Case& c : cases) {
-        Converter converter(c.source);
+        Source converter(c.source);
         EXPECT_EQ(converter.Bounds(), c.result) << c.what;
     }
 }
 
 TEST(FindBoundTest, ExtentOfAllPointsAndTheSourceRewound) {
-    Converter converter("%!PS\n" + M({4, 20}) + L({0, 0}) + "-500 900\n" + ST + M({10, 5}));
+    Source converter("%!PS\n" + M({4, 20}) + L({0, 0}) + "-500 900\n" + ST + M({10, 5}));
     ASSERT_EQ(converter.Bounds(), 1);
     const RECT& b = converter->Bounds();
     EXPECT_EQ(b.left, 0);
@@ -80,13 +80,13 @@ TEST(FindBoundTest, RecordsEndingBeforeTheEndOfTheSourceAreAFailure) {
     for (int i = 0; i < 40; ++i) {
         source += M({i, 2 * i});
     }
-    Converter converter(source);
+    Source converter(source);
     converter.Buffer()->Close();
     EXPECT_EQ(converter.Bounds(), -1);
 }
 
 TEST(FindBoundDeathTest, SourceThatCannotBeRewoundEndsTheProcess) {
-    Converter converter(M({0, 0}) + L({10, 5}) + L({4, 20}));
+    Source converter(M({0, 0}) + L({10, 5}) + L({4, 20}));
     converter.Buffer()->Close();
     EXPECT_EXIT(converter.Bounds(), ::testing::ExitedWithCode(1),
                 "^Error in oExtractor::FindBoundInOldFormat\\( RECT \\* rect \\)\n$");
@@ -95,7 +95,7 @@ TEST(FindBoundDeathTest, SourceThatCannotBeRewoundEndsTheProcess) {
 TEST(FindFrameTest, LegendBoxBeforeTheFrameIsSkipped) {
     HandPlot plot;
     plot.legend = true;
-    Converter converter(plot.Source());
+    Source converter(plot.Source());
     ASSERT_EQ(converter.Bounds(), 1);
     ASSERT_EQ(converter->FindFrame(), 1);
     const RECT& f = converter->Frame();
@@ -110,7 +110,7 @@ TEST(FindFrameTest, LegendAloneIsNoFrame) {
     HandPlot plot;
     plot.legend = true;
     plot.frame = false;
-    Converter converter(plot.Source());
+    Source converter(plot.Source());
     ASSERT_EQ(converter.Bounds(), 1);
     EXPECT_EQ(converter->FindFrame(), 0);
     EXPECT_EQ(converter->Frame().left, 7000);  // the last candidate stays
@@ -135,7 +135,7 @@ TEST(FindExponentsTest, FirstConfirmedLabelOfEachAxisGivesItsFactor) {
         HandPlot plot;
         plot.xExponents = c.x;
         plot.yExponents = c.y;
-        Converter converter(plot.Source());
+        Source converter(plot.Source());
         EXPECT_EQ(converter->FindExponents(), 2) << c.what;
         EXPECT_EQ(converter->XScale(), c.xScale) << c.what;
         EXPECT_EQ(converter->YScale(), c.yScale) << c.what;
@@ -188,7 +188,7 @@ TEST(FindExponentsTest, LabelThatCannotBeReadLeavesItsAxisWithoutAFactor) {
         HandPlot plot;
         plot.xExponents = c.x;
         plot.yExponents = c.y;
-        Converter converter(plot.Source());
+        Source converter(plot.Source());
         converter->FindExponents();
         EXPECT_TRUE(same(converter->XScale(), c.xScale)) << c.what << ": " << converter->XScale();
         EXPECT_TRUE(same(converter->YScale(), c.yScale)) << c.what << ": " << converter->YScale();
@@ -200,7 +200,7 @@ TEST(CollectTickLabelsTest, LabelsInAnyOrderCalibrateBothAxes) {
     HandPlot plot;
     plot.x = {{5000, "50"}, {kPlotLeft, "0"}, {kPlotRight, "100"}, {3000, "25"}};
     plot.y = {{kPlotTop, "60"}, {4000, "30"}, {kPlotBottom, "0"}};
-    Converter converter(plot.Source());
+    Source converter(plot.Source());
     ASSERT_EQ(converter.Calibrate(), 1);
     const AxisCalibration& c = converter->Calibration();
     EXPECT_EQ(Values(c.XTable()), (std::vector<double>{0, 25, 50, 100}));
@@ -215,7 +215,7 @@ TEST(CollectTickLabelsTest, PowerOfTenScalesThePrintedNumbers) {
     plot.x = {{kPlotLeft, "150"}, {kPlotRight, "250"}};
     plot.xExponents = {XExponentAt({8500, 600}, -2)};
     plot.yExponents = {YExponentAt({500, 6500}, 3)};
-    Converter converter(plot.Source());
+    Source converter(plot.Source());
     ASSERT_EQ(converter.Calibrate(), 1);
     EXPECT_EQ(Values(converter->Calibration().XTable()), (std::vector<double>{1.5, 2.5}));
     EXPECT_EQ(Values(converter->Calibration().YTable()), (std::vector<double>{0, 60000}));
@@ -264,7 +264,7 @@ TEST(CollectTickLabelsTest, AxisThatCannotBeCalibratedFailsTheStage) {
         plot.xExponents = c.xExponents;
         plot.yExponents = c.yExponents;
         plot.body = c.body;
-        Converter converter(plot.Source());
+        Source converter(plot.Source());
         EXPECT_EQ(converter.Calibrate(), 0) << c.what;
     }
 }
@@ -275,7 +275,7 @@ TEST(CollectTickLabelsTest, LabelsCloseToTheLineOfTheEndsCalibrate) {
     HandPlot plot;
     plot.x = {{kPlotLeft, "0"}, {5060, "50"}, {kPlotRight, "100"}};  // 0.75 % off
     plot.y = {{kPlotBottom, "0"}, {3950, "30"}, {kPlotTop, "60"}};   // 0.83 % off
-    Converter converter(plot.Source());
+    Source converter(plot.Source());
     ASSERT_EQ(converter.Calibrate(), 1);
     EXPECT_DOUBLE_EQ(converter->Calibration().MapX(5000), 50.0);
 }
@@ -308,7 +308,7 @@ struct WriterPlot {
 
 // The frame, the factors and a calibration that gives back the writer's frame in data units
 // within one device unit.
-void ExpectCalibratedAsWritten(Converter& converter, const gsasplot::Options& options,
+void ExpectCalibratedAsWritten(Source& converter, const gsasplot::Options& options,
                                const gsasplot::Truth& truth, const char* what) {
     const RECT& f = converter->Frame();
     EXPECT_EQ(f.left, options.frame.left) << what;
@@ -366,7 +366,7 @@ TEST(WriterPlotStagesTest, FourStagesGiveTheFrameFactorsAndCalibrationWritten) {
         ASSERT_TRUE(plot.written) << c.what << ": " << plot.plot.error();
         const gsasplot::Truth& truth = plot.plot.truth();
         ASSERT_TRUE(truth.readable) << c.what << ": " << truth.problem;
-        Converter converter(plot.Bytes());
+        Source converter(plot.Bytes());
         ASSERT_EQ(converter.Calibrate(), 1) << c.what;
         ExpectCalibratedAsWritten(converter, options, truth, c.what);
     }
@@ -407,7 +407,7 @@ TEST(WriterPlotStagesTest, PowersOfTenUpToTheLargestDoubleGiveTheCalibrationWrit
         truth.bottom *= yUp;
         truth.top *= yUp;
         truth.unit_y *= yUp;
-        Converter converter(raised);
+        Source converter(raised);
         ASSERT_EQ(converter.Calibrate(), 1) << what;
         ExpectCalibratedAsWritten(converter, options, truth, what.c_str());
     }
@@ -428,7 +428,7 @@ TEST(WriterPlotStagesTest, LegendIsDrawnBeforeTheFrameAndSkipped) {
     }
     ASSERT_GE(legend, 0);
     ASSERT_LT(legend, frame);
-    Converter converter(plot.Bytes());
+    Source converter(plot.Bytes());
     ASSERT_EQ(converter.Bounds(), 1);
     ASSERT_EQ(converter->FindFrame(), 1);
     converter->FindExponents();
@@ -441,7 +441,7 @@ TEST(WriterPlotStagesTest, ExponentMinusTwoOnXScalesThePrintedLabels) {
     options.x = {0.5, 3.5, -2};  // labels print 50, 100 ... 350
     WriterPlot plot(options);
     ASSERT_TRUE(plot.written) << plot.plot.error();
-    Converter converter(plot.Bytes());
+    Source converter(plot.Bytes());
     ASSERT_EQ(converter.Calibrate(), 1);
     ExpectCalibratedAsWritten(converter, options, plot.plot.truth(), "X exponent -2");
     EXPECT_EQ(converter->XScale(), 0.01);
@@ -487,7 +487,7 @@ TEST(WriterPlotStagesTest, TickLabelsInAnyOrderGiveTheSameCalibration) {
     options.y = {-2000.0, 14000.0, 3};
     WriterPlot plot(options);
     ASSERT_TRUE(plot.written) << plot.plot.error();
-    Converter inOrder(plot.Bytes());
+    Source inOrder(plot.Bytes());
     ASSERT_EQ(inOrder.Calibrate(), 1);
 
     const std::string original = plot.Bytes();
@@ -496,7 +496,7 @@ TEST(WriterPlotStagesTest, TickLabelsInAnyOrderGiveTheSameCalibration) {
     const std::string reordered = plot.Bytes();
     ASSERT_EQ(reordered.size(), original.size());
     ASSERT_NE(reordered, original);
-    Converter shuffled(reordered);
+    Source shuffled(reordered);
     ASSERT_EQ(shuffled.Calibrate(), 1);
     ExpectCalibratedAsWritten(shuffled, options, plot.plot.truth(), "reordered labels");
     for (bool alongX : {true, false}) {
@@ -527,7 +527,7 @@ TEST(WriterPlotStagesTest, RepeatedXLabelOrASingleYLabelFailsTheCalibration) {
         WriterPlot plot(options);
         ASSERT_TRUE(plot.written) << c.what << ": " << plot.plot.error();
         EXPECT_FALSE(plot.plot.truth().readable) << c.what;
-        Converter converter(plot.Bytes());
+        Source converter(plot.Bytes());
         ASSERT_EQ(converter.Bounds(), 1) << c.what;
         ASSERT_EQ(converter->FindFrame(), 1) << c.what;
         converter->FindExponents();

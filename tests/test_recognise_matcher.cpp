@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "common/source_stages.h"
 #include "common/source_kit.h"
+#include "common/source_stages.h"
 #include "common/testing.h"
+#include "curves/curve_file.h"  // Sign
 #include "extract/extractor.h"  // kRingSize: the look-ahead of a conversion
 #include "recognise/automaton.h"
-#include "recognise/matcher.h"
-#include "curves/curve_file.h"  // Sign
 #include "recognise/geometry.h"
-#include "scan/buffer.h"
+#include "recognise/matcher.h"
+#include "scan/record_ring.h"
 
 namespace {
 
@@ -28,10 +28,9 @@ constexpr RECT kWideFrame{0, 1000, 2000, 0};
 
 // A converter over a source written for one test, with the frame (and, unless asked not to,
 // a calibration) set as the earlier stages would have set them.
-class Converter {
+class Source {
 public:
-    explicit Converter(const std::string& source, bool calibrated = true,
-                       const RECT& frame = kFrame)
+    explicit Source(const std::string& source, bool calibrated = true, const RECT& frame = kFrame)
         : open(source) {
         open.SetFrame(frame);
         if (calibrated) {
@@ -40,7 +39,7 @@ public:
     }
     Matcher* operator->() { return &open.Matching(); }
     DrawRecord Head(int32_t distance = 0) { return open.Head(distance); }
-    BUffer* Buffer() { return open.Buffer(); }
+    RecordRing* Buffer() { return open.Buffer(); }
     ShapeFrame& Shapes() { return open.Shapes(); }
 
 private:
@@ -56,7 +55,7 @@ public:
     Matcher* operator->() { return &matcher; }
 
 private:
-    BUffer ring;
+    RecordRing ring;
     Automaton automaton;
     ShapeFrame shapes;
     Matcher matcher;
@@ -231,10 +230,10 @@ TEST(CrossCheckTest, ConfirmsOnlyCrossesWithinTheirLimits) {
          0},
     };
     for (const Case& c : cases) {
-        Converter calibrated(Cross(c.points));
+        Source calibrated(Cross(c.points));
         EXPECT_EQ(calibrated->CrossCheck(), c.confirmed) << c.what;
         EXPECT_EQ(calibrated->MatchAt(PAT_CROSS), c.confirmed ? PAT_CROSS : 0) << c.what;
-        Converter uncalibrated(Cross(c.points), false);
+        Source uncalibrated(Cross(c.points), false);
         EXPECT_EQ(uncalibrated->CrossCheck(), 0) << c.what;
     }
 }
@@ -274,7 +273,7 @@ TEST(CrossCheckTest, EachArmIsHeldToItsOwnDimensionOfTheFrame) {
          0},
     };
     for (const Case& c : cases) {
-        Converter converter(Cross(c.points), true, kWideFrame);
+        Source converter(Cross(c.points), true, kWideFrame);
         EXPECT_EQ(converter->CrossCheck(), c.confirmed) << c.what;
         EXPECT_EQ(converter->MatchAt(PAT_CROSS), c.confirmed ? PAT_CROSS : 0) << c.what;
     }
@@ -299,10 +298,10 @@ TEST(TickCheckTest, TickOfFivePercentIsConfirmedAndTheBottomEdgeIsNot) {
     };
     for (const Case& c : cases) {
         const std::string tick = ReflectionTick(c.top, c.end, c.mark);
-        Converter calibrated(tick);
+        Source calibrated(tick);
         EXPECT_EQ(calibrated->TickCheck(), c.confirmed) << c.what;
         EXPECT_EQ(calibrated->MatchAt(PAT_TICK), c.confirmed ? PAT_TICK : 0) << c.what;
-        Converter uncalibrated(tick, false);
+        Source uncalibrated(tick, false);
         EXPECT_EQ(uncalibrated->TickCheck(), 0) << c.what;
     }
 }
@@ -321,7 +320,7 @@ TEST(TickCheckTest, TickIsHeldToTheHeightOfTheFrame) {
         {"99 units", {1000, 100}, {1000, 199}, {1000, 125}, 0},
     };
     for (const Case& c : cases) {
-        Converter converter(ReflectionTick(c.top, c.end, c.mark), true, kWideFrame);
+        Source converter(ReflectionTick(c.top, c.end, c.mark), true, kWideFrame);
         EXPECT_EQ(converter->TickCheck(), c.confirmed) << c.what;
         EXPECT_EQ(converter->MatchAt(PAT_TICK), c.confirmed ? PAT_TICK : 0) << c.what;
     }
@@ -348,7 +347,7 @@ TEST(TickLabelCheckTest, XStrokesTouchBothEdgesAndStayBelowTenPercent) {
     };
     for (const Case& c : cases) {
         // No calibration: the tick labels are what calibrates.
-        Converter converter(Strokes(c.a, c.b, c.c, c.d) + Text({280, -40}, "5"), false);
+        Source converter(Strokes(c.a, c.b, c.c, c.d) + Text({280, -40}, "5"), false);
         EXPECT_EQ(converter->XTickLabelCheck(), c.confirmed) << c.what;
         EXPECT_EQ(converter->MatchAt(PAT_X_TICK_LABEL), c.confirmed ? PAT_X_TICK_LABEL : 0)
             << c.what;
@@ -373,7 +372,7 @@ TEST(TickLabelCheckTest, YStrokesTouchBothEdgesAndStayBelowTenPercent) {
         {"second stroke above the first", {0, 400}, {90, 400}, {1000, 401}, {910, 401}, 0},
     };
     for (const Case& c : cases) {
-        Converter converter(Strokes(c.a, c.b, c.c, c.d) + RotatedText({-60, 390}, "5"), false);
+        Source converter(Strokes(c.a, c.b, c.c, c.d) + RotatedText({-60, 390}, "5"), false);
         EXPECT_EQ(converter->YTickLabelCheck(), c.confirmed) << c.what;
         EXPECT_EQ(converter->MatchAt(PAT_Y_TICK_LABEL), c.confirmed ? PAT_Y_TICK_LABEL : 0)
             << c.what;
@@ -400,7 +399,7 @@ TEST(TickLabelCheckTest, StrokesAreHeldToTheFramesDimensionAlongTheirAxis) {
         const std::string source =
             c.alongX ? strokes + Text({280, -40}, "5") : strokes + RotatedText({-60, 390}, "5");
         const int32_t pattern = c.alongX ? PAT_X_TICK_LABEL : PAT_Y_TICK_LABEL;
-        Converter converter(source, false, kWideFrame);
+        Source converter(source, false, kWideFrame);
         EXPECT_EQ(c.alongX ? converter->XTickLabelCheck() : converter->YTickLabelCheck(),
                   c.confirmed)
             << c.what;
@@ -420,23 +419,23 @@ TEST(ScaleCheckTest, ExponentLabelsAreToldApartByTheDiagonal) {
                          Case{{50, 600}, false, 0}, Case{{50, 600}, true, PAT_Y_EXPONENT},
                          Case{{50, 50}, true, 0}, Case{{600, 50}, true, 0}}) {
         const std::string label = c.rotated ? YExponentAt(c.at, -2) : XExponentAt(c.at, -2);
-        Converter converter(label, false);
+        Source converter(label, false);
         EXPECT_EQ(converter->MatchAt(PAT_X_EXPONENT | PAT_Y_EXPONENT), c.found)
             << c.at.x << "," << c.at.y << (c.rotated ? " rotated" : "");
     }
 }
 
 TEST(ScaleCheckTest, EnoughRecordsForThePatternAreNoFailure) {
-    Converter x(M({600, 50}) + FONT);  // M FONT and the end: 3 records
+    Source x(M({600, 50}) + FONT);  // M FONT and the end: 3 records
     EXPECT_EQ(x->XScaleCheck(), 1);
-    Converter y(M({50, 600}) + FONT + GCT + ROT + Exponent(1));  // 5 and the end: 6 records
+    Source y(M({50, 600}) + FONT + GCT + ROT + Exponent(1));  // 5 and the end: 6 records
     EXPECT_EQ(y->YScaleCheck(), 1);
 }
 
 TEST(ScaleCheckDeathTest, TooFewRecordsEndTheProcess) {
-    Converter x(M({600, 50}));  // 2 records
+    Source x(M({600, 50}));  // 2 records
     EXPECT_EXIT(x->XScaleCheck(), ::testing::ExitedWithCode(1), "^error in XScaleCheck\n$");
-    Converter y(M({50, 600}) + FONT + GCT + ROT);  // 5 records
+    Source y(M({50, 600}) + FONT + GCT + ROT);  // 5 records
     EXPECT_EXIT(y->YScaleCheck(), ::testing::ExitedWithCode(1), "^error in YScaleCheck\n$");
     // Without a source nothing is held at all.
     Unopened unopened;
@@ -509,7 +508,7 @@ TEST(FrameCheckTest, ClosedRectangleCoveringMoreThan65PercentIsTheFrame) {
         {"not square", {{100, 100}, {800, 100}, {800, 900}, {100, 901}, {100, 100}}, 0, unchanged},
     };
     for (const Case& c : cases) {
-        Converter converter(Path(c.path), false);
+        Source converter(Path(c.path), false);
         converter.Shapes().frame = unchanged;
         EXPECT_EQ(converter->MatchAt(PAT_FRAME), c.confirmed ? PAT_FRAME : 0) << c.what;
         const RECT& f = converter.Shapes().frame;
@@ -521,7 +520,7 @@ TEST(FrameCheckTest, ClosedRectangleCoveringMoreThan65PercentIsTheFrame) {
 }
 
 TEST(MatchAtTest, FirstConfirmedPatternAlongTheWalkWins) {
-    Converter converter(SmallCross({500, 500}) + "st\n");
+    Source converter(SmallCross({500, 500}) + "st\n");
     const int32_t offset = converter.Buffer()->HeadOffset();
     EXPECT_EQ(converter->MatchAt(PAT_ALL), PAT_LINE);
     EXPECT_EQ(converter->MatchAt(PAT_CROSS), PAT_CROSS);
@@ -534,19 +533,19 @@ TEST(MatchAtTest, FirstConfirmedPatternAlongTheWalkWins) {
 }
 
 TEST(MatchAtTest, PatternAtTheEndOfTheSourceIsTestedAndAnUnknownLineEndsTheWalk) {
-    Converter atEnd(M({0, 0}) + L({10, 0}) + ST);
+    Source atEnd(M({0, 0}) + L({10, 0}) + ST);
     EXPECT_EQ(atEnd->MatchAt(PAT_LINE), PAT_LINE);
-    Converter polyline(M({0, 0}) + L({1, 1}) + L({2, 2}) + L({3, 3}) + L({4, 4}) + L({5, 5}));
+    Source polyline(M({0, 0}) + L({1, 1}) + L({2, 2}) + L({3, 3}) + L({4, 4}) + L({5, 5}));
     EXPECT_EQ(polyline->MatchAt(PAT_ALL), PAT_POLYLINE);
-    Converter broken(M({0, 0}) + "newpath\n" + L({10, 0}) + ST);
+    Source broken(M({0, 0}) + "newpath\n" + L({10, 0}) + ST);
     EXPECT_EQ(broken->MatchAt(PAT_ALL), 0);
-    Converter pair(M({0, 0}) + "10 0\n" + ST);
+    Source pair(M({0, 0}) + "10 0\n" + ST);
     EXPECT_EQ(pair->MatchAt(PAT_ALL), 0);
 }
 
 TEST(FindPatternTest, StopsOnTheFirstRecordOfTheMatchAndEndsExhausted) {
-    Converter converter("%!PS\n" + M({1, 2}) + L({3, 4}) + ST + "gsave\n" + SmallCross({300, 700}) +
-                        "showpage\n");
+    Source converter("%!PS\n" + M({1, 2}) + L({3, 4}) + ST + "gsave\n" + SmallCross({300, 700}) +
+                     "showpage\n");
     EXPECT_EQ(converter->FindPattern(PAT_CROSS), PAT_CROSS);
     EXPECT_EQ(converter.Head().kind, RK_MOVETO);
     EXPECT_EQ(converter.Head().x, 300);
@@ -577,7 +576,7 @@ TEST(FindPatternTest, UnreadableRestOfTheSourceEndsTheSearch) {
     for (int i = 0; i < 50; ++i) {
         source += "gsave\n";
     }
-    Converter converter(source + M({0, 0}) + L({10, 0}) + ST);
+    Source converter(source + M({0, 0}) + L({10, 0}) + ST);
     converter.Buffer()->Close();
     EXPECT_EQ(converter->FindPattern(PAT_LINE), 0);
 }
@@ -604,7 +603,7 @@ TEST(NoteCheckTest, LabelFollowedByAConfirmedCross) {
         {"rotated note, uncalibrated", rotated + cross, false, PAT_ROTATED_NOTE, 0},
     };
     for (const Case& c : cases) {
-        Converter converter(c.source + "showpage\n", c.calibrated);
+        Source converter(c.source + "showpage\n", c.calibrated);
         EXPECT_EQ(converter->MatchAt(c.mask), c.found) << c.what;
         EXPECT_EQ(converter.Buffer()->HeadOffset(), 0) << c.what;
         EXPECT_EQ(converter.Head(2).kind, c.mask == PAT_NOTE ? RK_LABEL : RK_GCT) << c.what;
@@ -625,7 +624,7 @@ TEST(CrossRunCheckTest, TwoConfirmedCrossesInARow) {
         {"first cross off", bad + good, 0},
     };
     for (const Case& c : cases) {
-        Converter converter(c.source + "showpage\n");
+        Source converter(c.source + "showpage\n");
         EXPECT_EQ(converter->MatchAt(PAT_CROSS_RUN), c.found) << c.what;
         EXPECT_EQ(converter->CrossRunCheck(), c.found ? 1 : 0) << c.what;
         EXPECT_EQ(converter.Buffer()->HeadOffset(), 0) << c.what;
@@ -653,7 +652,7 @@ TEST(DotCheckTest, ConfirmsATinyStrokeThatReturnsToItsPointInsideTheFrame) {
         {"step of exactly 5 % up", Dot({500, 500}, {0, -50}, {500, 500}), true, 0},
     };
     for (const Case& c : cases) {
-        Converter converter(c.source + "showpage\n", c.calibrated);
+        Source converter(c.source + "showpage\n", c.calibrated);
         EXPECT_EQ(converter->DotCheck(), c.confirmed) << c.what;
         EXPECT_EQ(converter->MatchAt(PAT_DOT), c.confirmed ? PAT_DOT : 0) << c.what;
         EXPECT_EQ(converter.Buffer()->HeadOffset(), 0) << c.what;
@@ -667,7 +666,7 @@ TEST(DotCheckTest, EachStepIsHeldToItsOwnDimensionOfTheFrame) {
         int confirmed;
     };
     for (const Case c : {Case{{99, 0}, 1}, Case{{100, 0}, 0}, Case{{0, 49}, 1}, Case{{0, 50}, 0}}) {
-        Converter converter(Dot({1000, 500}, c.step, {1000, 500}) + "showpage\n", true, kWideFrame);
+        Source converter(Dot({1000, 500}, c.step, {1000, 500}) + "showpage\n", true, kWideFrame);
         EXPECT_EQ(converter->DotCheck(), c.confirmed) << c.step.x << "," << c.step.y;
     }
 }
@@ -687,13 +686,13 @@ TEST(DotCheckTest, ARunIsTwoConfirmedDotsInARowAndNoOtherPatternTakesADot) {
         {"a dot then a cross", good + SmallCross({520, 600}), 0},
     };
     for (const Case& c : cases) {
-        Converter converter(c.source + "showpage\n");
+        Source converter(c.source + "showpage\n");
         EXPECT_EQ(converter->MatchAt(PAT_DOT_RUN), c.found) << c.what;
         EXPECT_EQ(converter->DotRunCheck(), c.found ? 1 : 0) << c.what;
         EXPECT_EQ(converter.Buffer()->HeadOffset(), 0) << c.what;
     }
     // A dot is no segment, tick, cross or polyline.
-    Converter dots(good + good + "showpage\n");
+    Source dots(good + good + "showpage\n");
     EXPECT_EQ(dots->MatchAt(PAT_ALL & ~(PAT_DOT | PAT_DOT_RUN)), 0);
     EXPECT_EQ(dots->MatchAt(PAT_ALL), PAT_DOT);
 }

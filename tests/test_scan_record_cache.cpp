@@ -11,8 +11,8 @@
 #include "common/curves.h"      // Bits
 #include "common/gsas_files.h"  // GsasRealPlots
 #include "common/testing.h"
-#include "scan/buffer.h"
 #include "scan/record_cache.h"
+#include "scan/record_ring.h"
 #include "support/byte_reader.h"
 #include "tools/plot.h"
 
@@ -309,7 +309,7 @@ TEST_F(RecordCacheTest, WithoutATemporaryFileTheSourceIsReadAsItStands) {
     EXPECT_EQ(cache.Count(), 0);
 
     // The record buffer then reads the source itself, and gives the same records.
-    BUffer buffer(large.path.c_str(), 30);
+    RecordRing buffer(large.path.c_str(), 30);
     ASSERT_EQ(buffer.Open(), 1);
     for (std::size_t i = 0; i < want.size(); ++i) {
         DrawRecord r{};
@@ -341,16 +341,17 @@ TEST_F(RecordCacheTest, ASearchNearFontsSkipsOnlyLongStretches) {
     const std::size_t font1 = 8000, font2 = 8101;
     ASSERT_EQ(all[font1].kind, RK_FONT);
     ASSERT_EQ(all[font2].kind, RK_FONT);
-    BUffer buffer(path.c_str(), 30);
+    RecordRing buffer(path.c_str(), 30);
     ASSERT_EQ(buffer.Open(), 1);
     const auto head = [&buffer]() { return buffer.At(0).offset; };
     for (int pass = 0; pass < 2; ++pass) {
         SCOPED_TRACE(pass);
         buffer.SkipTowardsFont();  // to the lead of the first font record
-        EXPECT_EQ(head(), all[font1 - BUffer::kFontLeadRecords].offset);
+        EXPECT_EQ(head(), all[font1 - RecordRing::kFontLeadRecords].offset);
         buffer.SkipTowardsFont();  // again: the head has not passed it
-        EXPECT_EQ(head(), all[font1 - BUffer::kFontLeadRecords].offset);
-        ASSERT_EQ(buffer.Consume(BUffer::kFontLeadRecords + 1), BUffer::kFontLeadRecords + 1);
+        EXPECT_EQ(head(), all[font1 - RecordRing::kFontLeadRecords].offset);
+        ASSERT_EQ(buffer.Consume(RecordRing::kFontLeadRecords + 1),
+                  RecordRing::kFontLeadRecords + 1);
         buffer.SkipTowardsFont();  // the next is near: the search walks there
         EXPECT_EQ(head(), all[font1 + 1].offset);
         for (std::size_t i = font1 + 1; i <= font2; ++i) {
@@ -368,7 +369,7 @@ TEST_F(RecordCacheTest, ASearchNearFontsSkipsOnlyLongStretches) {
         many += "Cf 1 sf\n";
     }
     WriteFileBytes(path, many + Moves(0, 8000) + "Cf 160 sf\n" + Moves(8000, 10));
-    BUffer crowded(path.c_str(), 30);
+    RecordRing crowded(path.c_str(), 30);
     ASSERT_EQ(crowded.Open(), 1);
     for (int i = 0; i < 70000; ++i) {
         ASSERT_EQ(crowded.Consume(1), 1);
@@ -381,7 +382,7 @@ TEST_F(RecordCacheTest, ASearchNearFontsSkipsOnlyLongStretches) {
 TEST_F(RecordCacheTest, TheExtentOfMovesAndLineTosIsKnownAtTheFirstRecordOnly) {
     const std::string path = dir.file("extent.ps");
     WriteFileBytes(path, "%!PS\nn 40 7 m\n-3 900 l\n-500 9000\n55 -2 rlineto\nst\nn 12 30 m\n");
-    BUffer buffer(path.c_str(), 30);
+    RecordRing buffer(path.c_str(), 30);
     ASSERT_EQ(buffer.Open(), 1);
     RECT rect{};
     int32_t points = 0;

@@ -9,8 +9,8 @@
 #include "common/testing.h"  // TempDir
 #include "recognise/automaton.h"
 #include "recognise/matcher.h"
-#include "scan/buffer.h"
 #include "scan/record.h"  // DrawRecord
+#include "scan/record_ring.h"
 
 class SourceStages {
 public:
@@ -18,7 +18,7 @@ public:
     // fails the test.
     explicit SourceStages(const std::string& source);
 
-    BUffer* Buffer() { return &ring; }
+    RecordRing* Buffer() { return &ring; }
     Matcher& Matching() { return matcher; }
     Calibrator& Calibrating() { return calibrator; }
     ShapeFrame& Shapes() { return shapes; }
@@ -33,7 +33,7 @@ public:
 private:
     TempDir dir;
     std::string path;
-    BUffer ring;
+    RecordRing ring;
     Automaton automaton;
     ShapeFrame shapes;
     Matcher matcher;

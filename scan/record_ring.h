@@ -1,4 +1,4 @@
-// BUffer: a ring of classified records over the source, with look-ahead and repositioning.
+// RecordRing: a ring of classified records over the source, with look-ahead and repositioning.
 #pragma once
 
 #include <cstdint>  // int32_t
@@ -11,12 +11,12 @@
 // What PopRecord writes to standard error if dropping a record it has just delivered fails.
 constexpr char kPopRecordFailure[] = "Error in BUffer::PopRecord\n";
 
-class BUffer {
+class RecordRing {
 public:
-    BUffer(const char* fileName, int32_t capacity);
-    ~BUffer();
-    BUffer(const BUffer&) = delete;
-    BUffer& operator=(const BUffer&) = delete;
+    RecordRing(const char* fileName, int32_t capacity);
+    ~RecordRing();
+    RecordRing(const RecordRing&) = delete;
+    RecordRing& operator=(const RecordRing&) = delete;
 
     // Restricts the records to the source bytes [first, end), given before Open: Open and a
     // rewind start at `first`, and the end of the range is the end of the records.

@@ -1,5 +1,5 @@
-// BUffer: a fixed ring of the next records of the source, refilled as records are dropped.
-#include "scan/buffer.h"
+// RecordRing: a fixed ring of the next records of the source, refilled as records are dropped.
+#include "scan/record_ring.h"
 
 #include <cstdint>  // INT32_MAX
 #include <cstring>  // memcpy, strlen
@@ -11,7 +11,7 @@ namespace {
 
 // PopRecord in general: the head record is delivered, then dropped. Out of line, so that the
 // path of a full ring keeps its registers to itself.
-[[gnu::noinline]] int PeekAndConsume(BUffer& buffer, int32_t& kind, int32_t& x, int32_t& y,
+[[gnu::noinline]] int PeekAndConsume(RecordRing& buffer, int32_t& kind, int32_t& x, int32_t& y,
                                      double& value, int32_t& offset) {
     if (buffer.Peek(0, kind, x, y, value, offset) == 0) {
         return 0;
@@ -24,7 +24,7 @@ namespace {
 
 }  // namespace
 
-BUffer::BUffer(const char* fileName, int32_t capacity)
+RecordRing::RecordRing(const char* fileName, int32_t capacity)
     // A ring needs one slot at least: with none the end of the source could never be held.
     : capacity(capacity > 0 ? capacity : 1),
       count(0),
@@ -45,19 +45,19 @@ BUffer::BUffer(const char* fileName, int32_t capacity)
     std::memcpy(this->fileName, name, size);
 }
 
-BUffer::~BUffer() {
+RecordRing::~RecordRing() {
     delete cache;   // deletes its file
     delete stream;  // closes the source
     delete[] ring;
     delete[] fileName;
 }
 
-void BUffer::SetRange(int32_t first, int32_t end) {
+void RecordRing::SetRange(int32_t first, int32_t end) {
     rangeFirst = first > 0 ? first : 0;
     rangeEnd = end;
 }
 
-int BUffer::Open() {
+int RecordRing::Open() {
     if (stream->IsOpen()) {
         return 0;
     }
@@ -88,25 +88,25 @@ int BUffer::Open() {
     return IsOpen();
 }
 
-int BUffer::IsOpen() const {
+int RecordRing::IsOpen() const {
     return stream->IsOpen();
 }
 
-bool BUffer::SourceChanged() const {
+bool RecordRing::SourceChanged() const {
     return stream->Changed();
 }
 
-void BUffer::Close() {
+void RecordRing::Close() {
     DropCache();
     stream->Close();
 }
 
-void BUffer::DropCache() {
+void RecordRing::DropCache() {
     delete cache;
     cache = nullptr;
 }
 
-int32_t BUffer::ReadOther(DrawRecord& slot) {
+int32_t RecordRing::ReadOther(DrawRecord& slot) {
     const int32_t kind = cache->Next(slot.x, slot.y, slot.value, slot.offset);
     if (kind != RK_NONE) {
         return kind;
@@ -117,7 +117,7 @@ int32_t BUffer::ReadOther(DrawRecord& slot) {
     return ReadRecord(*stream, slot.x, slot.y, slot.value, slot.offset);
 }
 
-int BUffer::Fill() {
+int RecordRing::Fill() {
     if (!stream->HoldsFile() || atEnd) {
         return 0;
     }
@@ -140,8 +140,8 @@ int BUffer::Fill() {
     return read;
 }
 
-int BUffer::Peek(int32_t distance, int32_t& kind, int32_t& x, int32_t& y, double& value,
-                 int32_t& offset) const {
+int RecordRing::Peek(int32_t distance, int32_t& kind, int32_t& x, int32_t& y, double& value,
+                     int32_t& offset) const {
     if (distance < 0 || distance >= count || ring == nullptr) {
         kind = RK_NONE;
         return 0;
@@ -155,7 +155,7 @@ int BUffer::Peek(int32_t distance, int32_t& kind, int32_t& x, int32_t& y, double
     return count;
 }
 
-int BUffer::Peek(int32_t distance, DrawRecord& record) const {
+int RecordRing::Peek(int32_t distance, DrawRecord& record) const {
     if (distance < 0 || distance >= count || ring == nullptr) {
         record.kind = RK_NONE;
         return 0;
@@ -164,7 +164,7 @@ int BUffer::Peek(int32_t distance, DrawRecord& record) const {
     return count;
 }
 
-int BUffer::PopRecord(int32_t& kind, int32_t& x, int32_t& y, double& value, int32_t& offset) {
+int RecordRing::PopRecord(int32_t& kind, int32_t& x, int32_t& y, double& value, int32_t& offset) {
     // The head goes out before its slot is refilled. The ring's fields are taken first: as far
     // as the compiler knows, a write to the caller's variables could change any of them.
     if (count == capacity && !atEnd && stream->HoldsFile()) {
@@ -183,7 +183,7 @@ int BUffer::PopRecord(int32_t& kind, int32_t& x, int32_t& y, double& value, int3
 // Drops the head of a full ring before the end and reads the next record into the slot it
 // leaves, which is the slot the refill would write (fillIndex == head); the count stays. The
 // searches and PopRecord drop one record this way for nearly every record of a scan.
-void BUffer::RefillHead() {
+void RecordRing::RefillHead() {
     DrawRecord& slot = ring[head];
     head = head + 1 == capacity ? 0 : head + 1;
     fillIndex = head;
@@ -193,7 +193,7 @@ void BUffer::RefillHead() {
     }
 }
 
-int32_t BUffer::DropUnless(uint32_t kinds) {
+int32_t RecordRing::DropUnless(uint32_t kinds) {
     if (count != capacity || atEnd || !stream->HoldsFile()) {
         return 0;
     }
@@ -221,7 +221,7 @@ int32_t BUffer::DropUnless(uint32_t kinds) {
     return dropped;
 }
 
-int BUffer::ConsumeAny(int32_t n) {
+int RecordRing::ConsumeAny(int32_t n) {
     if (n >= 0 && n < count) {
         count -= n;
         head = Advance(head, n);
@@ -237,7 +237,7 @@ int BUffer::ConsumeAny(int32_t n) {
     return dropped;
 }
 
-int BUffer::SeekTo(int32_t offset) {
+int RecordRing::SeekTo(int32_t offset) {
     if (!stream->IsOpen()) {
         return 0;
     }
@@ -256,7 +256,7 @@ int BUffer::SeekTo(int32_t offset) {
     return IsOpen();
 }
 
-void BUffer::SkipTowardsFontFrom(int32_t headOffset) {
+void RecordRing::SkipTowardsFontFrom(int32_t headOffset) {
     // Skipping less than this many bytes of source (some hundred records) is not worth a seek,
     // which decodes the records passed over and fills the ring again.
     constexpr int32_t kWorthSkipping = 2 * 1024;
@@ -274,7 +274,7 @@ void BUffer::SkipTowardsFontFrom(int32_t headOffset) {
     fontLookedAt = lookedAt;
 }
 
-int BUffer::KeptExtent(RECT& rect, int32_t& points) const {
+int RecordRing::KeptExtent(RECT& rect, int32_t& points) const {
     if (cache == nullptr || count == 0 || At(0).offset != cache->MoveExtent().firstOffset) {
         return 0;
     }
@@ -283,7 +283,7 @@ int BUffer::KeptExtent(RECT& rect, int32_t& points) const {
     return 1;
 }
 
-int32_t BUffer::HeadOffset() const {
+int32_t RecordRing::HeadOffset() const {
     DrawRecord record;
     if (stream->IsOpen() && Peek(0, record) > 0) {
         return record.offset;
@@ -291,10 +291,10 @@ int32_t BUffer::HeadOffset() const {
     return 0;
 }
 
-void BUffer::SavePosition() {
+void RecordRing::SavePosition() {
     savedOffset = HeadOffset();
 }
 
-int BUffer::RestorePosition() {
+int RecordRing::RestorePosition() {
     return SeekTo(savedOffset);
 }

@@ -1,11 +1,11 @@
-// BUffer: the ring over the classified source, its refills, look-ahead, drops and jumps back.
+// RecordRing: the ring over the classified source, its refills, look-ahead, drops and jumps back.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "common/testing.h"
-#include "scan/buffer.h"
+#include "scan/record_ring.h"
 #include "support/messages.h"
 
 namespace {
@@ -27,7 +27,7 @@ std::vector<int32_t> WriteNumberedSource(const std::string& path, int n) {
     return offsets;
 }
 
-DrawRecord PeekAt(const BUffer& buffer, int32_t distance, int* held = nullptr) {
+DrawRecord PeekAt(const RecordRing& buffer, int32_t distance, int* held = nullptr) {
     DrawRecord r{-1, -1, -1, -1, -1.0};
     const int n = buffer.Peek(distance, r.kind, r.x, r.y, r.value, r.offset);
     if (held != nullptr) {
@@ -36,7 +36,7 @@ DrawRecord PeekAt(const BUffer& buffer, int32_t distance, int* held = nullptr) {
     return r;
 }
 
-DrawRecord Pop(BUffer& buffer, int* delivered = nullptr) {
+DrawRecord Pop(RecordRing& buffer, int* delivered = nullptr) {
     DrawRecord r{-1, -1, -1, -1, -1.0};
     const int n = buffer.PopRecord(r.kind, r.x, r.y, r.value, r.offset);
     if (delivered != nullptr) {
@@ -46,7 +46,7 @@ DrawRecord Pop(BUffer& buffer, int* delivered = nullptr) {
 }
 
 // The records held, from the head on, must be numbers first, first + 1, ... (then RK_EOF).
-void ExpectWindowFrom(const BUffer& buffer, int first, int total,
+void ExpectWindowFrom(const RecordRing& buffer, int first, int total,
                       const std::vector<int32_t>& offsets) {
     int held = 0;
     PeekAt(buffer, 0, &held);
@@ -71,7 +71,7 @@ protected:
 
 TEST_F(ScanBuffer, EmptySourceHoldsTheEndRecordOnce) {
     WriteFileBytes(path, "");
-    BUffer buffer(path.c_str(), 30);
+    RecordRing buffer(path.c_str(), 30);
     ASSERT_EQ(buffer.Open(), 1);
     int held = 0;
     const DrawRecord end = PeekAt(buffer, 0, &held);
@@ -90,7 +90,7 @@ TEST_F(ScanBuffer, EmptySourceHoldsTheEndRecordOnce) {
 
 TEST_F(ScanBuffer, ShortSourceIsHeldWholeWithItsEnd) {
     const std::vector<int32_t> offsets = WriteNumberedSource(path, 10);
-    BUffer buffer(path.c_str(), 30);
+    RecordRing buffer(path.c_str(), 30);
     ASSERT_EQ(buffer.Open(), 1);
     int held = 0;
     PeekAt(buffer, 0, &held);
@@ -106,7 +106,7 @@ TEST_F(ScanBuffer, PopDeliversEveryRecordInOrderAcrossTheWrap) {
     const std::vector<int32_t> offsets = WriteNumberedSource(path, total);
     for (int32_t capacity : {1, 7, 30, 64, 101, 200}) {
         SCOPED_TRACE(capacity);
-        BUffer buffer(path.c_str(), capacity);
+        RecordRing buffer(path.c_str(), capacity);
         ASSERT_EQ(buffer.Open(), 1);
         for (int k = 0; k <= total; ++k) {
             int held = 0;
@@ -136,7 +136,7 @@ TEST_F(ScanBuffer, PopsDropsAndJumpsMixedKeepTheWindowInOrder) {
     const std::vector<int32_t> offsets = WriteNumberedSource(path, total);
     for (int32_t capacity : {1, 7, 30}) {
         SCOPED_TRACE(capacity);
-        BUffer buffer(path.c_str(), capacity);
+        RecordRing buffer(path.c_str(), capacity);
         ASSERT_EQ(buffer.Open(), 1);
         int first = 0;
         // Pops (positive) and drops (negative), each followed by a look at the whole window.
@@ -172,7 +172,7 @@ TEST_F(ScanBuffer, PopsDropsAndJumpsMixedKeepTheWindowInOrder) {
 // was read, so the buffer is not exhausted either).
 TEST_F(ScanBuffer, PopAfterCloseDeliversOnlyWhatIsHeld) {
     WriteNumberedSource(path, 100);
-    BUffer buffer(path.c_str(), 30);
+    RecordRing buffer(path.c_str(), 30);
     ASSERT_EQ(buffer.Open(), 1);
     ASSERT_EQ(buffer.Consume(4), 4);
     buffer.Close();
@@ -189,7 +189,7 @@ TEST_F(ScanBuffer, PopAfterCloseDeliversOnlyWhatIsHeld) {
 
 TEST_F(ScanBuffer, PeekSeesTheWholeWindowAfterTheHeadHasWrapped) {
     const std::vector<int32_t> offsets = WriteNumberedSource(path, 100);
-    BUffer buffer(path.c_str(), 30);
+    RecordRing buffer(path.c_str(), 30);
     ASSERT_EQ(buffer.Open(), 1);
     int first = 0;
     for (int n : {5, 13, 1, 29, 0, 11}) {
@@ -206,7 +206,7 @@ TEST_F(ScanBuffer, PeekSeesTheWholeWindowAfterTheHeadHasWrapped) {
 
 TEST_F(ScanBuffer, PeekOutsideTheHeldRecordsReportsNone) {
     WriteNumberedSource(path, 10);
-    BUffer buffer(path.c_str(), 30);
+    RecordRing buffer(path.c_str(), 30);
     ASSERT_EQ(buffer.Open(), 1);
     for (int32_t distance : {11, 12, 30, -1, INT32_MIN, INT32_MAX}) {
         SCOPED_TRACE(distance);
@@ -229,7 +229,7 @@ TEST_F(ScanBuffer, PeekOutsideTheHeldRecordsReportsNone) {
 
 TEST_F(ScanBuffer, ConsumeBeyondTheCountDropsOnlyWhatIsHeld) {
     const std::vector<int32_t> offsets = WriteNumberedSource(path, 100);
-    BUffer buffer(path.c_str(), 30);
+    RecordRing buffer(path.c_str(), 30);
     ASSERT_EQ(buffer.Open(), 1);
     EXPECT_EQ(buffer.Consume(40), 30);
     // The next records come from where the stream stands: after the 30 dropped.
@@ -247,7 +247,7 @@ TEST_F(ScanBuffer, ConsumeBeyondTheCountDropsOnlyWhatIsHeld) {
 
 TEST_F(ScanBuffer, SeekToStartAfterTheEndReadsAgain) {
     const std::vector<int32_t> offsets = WriteNumberedSource(path, 100);
-    BUffer buffer(path.c_str(), 30);
+    RecordRing buffer(path.c_str(), 30);
     ASSERT_EQ(buffer.Open(), 1);
     while (Pop(buffer).kind != RK_NONE) {
     }
@@ -272,7 +272,7 @@ TEST_F(ScanBuffer, RestorePositionReturnsToTheSavedRecord) {
         }
     }
     WriteFileBytes(path, bytes);
-    BUffer buffer(path.c_str(), 30);
+    RecordRing buffer(path.c_str(), 30);
     ASSERT_EQ(buffer.Open(), 1);
     for (int saved : {17, 21, 0, 29}) {
         SCOPED_TRACE(saved);
@@ -307,7 +307,7 @@ TEST_F(ScanBuffer, RestorePositionReturnsToTheSavedRecord) {
 TEST_F(ScanBuffer, UnreachableSeekReportsTheEndOfTheSource) {
     const std::vector<int32_t> offsets = WriteNumberedSource(path, 10);
     const int32_t length = offsets.back();
-    BUffer buffer(path.c_str(), 30);
+    RecordRing buffer(path.c_str(), 30);
     ASSERT_EQ(buffer.Open(), 1);
     for (int32_t target : {-1, length + 1, INT32_MAX, length}) {
         SCOPED_TRACE(target);
@@ -326,7 +326,7 @@ TEST_F(ScanBuffer, UnreachableSeekReportsTheEndOfTheSource) {
 
 TEST_F(ScanBuffer, SecondOpenChangesNothing) {
     const std::vector<int32_t> offsets = WriteNumberedSource(path, 100);
-    BUffer buffer(path.c_str(), 30);
+    RecordRing buffer(path.c_str(), 30);
     ASSERT_EQ(buffer.Open(), 1);
     buffer.Consume(3);
     EXPECT_EQ(buffer.Open(), 0);
@@ -337,7 +337,7 @@ TEST_F(ScanBuffer, SecondOpenChangesNothing) {
 
 TEST_F(ScanBuffer, OpenAfterCloseStartsAgainFromTheFirstRecord) {
     const std::vector<int32_t> offsets = WriteNumberedSource(path, 100);
-    BUffer buffer(path.c_str(), 30);
+    RecordRing buffer(path.c_str(), 30);
     ASSERT_EQ(buffer.Open(), 1);
     buffer.Consume(45);
     buffer.Close();
@@ -349,7 +349,7 @@ TEST_F(ScanBuffer, OpenAfterCloseStartsAgainFromTheFirstRecord) {
 }
 
 TEST_F(ScanBuffer, MissingSourceReportsNothing) {
-    BUffer buffer(dir.file("missing.ps").c_str(), 30);
+    RecordRing buffer(dir.file("missing.ps").c_str(), 30);
     EXPECT_EQ(buffer.Open(), 0);
     EXPECT_EQ(buffer.IsOpen(), 0);
     int held = -1;
@@ -387,7 +387,7 @@ TEST_F(ScanBuffer, ARangeReadsAsASourceOfItsOwn) {
     for (const Case c : {Case{0, 9000}, Case{7000, 19000}, Case{19990, n}, Case{500, 501}}) {
         SCOPED_TRACE(std::to_string(c.first) + ".." + std::to_string(c.end));
         const int32_t endOffset = offsets[static_cast<std::size_t>(c.end)];
-        BUffer buffer(path.c_str(), 30);
+        RecordRing buffer(path.c_str(), 30);
         buffer.SetRange(offsets[static_cast<std::size_t>(c.first)], endOffset);
         ASSERT_EQ(buffer.Open(), 1);
         for (int pass = 0; pass < 2; ++pass) {
