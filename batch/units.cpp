@@ -8,7 +8,7 @@
 
 #include "batch/file_set.h"
 #include "batch/job_crew.h"
-#include "extract/extractor.h"
+#include "extract/converter.h"
 #include "extract/log_lines.h"     // kOutputErrorLine
 #include "output/output_format.h"  // FORMAT_SVG
 #include "scan/pages.h"            // CountPages, kPageMark
@@ -94,29 +94,29 @@ std::string OutputClash(BatchPlan& plan, int32_t k, const std::string& logPath) 
 // Readies a unit's converter: its page, and the refusals of a table whose path is taken
 // (`clash` says why) and of a picture that would replace a file of the batch or its log. Only
 // the sources' paths are read, which no job changes.
-void Prepare(oExtractor& extractor, const BatchPlan& plan, const BatchUnit& unit,
+void Prepare(Converter& converter, const BatchPlan& plan, const BatchUnit& unit,
              const std::string& logPath, const std::string& clash) {
     if (unit.pages > 0) {
-        extractor.SelectPage(unit.first, unit.end, unit.page, unit.pages);
+        converter.SelectPage(unit.first, unit.end, unit.page, unit.pages);
     }
     if (!clash.empty()) {
-        extractor.RefuseOutput();
+        converter.RefuseOutput();
     }
     if ((plan.Format() & FORMAT_SVG) == 0) {
         return;  // no picture asked for
     }
-    const std::string picture = extractor.PicturePath();
+    const std::string picture = converter.PicturePath();
     if (picture.empty()) {
         return;
     }
     if (SamePath(picture.c_str(), logPath.c_str())) {
-        extractor.RefusePicture("it would replace the batch log");
+        converter.RefusePicture("it would replace the batch log");
         return;
     }
     const int32_t named = unit.pictureIsPathOf;
     const int32_t replaced = named >= 0 ? named : LinkedSource(unit, picture);
     if (replaced >= 0) {
-        extractor.RefusePicture("it would replace " + plan.SourcePath(replaced) +
+        converter.RefusePicture("it would replace " + plan.SourcePath(replaced) +
                                 ", a file of this batch");
     }
 }
@@ -135,16 +135,16 @@ struct Outcome {
 // monitor.
 Outcome ConvertOne(const BatchPlan& plan, const BatchUnit& unit, const std::string& logPath,
                    const std::string& clash, WindowHandle bar, TextStream& log) {
-    oExtractor extractor(unit.path.c_str(), nullptr, plan.Format());
-    Prepare(extractor, plan, unit, logPath, clash);
-    extractor.HoldTable();  // in place only once the log names it
+    Converter converter(unit.path.c_str(), nullptr, plan.Format());
+    Prepare(converter, plan, unit, logPath, clash);
+    converter.HoldTable();  // in place only once the log names it
     Outcome outcome;
-    outcome.converted = extractor.Convert(bar, log);
-    outcome.table = extractor.TakeHeldTable();
+    outcome.converted = converter.Convert(bar, log);
+    outcome.table = converter.TakeHeldTable();
     const std::string prefix = PagePrefix(unit);
-    outcome.reason = prefix + extractor.Failure() + (clash.empty() ? "" : " (" + clash + ")");
-    outcome.picture = extractor.SvgProblem().empty() ? "" : prefix + extractor.SvgProblem();
-    outcome.scaled = extractor.ScaleRangesText();
+    outcome.reason = prefix + converter.Failure() + (clash.empty() ? "" : " (" + clash + ")");
+    outcome.picture = converter.SvgProblem().empty() ? "" : prefix + converter.SvgProblem();
+    outcome.scaled = converter.ScaleRangesText();
     return outcome;
 }
 
@@ -342,7 +342,7 @@ int32_t BatchPlan::TableMadeFrom(int32_t k) const {
 // pictures are asked for: what the unit's converter will name them.
 std::string BatchPlan::TableOf(int32_t source, int32_t page, std::string* picture) const {
     const Source& s = sources[static_cast<std::size_t>(source)];
-    oExtractor probe(s.path.c_str(), nullptr, format);
+    Converter probe(s.path.c_str(), nullptr, format);
     if (page > 0) {
         probe.SelectPage(0, 0, page, s.pages);
     }

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "extract/extractor.h"
+#include "extract/converter.h"
+#include "extract/converter.h"
 #include "output/output_format.h"  // FORMAT_XYYY
-#include "extract/extractor.h"
 #include "support/text_stream.h"
 #include "tools/examples.h"  // WriteLargePlot
 
@@ -34,7 +34,7 @@ double Seconds(Clock::time_point from) {
 int ConvertOne(const std::string& source) {
     TextStream log;
     log.Open((source + ".log").c_str(), TextStream::TEXT);
-    oExtractor converter(source.c_str(), nullptr, FORMAT_XYYY);
+    Converter converter(source.c_str(), nullptr, FORMAT_XYYY);
     return converter.Convert(nullptr, log);
 }
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "curves/curve_store.h"
-#include "extract/extractor.h"
+#include "extract/converter.h"
 #include "extract/log_lines.h"
 #include "output/output_format.h"  // FORMAT_SVG
 #include "output/svg_writer.h"     // WriteSvg
@@ -42,70 +42,70 @@ int PostAndAborted(WindowHandle bar, int position) {
 // ends the file with that line unless it returns 1; after each stage its count lines are
 // written, its position posted (none: the abort flag is looked at all the same), and the
 // conversion stops if the user has asked to abort.
-struct oExtractor::Stage {
-    int (*run)(oExtractor& converter);
+struct Converter::Stage {
+    int (*run)(Converter& converter);
     const char* failure;
     CountLine lines[2];
     int lineCount;
     int position;
 };
-const oExtractor::Stage oExtractor::kStages[] = {
-    {[](oExtractor& c) { return c.calibrator.FindBounds(); },
+const Converter::Stage Converter::kStages[] = {
+    {[](Converter& c) { return c.calibrator.FindBounds(); },
      "Either file format is not compatible, or source file has problem.\n",
      {},
      0,
      20},
-    {[](oExtractor& c) { return c.calibrator.FindFrame(); },
+    {[](Converter& c) { return c.calibrator.FindFrame(); },
      "File format is not compatible. -Fr\n",
      {},
      0,
      30},
-    {[](oExtractor& c) { return c.calibrator.FindExponents(); }, nullptr, {}, 0, 0},
-    {[](oExtractor& c) { return c.calibrator.CollectTickLabels(); },
+    {[](Converter& c) { return c.calibrator.FindExponents(); }, nullptr, {}, 0, 0},
+    {[](Converter& c) { return c.calibrator.CollectTickLabels(); },
      "File format is not compatible. - Ng\n",
      {},
      0,
      40},
-    {[](oExtractor& c) { return c.passes.ExtractMarkers(); },
+    {[](Converter& c) { return c.passes.ExtractMarkers(); },
      nullptr,
      {{CAT_EXP, "* Experimental( "}, {CAT_PLOT, "* Plot( "}},
      2,
      50},
-    {[](oExtractor& c) { return c.passes.ExtractCurves(); },
+    {[](Converter& c) { return c.passes.ExtractCurves(); },
      nullptr,
      {{CAT_THE, "* Theoretical curve( "}, {CAT_DIF, "* Difference curve( "}},
      2,
      60},
-    {[](oExtractor& c) { return c.passes.ExtractTicks(); },
+    {[](Converter& c) { return c.passes.ExtractTicks(); },
      nullptr,
      {{CAT_REF, "* Reflection( "}, {}},
      1,
      70},
-    {[](oExtractor& c) { return c.passes.ExtractNotes(); },
+    {[](Converter& c) { return c.passes.ExtractNotes(); },
      nullptr,
      {{CAT_AUX, "* Auxiliary( "}, {}},
      1,
      80},
-    {[](oExtractor& c) { return c.passes.ExtractZeroLine(); },
+    {[](Converter& c) { return c.passes.ExtractZeroLine(); },
      nullptr,
      {{CAT_ZLINE, "* Zero-Line( "}, {}},
      1,
      90},
     // Once every curve and the zero line are known.
-    {[](oExtractor& c) { return c.passes.ReadScaleRanges(); }, nullptr, {}, 0, 0},
-    {[](oExtractor& c) { return c.passes.UnscaleCurves(); }, nullptr, {}, 0, 0},
+    {[](Converter& c) { return c.passes.ReadScaleRanges(); }, nullptr, {}, 0, 0},
+    {[](Converter& c) { return c.passes.UnscaleCurves(); }, nullptr, {}, 0, 0},
 };
 // The passes begin here: from then on the calibration stands.
-const oExtractor::Stage* const oExtractor::kFirstPass = &oExtractor::kStages[4];
+const Converter::Stage* const Converter::kFirstPass = &Converter::kStages[4];
 
 // Writes a failure line to the log and keeps it as the reason; the result of a failed file.
-int oExtractor::Fail(TextStream& log, const char* line) {
+int Converter::Fail(TextStream& log, const char* line) {
     log << line;
     failure = ReasonOf(line);
     return 0;
 }
 
-int oExtractor::FailBecause(TextStream& log, const char* line, const std::string& why) {
+int Converter::FailBecause(TextStream& log, const char* line, const std::string& why) {
     Fail(log, line);
     if (!why.empty()) {
         failure += " (" + why + ")";
@@ -113,7 +113,7 @@ int oExtractor::FailBecause(TextStream& log, const char* line, const std::string
     return 0;
 }
 
-std::string oExtractor::PicturePath() const {
+std::string Converter::PicturePath() const {
     // At worst the extension adds ".svg" to the table's path.
     char svgPath[kPathBytes + 8];
     std::memcpy(svgPath, outputPath, std::strlen(outputPath) + 1);
@@ -124,7 +124,7 @@ std::string oExtractor::PicturePath() const {
     return svgPath;
 }
 
-void oExtractor::DrawPicture(const char* sourceName) {
+void Converter::DrawPicture(const char* sourceName) {
     const std::string picture = PicturePath();
     const char* svgPath = picture.c_str();
     if (picture.empty()) {
@@ -151,7 +151,7 @@ void oExtractor::DrawPicture(const char* sourceName) {
     }
 }
 
-int oExtractor::Convert(WindowHandle bar, TextStream& log) {
+int Converter::Convert(WindowHandle bar, TextStream& log) {
     failure.clear();
     svgProblem.clear();
     const char* name = GetFileNamePart(sourcePath);

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "extract/extractor.h"  // oExtractor
+#include "extract/converter.h"  // Converter
 #include "fuzz/fuzz_files.h"
 #include "output/output_format.h"  // FORMAT_XYYY, FORMAT_XYXY
 #include "scan/pages.h"            // FindPages
@@ -48,7 +48,7 @@ void ConvertOnce(const std::string& source, int32_t format, const PageRange* pag
     {
         TextStream log;
         log.Open((FuzzDir() + "/log.txt").c_str(), TextStream::TEXT);
-        oExtractor converter(SourcePath().c_str(), nullptr, format);
+        Converter converter(SourcePath().c_str(), nullptr, format);
         if (page != nullptr) {
             converter.SelectPage(page->first, page->end, number, count);
         }

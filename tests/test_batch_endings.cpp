@@ -18,10 +18,10 @@
 #include "common/curves.h"
 #include "common/testing.h"
 #include "curves/curve_file.h"
-#include "extract/extractor.h"
 #include "curves/curve_store.h"
-#include "output/table_writer.h"
+#include "extract/converter.h"
 #include "output/output_format.h"
+#include "output/table_writer.h"
 #include "support/abort_flag.h"
 #include "support/message_text.h"  // kConsoleFatalStatus
 #include "support/messages.h"      // SetFatalCleanup, my_FatalError
@@ -452,11 +452,11 @@ TEST(SourceSizeTest, ASourceOverTwoGibibytesFailsUnread) {
     ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(INT32_MAX) + 1), 0);
     TextStream log;
     ASSERT_EQ(log.Open(dir.file("log.txt").c_str(), TextStream::TEXT), 1);
-    oExtractor extractor(path.c_str(), nullptr, FORMAT_XYYY);
-    EXPECT_EQ(extractor.Convert(nullptr, log), 0);
+    Converter converter(path.c_str(), nullptr, FORMAT_XYYY);
+    EXPECT_EQ(converter.Convert(nullptr, log), 0);
     log.Close();
     // The front end is told why; the log has its line alone.
-    EXPECT_EQ(extractor.Failure(), "Error with Source file. (larger than 2 GiB)");
+    EXPECT_EQ(converter.Failure(), "Error with Source file. (larger than 2 GiB)");
     const std::string text = ReadFileBytes(dir.file("log.txt"));
     EXPECT_NE(text.find("INPUT : huge.ps\r\n\r\nError with Source file.\r\n"), std::string::npos)
         << text;

@@ -26,8 +26,8 @@
 #include "common/plot_kit.h"
 #include "common/scaled_plot.h"
 #include "common/testing.h"
+#include "extract/converter.h"
 #include "output/output_format.h"  // FORMAT_XYYY, FORMAT_XYXY, FORMAT_UNSCALE
-#include "extract/extractor.h"
 #include "support/sync.h"  // my_ProcessorCount
 #include "support/text_stream.h"
 #include "tools/examples.h"  // WriteLargePlot
@@ -191,7 +191,7 @@ std::string TableOf(const std::string& source, int32_t format) {
     const std::string copy = scratch.file("ref.ps");
     WriteFileBytes(copy, ReadFileBytes(source));
     TextStream log;
-    oExtractor converter(copy.c_str(), nullptr, format);
+    Converter converter(copy.c_str(), nullptr, format);
     EXPECT_EQ(converter.Convert(nullptr, log), 1);
     return ReadFileBytes(scratch.file("ref.txt"));
 }

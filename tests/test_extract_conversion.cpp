@@ -16,12 +16,12 @@
 #include "common/testing.h"
 #include "curves/curve_file.h"
 #include "curves/curve_store.h"
-#include "extract/extractor.h"
+#include "extract/converter.h"
+#include "output/output_format.h"
 #include "support/abort_flag.h"
 #include "support/text_stream.h"
 #include "support/ui_seam.h"
 #include "tools/plot.h"
-#include "output/output_format.h"
 
 namespace {
 
@@ -81,7 +81,7 @@ Conversion Convert(const TempDir& dir, const std::string& name, int32_t format) 
     {
         TextStream log;
         EXPECT_EQ(log.Open(logPath.c_str(), TextStream::TEXT), 1);
-        oExtractor converter(source.c_str(), nullptr, format);
+        Converter converter(source.c_str(), nullptr, format);
         c.result = converter.Convert(nullptr, log);
         log.Close();
     }
@@ -594,7 +594,7 @@ TEST(ConvertLog, ASecondConvertWritesASecondInputLineAndStops) {
     const std::string logPath = dir.file("log.txt");
     TextStream log;
     ASSERT_EQ(log.Open(logPath.c_str(), TextStream::TEXT), 1);
-    oExtractor converter(source.c_str(), nullptr, FORMAT_XYYY);
+    Converter converter(source.c_str(), nullptr, FORMAT_XYYY);
     EXPECT_EQ(converter.Convert(nullptr, log), 0);
     EXPECT_EQ(converter.Convert(nullptr, log), 0);
     log.Close();
@@ -614,35 +614,35 @@ TEST(ConvertPaths, TheTableGoesBesideItsSource) {
         {"/data/run1.ps", "/data/run1.txt"},
     };
     for (const Case& c : cases) {
-        oExtractor converter(c.source, nullptr, FORMAT_XYYY);
+        Converter converter(c.source, nullptr, FORMAT_XYYY);
         EXPECT_STREQ(converter.SourcePath(), c.source);
         EXPECT_STREQ(converter.OutputPath(), c.output);
     }
-    oExtractor given("/data/run1.ps", "/elsewhere/table.txt", FORMAT_XYXY);
+    Converter given("/data/run1.ps", "/elsewhere/table.txt", FORMAT_XYXY);
     EXPECT_STREQ(given.OutputPath(), "/elsewhere/table.txt");
 }
 
 TEST(ConvertPaths, AFullLengthSourceWhoseTableNameWouldNotFitGetsNoTablePath) {
     // 260 characters without an extension: adding ".txt" would pass the field's 261 bytes.
     const std::string full = "/" + std::string(259, 'a');
-    oExtractor converter(full.c_str(), nullptr, FORMAT_XYYY);
+    Converter converter(full.c_str(), nullptr, FORMAT_XYYY);
     EXPECT_EQ(converter.SourcePath(), full);
     EXPECT_STREQ(converter.OutputPath(), "");
 
     // ".ps" to ".txt" adds one character: 259 fit the field afterwards, 260 do not.
     const std::string fitting = "/" + std::string(255, 'a');
-    oExtractor fits((fitting + ".ps").c_str(), nullptr, FORMAT_XYYY);
+    Converter fits((fitting + ".ps").c_str(), nullptr, FORMAT_XYYY);
     EXPECT_EQ(std::string(fits.OutputPath()), fitting + ".txt");
     const std::string longer = "/" + std::string(256, 'a');
-    oExtractor tight((longer + ".ps").c_str(), nullptr, FORMAT_XYYY);
+    Converter tight((longer + ".ps").c_str(), nullptr, FORMAT_XYYY);
     EXPECT_EQ(std::string(tight.SourcePath()), longer + ".ps");
     EXPECT_STREQ(tight.OutputPath(), "");
 
     const std::string tooLong = "/" + std::string(260, 'a');
-    oExtractor refused(tooLong.c_str(), nullptr, FORMAT_XYYY);
+    Converter refused(tooLong.c_str(), nullptr, FORMAT_XYYY);
     EXPECT_STREQ(refused.SourcePath(), "");
     EXPECT_STREQ(refused.OutputPath(), "");
-    oExtractor none(nullptr, nullptr, FORMAT_XYYY);
+    Converter none(nullptr, nullptr, FORMAT_XYYY);
     EXPECT_STREQ(none.SourcePath(), "");
 }
 

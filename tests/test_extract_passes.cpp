@@ -11,10 +11,10 @@
 #include "common/source_kit.h"
 #include "common/testing.h"
 #include "curves/curve_file.h"
-#include "extract/extractor.h"
 #include "curves/curve_store.h"
-#include "support/text_stream.h"
+#include "extract/converter.h"
 #include "output/output_format.h"
+#include "support/text_stream.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ public:
     explicit PlotConversion(const HandPlot& plot) {
         const std::string source = dir.file("plot.ps");
         WriteFileBytes(source, plot.Source());
-        converter = std::make_unique<oExtractor>(source.c_str(), nullptr, FORMAT_XYXY);
+        converter = std::make_unique<Converter>(source.c_str(), nullptr, FORMAT_XYXY);
         TextStream log;
         EXPECT_EQ(log.Open(dir.file("log.txt").c_str(), TextStream::TEXT), 1);
         converter->Convert(nullptr, log);
@@ -72,7 +72,7 @@ private:
     }
 
     TempDir dir;
-    std::unique_ptr<oExtractor> converter;
+    std::unique_ptr<Converter> converter;
 };
 
 // Crosses at these device X, each 100 units above the one before so that every run has a

@@ -9,7 +9,7 @@
 #include "common/gsas_files.h"  // ReadXyyyTable
 #include "common/scaled_plot.h"
 #include "common/testing.h"
-#include "extract/extractor.h"
+#include "extract/converter.h"
 #include "extract/scale_ranges.h"
 #include "output/output_format.h"  // FORMAT_XYYY, FORMAT_UNSCALE
 #include "support/text_stream.h"
@@ -107,7 +107,7 @@ struct Converted {
 Converted ConvertIn(const TempDir& dir, const std::string& name, int32_t format) {
     TextStream log;
     EXPECT_EQ(log.Open(dir.file("log.txt").c_str(), TextStream::TEXT), 1);
-    oExtractor converter(dir.file(name).c_str(), nullptr, format);
+    Converter converter(dir.file(name).c_str(), nullptr, format);
     Converted c;
     c.result = converter.Convert(nullptr, log);
     log.Close();

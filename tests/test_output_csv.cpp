@@ -12,10 +12,10 @@
 #include "common/curves.h"
 #include "common/testing.h"
 #include "curves/curve_file.h"
-#include "extract/extractor.h"
 #include "curves/curve_store.h"
-#include "output/table_writer.h"
+#include "extract/converter.h"
 #include "output/output_format.h"
+#include "output/table_writer.h"
 #include "support/text_stream.h"
 
 namespace {
@@ -227,10 +227,10 @@ TEST(CsvTable, TakesTheExtensionCsvBesideItsSource) {
         {"/data.d/run1.PS", FORMAT_XYYY | FORMAT_CSV, "/data.d/run1.csv"},
     };
     for (const PathCase& c : cases) {
-        oExtractor converter(c.source, nullptr, c.format);
+        Converter converter(c.source, nullptr, c.format);
         EXPECT_STREQ(converter.OutputPath(), c.table) << c.source << " " << c.format;
     }
-    oExtractor paged("/data/run1.ps", nullptr, FORMAT_XYYY | FORMAT_CSV);
+    Converter paged("/data/run1.ps", nullptr, FORMAT_XYYY | FORMAT_CSV);
     paged.SelectPage(0, 10, 2, 3);
     EXPECT_STREQ(paged.OutputPath(), "/data/run1_page2.csv");
 }

@@ -13,15 +13,15 @@
 #include <string>
 #include <vector>
 
-#include "common/gsas_files.h"  // ReadXyyyTable
 #include "common/curves.h"
+#include "common/gsas_files.h"  // ReadXyyyTable
 #include "common/testing.h"
 #include "curves/curve_file.h"
-#include "extract/extractor.h"
 #include "curves/curve_store.h"
-#include "output/table_writer.h"
+#include "extract/converter.h"
 #include "output/output_format.h"
 #include "output/svg_writer.h"
+#include "output/table_writer.h"
 #include "support/files.h"  // my_OpenExclusive
 #include "support/text_stream.h"
 

@@ -10,7 +10,7 @@
 #include "common/source_stages.h"
 #include "common/testing.h"
 #include "curves/curve_file.h"  // Sign
-#include "extract/extractor.h"  // kRingSize: the look-ahead of a conversion
+#include "extract/converter.h"  // kRingSize: the look-ahead of a conversion
 #include "recognise/automaton.h"
 #include "recognise/geometry.h"
 #include "recognise/matcher.h"
@@ -49,7 +49,7 @@ private:
 // A matcher over a record ring that was never opened, its automaton built.
 class Unopened {
 public:
-    Unopened() : ring("unused.ps", oExtractor::kRingSize), matcher(ring, automaton, shapes) {
+    Unopened() : ring("unused.ps", Converter::kRingSize), matcher(ring, automaton, shapes) {
         automaton.Build();
     }
     Matcher* operator->() { return &matcher; }

@@ -7,8 +7,8 @@
 
 #include "common/testing.h"
 #include "curves/curve_file.h"
-#include "extract/extractor.h"
 #include "curves/curve_store.h"
+#include "extract/converter.h"
 #include "support/number_text.h"  // FormatReal
 #include "support/text_stream.h"
 
@@ -48,7 +48,7 @@ ExampleConversion ConvertExampleCopy(const TempDir& dir, const std::string& name
     ExampleConversion c;
     TextStream log;
     log.OpenInMemory(TextStream::TEXT);
-    oExtractor converter(source.c_str(), nullptr, format);
+    Converter converter(source.c_str(), nullptr, format);
     c.result = converter.Convert(nullptr, log);
     c.log = log.TakeText();
     c.table = ReadFileBytes(converter.OutputPath());

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "extract/extractor.h"  // kRingSize: the look-ahead of a conversion
+#include "extract/converter.h"  // kRingSize: the look-ahead of a conversion
 
 SourceStages::SourceStages(const std::string& source)
     : path(dir.file("plot.ps")),
-      ring(path.c_str(), oExtractor::kRingSize),
+      ring(path.c_str(), Converter::kRingSize),
       matcher(ring, automaton, shapes),
       calibrator(ring, matcher, shapes, path.c_str()) {
     WriteFileBytes(path, source);

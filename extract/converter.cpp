@@ -2,7 +2,7 @@
 #include <cstring>  // strlen, strrchr, memcpy
 #include <string>
 
-#include "extract/extractor.h"
+#include "extract/converter.h"
 #include "output/output_format.h"  // FORMAT_CSV
 #include "scan/pages.h"  // kPageMark
 #include "support/paths.h"
@@ -27,7 +27,7 @@ const char* AcceptedSource(const char* source, const char* output) {
 
 }  // namespace
 
-oExtractor::oExtractor(const char* source, const char* output, int32_t format)
+Converter::Converter(const char* source, const char* output, int32_t format)
     : outputFormat(format),
       ring(AcceptedSource(source, output), kRingSize),
       matcher(ring, automaton, shapes),
@@ -61,7 +61,7 @@ oExtractor::oExtractor(const char* source, const char* output, int32_t format)
     }
 }
 
-void oExtractor::SelectPage(int32_t first, int32_t end, int32_t number, int32_t count) {
+void Converter::SelectPage(int32_t first, int32_t end, int32_t number, int32_t count) {
     pageFirst = first;
     pageEnd = end;
     pageNumber = number;
@@ -81,7 +81,7 @@ void oExtractor::SelectPage(int32_t first, int32_t end, int32_t number, int32_t 
     std::memcpy(outputPath, paged.c_str(), paged.size() + 1);
 }
 
-int oExtractor::OpenSource() {
+int Converter::OpenSource() {
     if (pageCount > 0) {
         ring.SetRange(pageFirst, pageEnd);
     }

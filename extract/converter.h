@@ -1,4 +1,4 @@
-// oExtractor: the converter of one GSAS PostScript file into one output table: its record ring,
+// Converter: the conversion of one GSAS PostScript file into one output table: its record ring,
 // matcher and calibrator, the extraction passes, and the order of the stages.
 #pragma once
 
@@ -21,13 +21,13 @@
 
 class TextStream;
 
-class oExtractor {
+class Converter {
 public:
     static constexpr int32_t kRingSize = 30;  // records of look-ahead over the source
 
-    oExtractor(const char* sourcePath, const char* outputPath, int32_t outputFormat);
-    oExtractor(const oExtractor&) = delete;
-    oExtractor& operator=(const oExtractor&) = delete;
+    Converter(const char* sourcePath, const char* outputPath, int32_t outputFormat);
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
 
     // The whole conversion: 1 when it reached the output stage and the table was written,
     // 0 when it stopped before (failure, abort) or the output stage failed.
