@@ -184,7 +184,7 @@ double AxisCalibration::MapYToDevice(double y) const {
     return device;
 }
 
-void AxisCalibration::MapRect(dRECT& out, const RECT& in) const {
+void AxisCalibration::MapRect(DataRect& out, const RECT& in) const {
     out.l = MapX(static_cast<double>(in.left));
     out.r = MapX(static_cast<double>(in.right));
     out.b = MapY(static_cast<double>(in.bottom));

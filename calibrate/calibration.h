@@ -51,7 +51,7 @@ public:
     double MapX(double x) const;
     double MapY(double y) const;
     double MapYToDevice(double y) const;
-    void MapRect(dRECT& out, const RECT& in) const;
+    void MapRect(DataRect& out, const RECT& in) const;
     int IsValid() const { return valid; }
     const CalibrationTable& XTable() const { return xTable; }
     const CalibrationTable& YTable() const { return yTable; }

@@ -142,7 +142,7 @@ int Sign(double v) {
     return -1;
 }
 
-void my_SetRect(dRECT* rect, const double l, const double r, const double b, const double t) {
+void my_SetRect(DataRect* rect, const double l, const double r, const double b, const double t) {
     if (rect == nullptr) {
         my_ConsistencyFailure(
             "Error in void my_SetRect( dRECT * rect, const double l, const double r, const "
@@ -391,7 +391,7 @@ int CurveFile::WideEnough(double width, double reference) {
     return width / reference < kMinWidthShare ? 0 : 1;
 }
 
-int CurveFile::Reclassify(const dRECT& frame) {
+int CurveFile::Reclassify(const DataRect& frame) {
     const double height = frame.t - frame.b;
     const double width = frame.r - frame.l;
     if (category == CAT_EXP) {

@@ -4,8 +4,8 @@
 
 #include <cstdint>  // int32_t
 
-#include "support/rects.h"        // dRECT
 #include "support/byte_reader.h"  // the read-back stream
+#include "support/rects.h"        // DataRect
 #include "support/text_stream.h"  // the write stream
 
 // The category of a curve: the plot element it was extracted from.
@@ -33,7 +33,7 @@ enum XDirection : int32_t {
 int Sign(double v);
 
 // Stores l, r, b, t in that order; a null rectangle is a consistency failure.
-void my_SetRect(dRECT* rect, const double l, const double r, const double b, const double t);
+void my_SetRect(DataRect* rect, const double l, const double r, const double b, const double t);
 
 // The bytes of records that the curves of one conversion keep in memory together. Being the
 // conversion's own, what its curves do never depends on other conversions running at once.
@@ -97,7 +97,7 @@ public:
     // 1 when the curve is kept (possibly in another category), 0 when it is to be discarded.
     // `frame` is the frame in data units, or a rectangle of its height as wide as what the
     // curve's width is measured against.
-    int Reclassify(const dRECT& frame);
+    int Reclassify(const DataRect& frame);
     // 1 when a drawn curve `width` wide is wide enough for a data curve against `reference`
     // (both in data units): Reclassify's width rule.
     static int WideEnough(double width, double reference);
@@ -105,7 +105,7 @@ public:
     // the curve pass judges it by the plot's zero line.
     void FileUnder(int32_t drawnCategory) { category = drawnCategory; }
 
-    const dRECT& Bounds() const { return bounds; }
+    const DataRect& Bounds() const { return bounds; }
     int32_t PointCount() const { return pointCount; }
     // Null while the records are in memory, or when no file could be made.
     const char* TempName() const { return tempName; }
@@ -131,7 +131,7 @@ private:
     int ReadDamaged();
 
     int32_t category;
-    dRECT bounds;
+    DataRect bounds;
     char* tempName;     // new[]'d by my_MakeTempFile
     TextStream writer;  // open only between OpenFile (WRITE) and Close
     // Records appended and not yet handed to the writer, and room for the terminating zero that

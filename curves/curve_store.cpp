@@ -15,56 +15,56 @@ const CurveCategoryEntry CurveCategory[] = {
     {CAT_AUX, "AUX"}, {CAT_PLOT, "PLOT"}, {CAT_ZLINE, "Z-LINE"}, {CAT_END, ""},
 };
 
-IFileCamp::IFileCamp(const CurveCategoryEntry* categories)
-    : table(categories), total(0), categoryCount(0), curves(nullptr), counts(nullptr) {
+CurveStore::CurveStore(const CurveCategoryEntry* categories)
+    : table(categories), total(0), categoryCount(0), byCategory(nullptr) {
     while (table[categoryCount].id != CAT_END) {
         ++categoryCount;
     }
-    curves = new CurveFile**[categoryCount]();
-    counts = new int32_t[categoryCount]();
+    byCategory = new CategoryCurves[categoryCount]();
 }
 
-IFileCamp::~IFileCamp() {
+CurveStore::~CurveStore() {
     for (int32_t c = 0; c < categoryCount; ++c) {
-        for (int32_t i = 0; i < counts[c]; ++i) {
-            delete curves[c][i];  // deletes the curve's temporary file
+        for (int32_t i = 0; i < byCategory[c].count; ++i) {
+            delete byCategory[c].sorted[i];  // deletes the curve's temporary file
         }
-        my_free(curves[c]);
+        my_free(byCategory[c].sorted);
     }
-    delete[] curves;
-    delete[] counts;
+    delete[] byCategory;
 }
 
-int IFileCamp::CurveCount(int32_t category) const {
+int CurveStore::CurveCount(int32_t category) const {
     if (category < 0 || category >= categoryCount) {
         return 0;
     }
-    return counts[category];
+    return byCategory[category].count;
 }
 
-CurveFile* IFileCamp::CurveAt(int32_t category, int32_t index) const {
-    if (category < 0 || category >= categoryCount || index < 0 || index >= counts[category]) {
+CurveFile* CurveStore::CurveAt(int32_t category, int32_t index) const {
+    if (category < 0 || category >= categoryCount || index < 0 ||
+        index >= byCategory[category].count) {
         return nullptr;
     }
-    return curves[category][index];
+    return byCategory[category].sorted[index];
 }
 
-int IFileCamp::ReplaceCurve(int32_t category, int32_t index, CurveFile* curve) {
+int CurveStore::ReplaceCurve(int32_t category, int32_t index, CurveFile* curve) {
     if (CurveAt(category, index) == nullptr || curve->Category() != category) {
         return 0;
     }
-    delete curves[category][index];
-    curves[category][index] = curve;
+    delete byCategory[category].sorted[index];
+    byCategory[category].sorted[index] = curve;
     return 1;
 }
 
-int IFileCamp::FindSlot(int32_t category, const CurveFile* curve, int& found) const {
-    const CurveFile* const* held = curves[category];
+int CurveStore::FindSlot(int32_t category, const CurveFile* curve, int& found) const {
+    const CurveFile* const* held = byCategory[category].sorted;
     return SortedPosition(
-        counts[category], curve->Top(), [held](int32_t i) { return held[i]->Top(); }, found);
+        byCategory[category].count, curve->Top(), [held](int32_t i) { return held[i]->Top(); },
+        found);
 }
 
-int IFileCamp::AddCurve(CurveFile* curve) {
+int CurveStore::AddCurve(CurveFile* curve) {
     const int32_t c = curve->Category();
     if (c < 0 || c >= categoryCount) {
         return 0;
@@ -74,13 +74,13 @@ int IFileCamp::AddCurve(CurveFile* curve) {
     if (found) {
         return 0;  // a curve of this category with exactly this Top is held already
     }
-    const int32_t count = counts[c];
-    my_GrowForOne(curves[c], count, kGrowth);
-    for (int32_t i = count; i > index; --i) {
-        curves[c][i] = curves[c][i - 1];
+    CategoryCurves& held = byCategory[c];
+    my_GrowForOne(held.sorted, held.count, kGrowth);
+    for (int32_t i = held.count; i > index; --i) {
+        held.sorted[i] = held.sorted[i - 1];
     }
-    curves[c][index] = curve;
-    ++counts[c];
+    held.sorted[index] = curve;
+    ++held.count;
     ++total;
     return 1;
 }

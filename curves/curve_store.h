@@ -12,12 +12,12 @@ struct CurveCategoryEntry {
 // Column order of the output table; ends at the entry with id CAT_END.
 extern const CurveCategoryEntry CurveCategory[];
 
-class IFileCamp {
+class CurveStore {
 public:
-    explicit IFileCamp(const CurveCategoryEntry* table);
-    ~IFileCamp();
-    IFileCamp(const IFileCamp&) = delete;
-    IFileCamp& operator=(const IFileCamp&) = delete;
+    explicit CurveStore(const CurveCategoryEntry* table);
+    ~CurveStore();
+    CurveStore(const CurveStore&) = delete;
+    CurveStore& operator=(const CurveStore&) = delete;
 
     int AddCurve(CurveFile* curve);
     // Takes `curve` in place of the curve at that index of its category, which is deleted. The
@@ -36,6 +36,10 @@ private:
     const CurveCategoryEntry* table;
     int32_t total;
     int32_t categoryCount;
-    CurveFile*** curves;  // per category, sorted by ascending Top; grown in steps of 5
-    int32_t* counts;
+    // The curves of one category, sorted by ascending Top; the array grows in steps of 5.
+    struct CategoryCurves {
+        CurveFile** sorted = nullptr;
+        int32_t count = 0;
+    };
+    CategoryCurves* byCategory;  // one per category of the table
 };

@@ -67,7 +67,7 @@ public:
     // Read access for callers that inspect a conversion (the tests among them).
     const char* SourcePath() const { return sourcePath; }
     const char* OutputPath() const { return outputPath; }
-    const IFileCamp& Curves() const { return store; }
+    const CurveStore& Curves() const { return store; }
 
 private:
     // The order of the stages (extract/convert.cpp), and the first of the passes.
@@ -94,7 +94,7 @@ private:
     // What the curves of this conversion keep in memory. It outlives them: the store, declared
     // after it, goes first.
     CurveMemory curveMemory;
-    IFileCamp store;
+    CurveStore store;
     Passes passes;
     // Convert has begun: the automaton is built and the source checked.
     bool begun = false;

@@ -63,9 +63,9 @@ CurveFile* StartCurve(int32_t category, CurveMemory& memory) {
 }
 
 // The collection refuses a curve whose Top repeats one of its category; such a curve goes.
-void AddCurve(IFileCamp* camp, CurveFile* curve) {
+void AddCurve(CurveStore* store, CurveFile* curve) {
     curve->Close();
-    if (camp->AddCurve(curve) == 0) {
+    if (store->AddCurve(curve) == 0) {
         delete curve;
     }
 }
@@ -77,12 +77,12 @@ struct ObservedPoints {
     double span;
 };
 
-ObservedPoints ObservedSpan(const IFileCamp* camp) {
+ObservedPoints ObservedSpan(const CurveStore* store) {
     int found = 0;
     double left = 0, right = 0;
     for (int32_t category : {CAT_EXP, CAT_PLOT}) {
-        for (int32_t i = 0; i < camp->CurveCount(category); ++i) {
-            const dRECT& b = camp->CurveAt(category, i)->Bounds();
+        for (int32_t i = 0; i < store->CurveCount(category); ++i) {
+            const DataRect& b = store->CurveAt(category, i)->Bounds();
             if (b.l > b.r) {
                 continue;  // the empty bounds of a curve whose points were lost
             }
@@ -100,7 +100,7 @@ ObservedPoints ObservedSpan(const IFileCamp* camp) {
 // kind measured where that is wider (so that a few crosses in a corner do not make every
 // longer stroke a curve); where it has none, the frame. `widest` is that of the kind, in data
 // units.
-double Reach(const ObservedPoints& observed, const dRECT& frameData, double widest) {
+double Reach(const ObservedPoints& observed, const DataRect& frameData, double widest) {
     return observed.any ? std::max(observed.span, widest) : frameData.r - frameData.l;
 }
 
@@ -185,7 +185,7 @@ int32_t ZeroLines::Levels(double*& levels) const {
 // more than `band` below it, and fewer than half more than `band` above it (the middle of its
 // points lies within `band` of it). One reading of the curve counts for every line.
 int DrawnAroundOne(CurveFile* curve, const double* levels, int32_t count, double band) {
-    const dRECT& bounds = curve->Bounds();
+    const DataRect& bounds = curve->Bounds();
     // The lines strictly between the curve's lowest and highest points: first to end - 1.
     const int32_t first =
         static_cast<int32_t>(std::upper_bound(levels, levels + count, bounds.b) - levels);
@@ -234,7 +234,7 @@ int DrawnAroundOne(CurveFile* curve, const double* levels, int32_t count, double
 // its difference curve lies above it. Where none is, each curve keeps the category Reclassify
 // gave it by how far below zero it reaches.
 void FileByZeroLines(CurveFile** curves, int32_t count, const ZeroLines& lines,
-                     const dRECT& frameData) {
+                     const DataRect& frameData) {
     double* levels = nullptr;
     const int32_t levelCount = lines.Levels(levels);
     const double band = kAroundShare * std::fabs(frameData.t - frameData.b);
@@ -260,10 +260,10 @@ struct NotePoint {
 constexpr int32_t kNoteGrowth = 16;
 
 // Every note is a curve of its own, of one point.
-void AddNote(IFileCamp* camp, CurveMemory& memory, double x, double value) {
+void AddNote(CurveStore* store, CurveMemory& memory, double x, double value) {
     CurveFile* curve = StartCurve(CAT_AUX, memory);
     curve->AppendPoint(x, value);
-    AddCurve(camp, curve);
+    AddCurve(store, curve);
 }
 
 }  // namespace
@@ -281,7 +281,7 @@ int Passes::ExtractMarkers() {
         {PAT_CROSS_RUN, &Matcher::CrossCheck, kCrossRecords, kCrossCentreRecord},
         {PAT_DOT_RUN, &Matcher::DotCheck, kDotRecords, kDotCentreRecord},
     };
-    dRECT frameData;
+    DataRect frameData;
     calibration.MapRect(frameData, frame);
     matcher.Rewind();
     for (int32_t found; (found = matcher.FindPattern(PAT_CROSS_RUN | PAT_DOT_RUN)) != 0;) {
@@ -311,7 +311,7 @@ int Passes::ExtractMarkers() {
 
 int Passes::ExtractCurves() {
     const RECT& frame = shapes.frame;
-    dRECT frameData;
+    DataRect frameData;
     calibration.MapRect(frameData, frame);
     const ObservedPoints observed = ObservedSpan(&store);
     // A curve is judged once the whole source is read: its width against the widest curve,
@@ -368,7 +368,7 @@ int Passes::ExtractCurves() {
         widest = std::max(widest, held[i]->Bounds().r - held[i]->Bounds().l);
     }
     // A rectangle of the frame's height as wide as the reach.
-    dRECT reference = frameData;
+    DataRect reference = frameData;
     reference.r = frameData.l + Reach(observed, frameData, widest);
     int32_t kept = 0;
     for (int32_t i = 0; i < heldCount; ++i) {

@@ -10,7 +10,7 @@
 class AxisCalibration;
 class RecordRing;
 class CurveMemory;
-class IFileCamp;
+class CurveStore;
 class Matcher;
 struct ShapeFrame;
 
@@ -21,7 +21,7 @@ public:
     // `sourcePath` is read again for the title's scale ranges; `outputFormat` says whether they
     // are divided back (FORMAT_UNSCALE). All must outlive the passes.
     Passes(RecordRing& ring, Matcher& matcher, const ShapeFrame& shapes,
-           const AxisCalibration& calibration, IFileCamp& store, CurveMemory& memory,
+           const AxisCalibration& calibration, CurveStore& store, CurveMemory& memory,
            const char* sourcePath, int32_t outputFormat)
         : ring(ring),
           matcher(matcher),
@@ -51,7 +51,7 @@ private:
     Matcher& matcher;
     const ShapeFrame& shapes;
     const AxisCalibration& calibration;
-    IFileCamp& store;
+    CurveStore& store;
     CurveMemory& curveMemory;
     const char* sourcePath;
     int32_t outputFormat;

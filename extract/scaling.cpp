@@ -28,12 +28,12 @@ bool RangesShownAt(ByteReader& source, int32_t offset, std::vector<ScaleRange>& 
 
 // The Y of the zero line nearest the middle of a difference curve: the value its points are
 // drawn about. 0 when the plot has no zero line.
-int ZeroLineOf(const IFileCamp& camp, const CurveFile& difference, double& base) {
-    const dRECT& bounds = difference.Bounds();
+int ZeroLineOf(const CurveStore& store, const CurveFile& difference, double& base) {
+    const DataRect& bounds = difference.Bounds();
     const double middle = (bounds.b + bounds.t) / 2;
     int found = 0;
-    for (int32_t i = 0; i < camp.CurveCount(CAT_ZLINE); ++i) {
-        const double y = camp.CurveAt(CAT_ZLINE, i)->Top();  // a zero line is level
+    for (int32_t i = 0; i < store.CurveCount(CAT_ZLINE); ++i) {
+        const double y = store.CurveAt(CAT_ZLINE, i)->Top();  // a zero line is level
         if (found == 0 || std::fabs(y - middle) < std::fabs(base - middle)) {
             base = y;
             found = 1;
@@ -43,8 +43,8 @@ int ZeroLineOf(const IFileCamp& camp, const CurveFile& difference, double& base)
 }
 
 // Puts `curve` in the place of the curve it was made from; 1 when it took its place.
-int Replace(IFileCamp& camp, int32_t category, int32_t index, CurveFile* curve) {
-    if (camp.ReplaceCurve(category, index, curve)) {
+int Replace(CurveStore& store, int32_t category, int32_t index, CurveFile* curve) {
+    if (store.ReplaceCurve(category, index, curve)) {
         return 1;
     }
     delete curve;
@@ -93,12 +93,12 @@ struct Place {
 
 // The curve whose smoothness places each range's start: the calculated profile with the most
 // points, else the observed one.
-Place GuideOf(const IFileCamp& camp) {
+Place GuideOf(const CurveStore& store) {
     for (const int32_t category : {CAT_THE, CAT_EXP}) {
         Place guide{category, -1};
-        for (int32_t i = 0; i < camp.CurveCount(category); ++i) {
-            if (guide.index < 0 || camp.CurveAt(category, i)->PointCount() >
-                                       camp.CurveAt(category, guide.index)->PointCount()) {
+        for (int32_t i = 0; i < store.CurveCount(category); ++i) {
+            if (guide.index < 0 || store.CurveAt(category, i)->PointCount() >
+                                       store.CurveAt(category, guide.index)->PointCount()) {
                 guide.index = i;
             }
         }

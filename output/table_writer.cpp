@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "curves/curve_store.h"
-#include "output/out_port.h"
+#include "output/curve_cursor.h"
 #include "support/abort_flag.h"  // AbortRequested
 #include "support/files.h"       // my_DeleteFile
 #include "support/held_file.h"
@@ -99,7 +99,7 @@ int TableWriter::WriteTable(const char* outputPath, int32_t outputFormat, const 
 
 int TableWriter::WriteBody(TextStream& out, int32_t outputFormat) {
     WriteHeader(out, outputFormat);
-    std::vector<OUTPort> cursors(static_cast<std::size_t>(curves.Total()));
+    std::vector<CurveCursor> cursors(static_cast<std::size_t>(curves.Total()));
     int32_t k = 0;
     for (const CurveCategoryEntry* e = curves.Categories(); e->id != CAT_END; ++e) {
         for (int32_t i = 0; i < curves.CurveCount(e->id); ++i, ++k) {
@@ -120,7 +120,7 @@ int TableWriter::WriteBody(TextStream& out, int32_t outputFormat) {
             return -4;
         }
         int pendingCount = 0;
-        for (OUTPort& cursor : cursors) {
+        for (CurveCursor& cursor : cursors) {
             cursor.Fetch();
             pendingCount += cursor.HasPending();
         }
@@ -129,8 +129,8 @@ int TableWriter::WriteBody(TextStream& out, int32_t outputFormat) {
         }
         if (LayoutOf(outputFormat) == FORMAT_XYXY) {
             // A tab-separated row ends in an empty cell; a comma-separated one does not.
-            const OUTPort* last = csv ? &cursors.back() : nullptr;
-            for (OUTPort& cursor : cursors) {
+            const CurveCursor* last = csv ? &cursors.back() : nullptr;
+            for (CurveCursor& cursor : cursors) {
                 cursor.WritePair(text);
                 if (&cursor != last) {
                     text.Put('\t');
@@ -139,7 +139,7 @@ int TableWriter::WriteBody(TextStream& out, int32_t outputFormat) {
         } else {
             const double x = NextRowX(orientation, cursors.data());
             text.Put(x);
-            for (OUTPort& cursor : cursors) {
+            for (CurveCursor& cursor : cursors) {
                 text.Put('\t');
                 cursor.WriteY(x, text);
             }
@@ -149,7 +149,7 @@ int TableWriter::WriteBody(TextStream& out, int32_t outputFormat) {
     }
 }
 
-int32_t TableWriter::GetFileOrientation(OUTPort* cursors) {
+int32_t TableWriter::GetFileOrientation(CurveCursor* cursors) {
     int32_t result = DIR_UNKNOWN;
     for (int32_t k = 0; k < curves.Total(); ++k) {
         const int32_t d = cursors[k].Direction();
@@ -180,7 +180,7 @@ int32_t TableWriter::GetFileOrientation(OUTPort* cursors) {
     return result;
 }
 
-double TableWriter::NextRowX(int32_t orientation, OUTPort* cursors) {
+double TableWriter::NextRowX(int32_t orientation, CurveCursor* cursors) {
     int have = 0;
     double candidate = 0.0;
     for (int32_t k = 0; k < curves.Total(); ++k) {

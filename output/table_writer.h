@@ -7,13 +7,13 @@
 #include "output/output_format.h"  // FORMAT_XYYY, FORMAT_XYXY
 
 class HeldFile;
-class IFileCamp;
-class OUTPort;
+class CurveStore;
+class CurveCursor;
 class TextStream;
 
 class TableWriter {
 public:
-    explicit TableWriter(const IFileCamp& curves) : curves(curves) {}
+    explicit TableWriter(const CurveStore& curves) : curves(curves) {}
 
     // 1 written; -1 mixed X directions; -2 output not opened, not completely written, or not
     // put in place; -3 a curve not read; -4 the user asked to abort while it was written. The
@@ -29,13 +29,13 @@ public:
     // The header row of the format's layout; with FORMAT_CSV the clean names ("X", "EXP_X"),
     // separated by tabs that a CSV stream writes as commas. Returns the number of curves named.
     int WriteHeader(TextStream& stream, int32_t outputFormat);
-    int32_t GetFileOrientation(OUTPort* cursors);
-    double NextRowX(int32_t orientation, OUTPort* cursors);
+    int32_t GetFileOrientation(CurveCursor* cursors);
+    double NextRowX(int32_t orientation, CurveCursor* cursors);
 
 private:
     // The header and the rows of an open table: 1, or the result of WriteTable that failed.
     int WriteBody(TextStream& out, int32_t outputFormat);
 
-    const IFileCamp& curves;
+    const CurveStore& curves;
     std::string outputProblem;
 };

@@ -1,4 +1,4 @@
-// The rectangles of device space (RECT) and of data space (dRECT).
+// The rectangles of device space (RECT) and of data space (DataRect).
 //
 // The core's RECT is its own type: a file that includes <windows.h> must not include this one.
 #pragma once
@@ -28,7 +28,7 @@ inline void ExtendRect(RECT& rect, int32_t points, int32_t x, int32_t y) {
 }
 
 // Data units: l the smallest X, r the largest, b the smallest Y, t the largest.
-struct dRECT {
+struct DataRect {
     double l;
     double r;
     double b;

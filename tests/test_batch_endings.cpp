@@ -397,9 +397,9 @@ TEST(TableNameTest, ATableReplacesTheOldOneWholeAndLeavesNothingBeside) {
     TempDir dir;
     const std::string path = dir.file("run1.txt");
     WriteFileBytes(path, "an earlier table\r\n");
-    IFileCamp camp(CurveCategory);
-    AddCurve(camp, CAT_EXP, Line(3));
-    ASSERT_EQ(TableWriter(camp).WriteTable(path.c_str(), FORMAT_XYYY), 1);
+    CurveStore store(CurveCategory);
+    AddCurve(store, CAT_EXP, Line(3));
+    ASSERT_EQ(TableWriter(store).WriteTable(path.c_str(), FORMAT_XYYY), 1);
     EXPECT_EQ(ReadFileBytes(path), "(X) \tEXP\r\n0\t0\r\n1\t0.5\r\n2\t1\r\n");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
@@ -408,10 +408,10 @@ TEST(TableNameTest, AnAbortWhileTheTableIsWrittenLeavesTheNameAsItWas) {
     TempDir dir;
     const std::string path = dir.file("run1.txt");
     WriteFileBytes(path, "an earlier table\r\n");
-    IFileCamp camp(CurveCategory);
-    AddCurve(camp, CAT_EXP, Line(20000));
+    CurveStore store(CurveCategory);
+    AddCurve(store, CAT_EXP, Line(20000));
     AbortFlag.store(1);
-    const int result = TableWriter(camp).WriteTable(path.c_str(), FORMAT_XYYY);
+    const int result = TableWriter(store).WriteTable(path.c_str(), FORMAT_XYYY);
     AbortFlag.store(0);
     EXPECT_EQ(result, -4);
     EXPECT_EQ(ReadFileBytes(path), "an earlier table\r\n");

@@ -319,7 +319,7 @@ void ExpectCalibratedAsWritten(Source& converter, const gsasplot::Options& optio
     EXPECT_EQ(converter->YScale(), truth.scale_y) << what;
     const AxisCalibration& c = converter->Calibration();
     ASSERT_EQ(c.IsValid(), 1) << what;
-    dRECT data{0, 0, 0, 0};
+    DataRect data{0, 0, 0, 0};
     c.MapRect(data, f);
     EXPECT_NEAR(data.l, truth.left, std::fabs(truth.unit_x)) << what;
     EXPECT_NEAR(data.r, truth.right, std::fabs(truth.unit_x)) << what;

@@ -328,7 +328,7 @@ TEST(AxisCalibrationTest, MapRectMapsEachSideThroughItsAxis) {
     calibration.AddX(10.0, 200.0);
     calibration.AddY(-1.0, 0.0);
     calibration.AddY(1.0, 100.0);
-    dRECT out{0.0, 0.0, 0.0, 0.0};
+    DataRect out{0.0, 0.0, 0.0, 0.0};
     const RECT in{100, 200, 300, 50};  // left, top, right, bottom
     calibration.MapRect(out, in);
     EXPECT_DOUBLE_EQ(out.l, 0.0);

@@ -22,9 +22,9 @@
 #include "common/testing.h"
 #include "curves/curve_file.h"
 #include "curves/curve_store.h"
+#include "output/output_format.h"
 #include "output/table_writer.h"
 #include "scan/number_scan.h"
-#include "output/output_format.h"
 
 namespace {
 
@@ -139,14 +139,14 @@ bool IsExactHalfway(double value) {
 }
 
 std::string Table(const std::vector<Points>& curves, int32_t format) {
-    IFileCamp camp(CurveCategory);
+    CurveStore store(CurveCategory);
     int32_t category = CAT_EXP;
     for (const Points& points : curves) {
-        EXPECT_EQ(camp.AddCurve(MakeCurve(category++, points)), 1);
+        EXPECT_EQ(store.AddCurve(MakeCurve(category++, points)), 1);
     }
     TempDir dir;
     const std::string path = dir.file("run1.txt");
-    EXPECT_EQ(TableWriter(camp).WriteTable(path.c_str(), format), 1);
+    EXPECT_EQ(TableWriter(store).WriteTable(path.c_str(), format), 1);
     return ReadFileBytes(path);
 }
 

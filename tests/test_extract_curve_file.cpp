@@ -277,7 +277,7 @@ TEST(CurveFileRead, ClosedFileReportsNotOpenAndTakesNoPoint) {
 
 TEST(CurveFileReclassify, LowestPointAndWidthDecide) {
     // A frame of data width 40 and height 100.
-    const dRECT frame{10.0, 50.0, -20.0, 80.0};
+    const DataRect frame{10.0, 50.0, -20.0, 80.0};
     struct Case {
         int32_t category;
         double left, right, lowest;
@@ -609,7 +609,7 @@ TEST(SetRectDeathTest, ANullRectangleIsAConsistencyFailure) {
     EXPECT_EXIT(my_SetRect(nullptr, 1, 2, 3, 4), testing::ExitedWithCode(1),
                 testing::Eq("Error in void my_SetRect( dRECT * rect, const double l, const double "
                             "r, const double b, const double t )\n"));
-    dRECT rect{0, 0, 0, 0};
+    DataRect rect{0, 0, 0, 0};
     my_SetRect(&rect, 1, 2, 3, 4);
     EXPECT_EQ(rect.l, 1);
     EXPECT_EQ(rect.r, 2);

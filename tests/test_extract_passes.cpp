@@ -40,9 +40,9 @@ public:
     // The plot maps X = (device x - 1000) / 80 exactly, so the way back is exact too.
     DeviceXs Curves(int32_t category) const {
         DeviceXs curves;
-        const IFileCamp* camp = &converter->Curves();
-        for (int32_t i = 0; camp != nullptr && i < camp->CurveCount(category); ++i) {
-            CurveFile* curve = camp->CurveAt(category, i);
+        const CurveStore* store = &converter->Curves();
+        for (int32_t i = 0; store != nullptr && i < store->CurveCount(category); ++i) {
+            CurveFile* curve = store->CurveAt(category, i);
             std::vector<int> xs;
             EXPECT_EQ(curve->OpenFile(CurveFile::READ), 1);
             double x = 0.0, y = 0.0;

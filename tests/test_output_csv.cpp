@@ -23,10 +23,10 @@ namespace {
 using Points = CurvePoints;
 using Record = std::vector<std::string>;
 
-std::string Table(IFileCamp& camp, int32_t format) {
+std::string Table(CurveStore& store, int32_t format) {
     TempDir dir;
     const std::string path = dir.file("run1.table");
-    EXPECT_EQ(TableWriter(camp).WriteTable(path.c_str(), format), 1);
+    EXPECT_EQ(TableWriter(store).WriteTable(path.c_str(), format), 1);
     return ReadFileBytes(path);
 }
 
@@ -137,12 +137,12 @@ struct LayoutCase {
 };
 
 // EXP at X 1, 2, 3; THE at 2, 3, 4; two tick rows (the lower first); a zero line from 1 to 4.
-void FillMixed(IFileCamp& camp) {
-    AddCurve(camp, CAT_EXP, {{1, 10}, {2, 20}, {3, 30}});
-    AddCurve(camp, CAT_THE, {{2, 21}, {3, 31}, {4, 41}});
-    AddCurve(camp, CAT_REF, {{1, -5}});
-    AddCurve(camp, CAT_REF, {{3, -6}});
-    AddCurve(camp, CAT_ZLINE, {{1, 0}, {4, 0}});
+void FillMixed(CurveStore& store) {
+    AddCurve(store, CAT_EXP, {{1, 10}, {2, 20}, {3, 30}});
+    AddCurve(store, CAT_THE, {{2, 21}, {3, 31}, {4, 41}});
+    AddCurve(store, CAT_REF, {{1, -5}});
+    AddCurve(store, CAT_REF, {{3, -6}});
+    AddCurve(store, CAT_ZLINE, {{1, 0}, {4, 0}});
 }
 
 const LayoutCase kLayouts[] = {
@@ -164,27 +164,27 @@ class CsvLayout : public ::testing::TestWithParam<LayoutCase> {};
 }  // namespace
 
 TEST_P(CsvLayout, WritesCleanNamesEmptyFieldsAndNoTrailingComma) {
-    IFileCamp camp(CurveCategory);
-    FillMixed(camp);
-    const std::string csv = Table(camp, GetParam().format);
+    CurveStore store(CurveCategory);
+    FillMixed(store);
+    const std::string csv = Table(store, GetParam().format);
     EXPECT_EQ(csv, GetParam().csv);
     StrictRecords(csv);
 }
 
 TEST_P(CsvLayout, HoldsTheTabSeparatedTablesCellsInTheirNumberText) {
     // Six-digit texts of every form: exponents of both signs, negatives, a tie, a zero.
-    IFileCamp camp(CurveCategory);
+    CurveStore store(CurveCategory);
     Points big, small;
     for (int i = 0; i < 40; ++i) {
         big.push_back({1234565.0 * (i + 1), -2.5e-7 * i});
         small.push_back({0.000123456789 * (i + 1), 6.02e23 / (i + 1)});
     }
-    AddCurve(camp, CAT_EXP, big);
-    AddCurve(camp, CAT_DIF, small);
-    AddCurve(camp, CAT_AUX, {{1234565.0 * 3, 7}});
+    AddCurve(store, CAT_EXP, big);
+    AddCurve(store, CAT_DIF, small);
+    AddCurve(store, CAT_AUX, {{1234565.0 * 3, 7}});
     const int32_t layout = LayoutOf(GetParam().format);
-    const std::string tsv = Table(camp, layout);
-    ExpectSameCells(Table(camp, GetParam().format), tsv, layout == FORMAT_XYXY);
+    const std::string tsv = Table(store, layout);
+    ExpectSameCells(Table(store, GetParam().format), tsv, layout == FORMAT_XYXY);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLayouts, CsvLayout, ::testing::ValuesIn(kLayouts),
@@ -193,16 +193,16 @@ INSTANTIATE_TEST_SUITE_P(BothLayouts, CsvLayout, ::testing::ValuesIn(kLayouts),
                          });
 
 TEST(CsvTable, WithoutCurvesHoldsTheHeaderAlone) {
-    IFileCamp camp(CurveCategory);
-    EXPECT_EQ(Table(camp, FORMAT_XYYY | FORMAT_CSV), "X\n");
-    EXPECT_EQ(Table(camp, FORMAT_XYXY | FORMAT_CSV), "\n");
+    CurveStore store(CurveCategory);
+    EXPECT_EQ(Table(store, FORMAT_XYYY | FORMAT_CSV), "X\n");
+    EXPECT_EQ(Table(store, FORMAT_XYXY | FORMAT_CSV), "\n");
 }
 
 TEST(CsvTable, ASingleCurveOfACategoryKeepsItsBareLabel) {
-    IFileCamp camp(CurveCategory);
-    AddCurve(camp, CAT_AUX, {{5, 3}});
-    EXPECT_EQ(Table(camp, FORMAT_XYXY | FORMAT_CSV), "AUX_X,AUX\n5,3\n");
-    EXPECT_EQ(Table(camp, FORMAT_XYYY | FORMAT_CSV | FORMAT_SVG), "X,AUX\n5,3\n");
+    CurveStore store(CurveCategory);
+    AddCurve(store, CAT_AUX, {{5, 3}});
+    EXPECT_EQ(Table(store, FORMAT_XYXY | FORMAT_CSV), "AUX_X,AUX\n5,3\n");
+    EXPECT_EQ(Table(store, FORMAT_XYYY | FORMAT_CSV | FORMAT_SVG), "X,AUX\n5,3\n");
 }
 
 TEST(CsvStream, WritesTabsAsCommasAndLeavesLineEndsAlone) {

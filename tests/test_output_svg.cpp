@@ -31,7 +31,7 @@ using Points = CurvePoints;
 
 // Every kind of element, apart from each other in the picture: crosses high, a line and a
 // zigzag below them, two tick rows, a numbered mark and a zero line.
-void FillPlot(IFileCamp& camp) {
+void FillPlot(CurveStore& store) {
     Points exp, the, dif;
     for (int i = 1; i <= 9; ++i) {
         exp.push_back({10.0 * i, 80.0 + i % 3});
@@ -40,13 +40,13 @@ void FillPlot(IFileCamp& camp) {
         the.push_back({5.0 * i, 50.0 + 5.0 * std::sin(i)});
         dif.push_back({5.0 * i, 20.0 + 4.0 * (i % 2)});
     }
-    AddCurve(camp, CAT_EXP, exp);
-    AddCurve(camp, CAT_THE, the);
-    AddCurve(camp, CAT_DIF, dif);
-    AddCurve(camp, CAT_REF, {{15, -10}, {35, -10}, {55, -10}, {75, -10}});
-    AddCurve(camp, CAT_REF, {{25, -20}, {45, -20}, {65, -20}});
-    AddCurve(camp, CAT_AUX, {{50, 3}});
-    AddCurve(camp, CAT_ZLINE, {{5, 0}, {95, 0}});
+    AddCurve(store, CAT_EXP, exp);
+    AddCurve(store, CAT_THE, the);
+    AddCurve(store, CAT_DIF, dif);
+    AddCurve(store, CAT_REF, {{15, -10}, {35, -10}, {55, -10}, {75, -10}});
+    AddCurve(store, CAT_REF, {{25, -20}, {45, -20}, {65, -20}});
+    AddCurve(store, CAT_AUX, {{50, 3}});
+    AddCurve(store, CAT_ZLINE, {{5, 0}, {95, 0}});
 }
 
 struct Drawn {
@@ -64,9 +64,9 @@ Drawn Draw(const std::string& table, const std::string& title, const TempDir& di
     return d;
 }
 
-std::string TableOf(IFileCamp& camp, int32_t format) {
+std::string TableOf(CurveStore& store, int32_t format) {
     TempDir dir;
-    EXPECT_EQ(TableWriter(camp).WriteTable(dir.file("t").c_str(), format), 1);
+    EXPECT_EQ(TableWriter(store).WriteTable(dir.file("t").c_str(), format), 1);
     return ReadFileBytes(dir.file("t"));
 }
 
@@ -157,18 +157,18 @@ TEST(SvgAxis, StaysFiniteForAnyTwoDoubles) {
 // Also for a table without observed points, whose comma-separated X-Y-X-Y header begins with
 // another curve's X.
 TEST(SvgPicture, IsTheSameForEveryFormOfItsTable) {
-    IFileCamp full(CurveCategory), curvesOnly(CurveCategory);
+    CurveStore full(CurveCategory), curvesOnly(CurveCategory);
     FillPlot(full);
     AddCurve(curvesOnly, CAT_THE, {{10, 5}, {20, 7}, {30, 6}});
     AddCurve(curvesOnly, CAT_DIF, {{10, -1}, {20, 1}, {30, 0}});
-    for (IFileCamp* camp : {&full, &curvesOnly}) {
-        SCOPED_TRACE(camp == &full ? "every kind" : "no EXP");
+    for (CurveStore* store : {&full, &curvesOnly}) {
+        SCOPED_TRACE(store == &full ? "every kind" : "no EXP");
         TempDir dir;
-        const Drawn reference = Draw(TableOf(*camp, FORMAT_XYYY), "run1.ps", dir);
+        const Drawn reference = Draw(TableOf(*store, FORMAT_XYYY), "run1.ps", dir);
         ASSERT_EQ(reference.result, 1) << reference.problem;
         for (int32_t format :
              {int32_t{FORMAT_XYXY}, FORMAT_XYYY | FORMAT_CSV, FORMAT_XYXY | FORMAT_CSV}) {
-            const Drawn d = Draw(TableOf(*camp, format), "run1.ps", dir);
+            const Drawn d = Draw(TableOf(*store, format), "run1.ps", dir);
             EXPECT_EQ(d.result, 1) << d.problem;
             EXPECT_EQ(d.svg, reference.svg) << "format " << format;
         }
@@ -190,7 +190,7 @@ std::vector<std::string> StrokeColours(const std::string& svg) {
 // Each phase's row of ticks has its own colour: that of a lone phase for REF1, the next for
 // REF2, in the picture and in the legend alike.
 TEST(SvgPicture, GivesEachPhaseItsOwnColour) {
-    IFileCamp one(CurveCategory), two(CurveCategory);
+    CurveStore one(CurveCategory), two(CurveCategory);
     AddCurve(one, CAT_REF, {{15, -10}, {35, -10}});
     AddCurve(two, CAT_REF, {{15, -10}, {35, -10}});
     AddCurve(two, CAT_REF, {{25, -20}, {45, -20}});
@@ -210,7 +210,7 @@ TEST(SvgPicture, GivesEachPhaseItsOwnColour) {
     EXPECT_EQ(colours[4], colours[2]);
     // REF2 takes the second phase's colour, not a third.
     TempDir three;
-    IFileCamp more(CurveCategory);
+    CurveStore more(CurveCategory);
     for (int i = 0; i < 3; ++i) {
         AddCurve(more, CAT_REF, {{15.0 + i, -10.0 * i}, {35.0 + i, -10.0 * i}});
     }
@@ -226,11 +226,11 @@ TEST(SvgPicture, ANumberedMarkOutsideTheDataLeavesTheYAxisAlone) {
     std::vector<std::string> texts[2];
     const double numbers[2] = {3, 5000};
     for (int i = 0; i < 2; ++i) {
-        IFileCamp camp(CurveCategory);
-        AddCurve(camp, CAT_EXP, {{10, 20}, {20, 60}, {30, 40}});
-        AddCurve(camp, CAT_AUX, {{20, numbers[i]}});
+        CurveStore store(CurveCategory);
+        AddCurve(store, CAT_EXP, {{10, 20}, {20, 60}, {30, 40}});
+        AddCurve(store, CAT_AUX, {{20, numbers[i]}});
         TempDir dir;
-        const Drawn d = Draw(TableOf(camp, FORMAT_XYYY), "run1.ps", dir);
+        const Drawn d = Draw(TableOf(store, FORMAT_XYYY), "run1.ps", dir);
         ASSERT_EQ(d.result, 1) << d.problem;
         texts[i] = Texts(d.svg);
     }
@@ -248,10 +248,10 @@ TEST(SvgPicture, ANumberedMarkOutsideTheDataLeavesTheYAxisAlone) {
 }
 
 TEST(SvgPicture, DrawsEachCurveAsOnePathAndNamesEachColumnInTheLegend) {
-    IFileCamp camp(CurveCategory);
-    FillPlot(camp);
+    CurveStore store(CurveCategory);
+    FillPlot(store);
     TempDir dir;
-    const Drawn d = Draw(TableOf(camp, FORMAT_XYYY), "run1.ps", dir);
+    const Drawn d = Draw(TableOf(store, FORMAT_XYYY), "run1.ps", dir);
     ASSERT_EQ(d.result, 1) << d.problem;
     EXPECT_EQ(d.svg.compare(0, 38, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"), 0);
     EXPECT_EQ(d.svg.substr(d.svg.size() - 7), "</svg>\n");
@@ -271,12 +271,12 @@ TEST(SvgPicture, DrawsEachCurveAsOnePathAndNamesEachColumnInTheLegend) {
 }
 
 TEST(SvgPicture, NamesACategoryOfManyColumnsOnceInTheLegend) {
-    IFileCamp camp(CurveCategory);
+    CurveStore store(CurveCategory);
     for (int i = 1; i <= 6; ++i) {
-        AddCurve(camp, CAT_AUX, {{10.0 * i, static_cast<double>(i)}});
+        AddCurve(store, CAT_AUX, {{10.0 * i, static_cast<double>(i)}});
     }
     TempDir dir;
-    const Drawn d = Draw(TableOf(camp, FORMAT_XYYY | FORMAT_CSV), "run1.ps", dir);
+    const Drawn d = Draw(TableOf(store, FORMAT_XYYY | FORMAT_CSV), "run1.ps", dir);
     ASSERT_EQ(d.result, 1) << d.problem;
     const std::vector<std::string> texts = Texts(d.svg);
     EXPECT_TRUE(Has(texts, "AUX1 - AUX6"));
@@ -290,12 +290,12 @@ TEST(SvgPicture, NamesACategoryOfManyColumnsOnceInTheLegend) {
 TEST(SvgPicture, NamesUpToFourColumnsOfACategoryEachInTheLegend) {
     for (int columns : {4, 5}) {
         SCOPED_TRACE(columns);
-        IFileCamp camp(CurveCategory);
+        CurveStore store(CurveCategory);
         for (int i = 1; i <= columns; ++i) {
-            AddCurve(camp, CAT_REF, {{10.0 * i, -5.0 * i}, {10.0 * i + 5, -5.0 * i}});
+            AddCurve(store, CAT_REF, {{10.0 * i, -5.0 * i}, {10.0 * i + 5, -5.0 * i}});
         }
         TempDir dir;
-        const Drawn d = Draw(TableOf(camp, FORMAT_XYYY), "run1.ps", dir);
+        const Drawn d = Draw(TableOf(store, FORMAT_XYYY), "run1.ps", dir);
         ASSERT_EQ(d.result, 1) << d.problem;
         const std::vector<std::string> texts = Texts(d.svg);
         const std::string last = "REF" + std::to_string(columns);
@@ -372,9 +372,9 @@ TEST(SvgPicture, WritesItsTitleAsXmlWhateverTheNameHolds) {
         {"tab\x01.ps", "tab?.ps"},
         {"run1.ps (page 2 of 4)", "run1.ps (page 2 of 4)"},
     };
-    IFileCamp camp(CurveCategory);
+    CurveStore store(CurveCategory);
     TempDir dir;
-    const std::string table = TableOf(camp, FORMAT_XYYY);
+    const std::string table = TableOf(store, FORMAT_XYYY);
     for (const Case& c : cases) {
         const Drawn d = Draw(table, c.title, dir);
         EXPECT_EQ(Count(d.svg, "<title>" + c.text + "</title>"), 1u) << c.text;
@@ -767,10 +767,10 @@ protected:
 }  // namespace
 
 TEST_F(SvgRendered, ShowsEachCurveInItsColourWhereTheDataPutIt) {
-    IFileCamp camp(CurveCategory);
-    FillPlot(camp);
+    CurveStore store(CurveCategory);
+    FillPlot(store);
     TempDir dir;
-    const std::string table = TableOf(camp, FORMAT_XYYY);
+    const std::string table = TableOf(store, FORMAT_XYYY);
     const Drawn d = Draw(table, "run1.ps", dir);
     ASSERT_EQ(d.result, 1) << d.problem;
     Image image;

@@ -12,10 +12,10 @@
 #include "common/testing.h"
 #include "curves/curve_file.h"
 #include "curves/curve_store.h"
-#include "output/table_writer.h"
-#include "output/out_port.h"
-#include "support/text_stream.h"
+#include "output/curve_cursor.h"
 #include "output/output_format.h"
+#include "output/table_writer.h"
+#include "support/text_stream.h"
 
 #ifndef _WIN32
 #include <sys/resource.h>  // setrlimit: a file size limit stands in for a full disk
@@ -28,10 +28,10 @@ namespace {
 using Points = CurvePoints;
 
 // Writes the table of a collection and returns its bytes; the result goes to *result.
-std::string Table(IFileCamp& camp, int32_t format, int* result = nullptr) {
+std::string Table(CurveStore& store, int32_t format, int* result = nullptr) {
     TempDir dir;
     const std::string path = dir.file("run1.txt");
-    const int r = TableWriter(camp).WriteTable(path.c_str(), format);
+    const int r = TableWriter(store).WriteTable(path.c_str(), format);
     if (result != nullptr) {
         *result = r;
     }
@@ -39,10 +39,10 @@ std::string Table(IFileCamp& camp, int32_t format, int* result = nullptr) {
     return ReadFileBytes(path);
 }
 
-std::vector<double> Tops(const IFileCamp& camp, int32_t category) {
+std::vector<double> Tops(const CurveStore& store, int32_t category) {
     std::vector<double> tops;
-    for (int32_t i = 0; i < camp.CurveCount(category); ++i) {
-        tops.push_back(camp.CurveAt(category, i)->Top());
+    for (int32_t i = 0; i < store.CurveCount(category); ++i) {
+        tops.push_back(store.CurveAt(category, i)->Top());
     }
     return tops;
 }
@@ -61,60 +61,60 @@ void LimitFileSize(rlim_t bytes) {
 }  // namespace
 
 TEST(CurveCollection, KeepsEachCategoryInAscendingTopAndRefusesARepeatedTop) {
-    IFileCamp camp(CurveCategory);
-    AddCurve(camp, CAT_REF, {{1, 3.0}});
-    AddCurve(camp, CAT_REF, {{1, 1.0}});
-    AddCurve(camp, CAT_REF, {{1, 2.0}});
-    EXPECT_EQ(Tops(camp, CAT_REF), (std::vector<double>{1.0, 2.0, 3.0}));
+    CurveStore store(CurveCategory);
+    AddCurve(store, CAT_REF, {{1, 3.0}});
+    AddCurve(store, CAT_REF, {{1, 1.0}});
+    AddCurve(store, CAT_REF, {{1, 2.0}});
+    EXPECT_EQ(Tops(store, CAT_REF), (std::vector<double>{1.0, 2.0, 3.0}));
 
     CurveFile* repeat = MakeCurve(CAT_REF, {{5, 0.0}, {6, 2.0}});
-    EXPECT_EQ(camp.AddCurve(repeat), 0);  // Top 2.0 is held: the caller keeps the curve
+    EXPECT_EQ(store.AddCurve(repeat), 0);  // Top 2.0 is held: the caller keeps the curve
     delete repeat;
-    EXPECT_EQ(camp.CurveCount(CAT_REF), 3);
-    EXPECT_EQ(camp.Total(), 3);
+    EXPECT_EQ(store.CurveCount(CAT_REF), 3);
+    EXPECT_EQ(store.Total(), 3);
 
-    AddCurve(camp, CAT_AUX, {{1, 2.0}});  // the same Top in another category is accepted
-    EXPECT_EQ(camp.Total(), 4);
+    AddCurve(store, CAT_AUX, {{1, 2.0}});  // the same Top in another category is accepted
+    EXPECT_EQ(store.Total(), 4);
     // ... whether that category holds curves already or not, and on either side of the
     // category that holds the Top.
-    AddCurve(camp, CAT_EXP, {{1, 1.5}});
-    AddCurve(camp, CAT_EXP, {{1, 2.0}});
-    AddCurve(camp, CAT_ZLINE, {{1, 2.0}});
-    EXPECT_EQ(Tops(camp, CAT_EXP), (std::vector<double>{1.5, 2.0}));
-    EXPECT_EQ(Tops(camp, CAT_REF), (std::vector<double>{1.0, 2.0, 3.0}));
-    EXPECT_EQ(Tops(camp, CAT_ZLINE), (std::vector<double>{2.0}));
-    EXPECT_EQ(camp.Total(), 7);
+    AddCurve(store, CAT_EXP, {{1, 1.5}});
+    AddCurve(store, CAT_EXP, {{1, 2.0}});
+    AddCurve(store, CAT_ZLINE, {{1, 2.0}});
+    EXPECT_EQ(Tops(store, CAT_EXP), (std::vector<double>{1.5, 2.0}));
+    EXPECT_EQ(Tops(store, CAT_REF), (std::vector<double>{1.0, 2.0, 3.0}));
+    EXPECT_EQ(Tops(store, CAT_ZLINE), (std::vector<double>{2.0}));
+    EXPECT_EQ(store.Total(), 7);
 
     CurveFile* outside = MakeCurve(CAT_END, {{1, 9.0}});
-    EXPECT_EQ(camp.AddCurve(outside), 0);
+    EXPECT_EQ(store.AddCurve(outside), 0);
     delete outside;
     CurveFile* negative = MakeCurve(-1, {{1, 9.0}});
-    EXPECT_EQ(camp.AddCurve(negative), 0);
+    EXPECT_EQ(store.AddCurve(negative), 0);
     delete negative;
-    EXPECT_EQ(camp.Total(), 7);
+    EXPECT_EQ(store.Total(), 7);
 }
 
 TEST(CurveCollection, GrowsPastSeveralStepsInAnyInsertionOrder) {
     // 17 curves cross the growth steps at the 6th, 11th and 16th insertion; a wrong capacity
     // writes past the array, which the sanitized build reports.
-    IFileCamp camp(CurveCategory);
+    CurveStore store(CurveCategory);
     std::vector<double> expected;
     for (int i = 0; i < 17; ++i) {
         const double top = (i * 7) % 17;  // a permutation of 0..16
-        AddCurve(camp, CAT_AUX, {{1, top}});
+        AddCurve(store, CAT_AUX, {{1, top}});
         expected.push_back(i);
     }
-    EXPECT_EQ(Tops(camp, CAT_AUX), expected);
+    EXPECT_EQ(Tops(store, CAT_AUX), expected);
 }
 
 TEST(CurveCollection, DeletesTheTemporaryFilesOfItsCurves) {
     std::vector<std::string> names;
     {
-        IFileCamp camp(CurveCategory);
+        CurveStore store(CurveCategory);
         for (int i = 0; i < 3; ++i) {
             CurveFile* curve = MakeCurve(CAT_THE, {{0, double(i)}});
             names.push_back(curve->TempName());
-            ASSERT_EQ(camp.AddCurve(curve), 1);
+            ASSERT_EQ(store.AddCurve(curve), 1);
         }
         for (const std::string& n : names) {
             EXPECT_TRUE(FileExists(n));
@@ -126,31 +126,31 @@ TEST(CurveCollection, DeletesTheTemporaryFilesOfItsCurves) {
 }
 
 TEST(TableWriter, WithoutCurvesWritesTheHeaderAlone) {
-    IFileCamp camp(CurveCategory);
-    EXPECT_EQ(Table(camp, FORMAT_XYYY), "(X)\r\n");
-    EXPECT_EQ(Table(camp, FORMAT_XYXY), "\r\n");
+    CurveStore store(CurveCategory);
+    EXPECT_EQ(Table(store, FORMAT_XYYY), "(X)\r\n");
+    EXPECT_EQ(Table(store, FORMAT_XYXY), "\r\n");
 }
 
 TEST(TableWriter, OneCurveInBothLayouts) {
-    IFileCamp camp(CurveCategory);
-    AddCurve(camp, CAT_EXP, {{1, 10}, {2, 20}});
-    EXPECT_EQ(Table(camp, FORMAT_XYYY), "(X) \tEXP\r\n1\t10\r\n2\t20\r\n");
-    EXPECT_EQ(Table(camp, FORMAT_XYXY), "(X)  \tEXP\r\n1\t10\t\r\n2\t20\t\r\n");
+    CurveStore store(CurveCategory);
+    AddCurve(store, CAT_EXP, {{1, 10}, {2, 20}});
+    EXPECT_EQ(Table(store, FORMAT_XYYY), "(X) \tEXP\r\n1\t10\r\n2\t20\r\n");
+    EXPECT_EQ(Table(store, FORMAT_XYXY), "(X)  \tEXP\r\n1\t10\t\r\n2\t20\t\r\n");
 }
 
 TEST(TableWriter, HeaderNumbersTheCurvesOfACategoryInColumnOrder) {
     // Added out of column order; the header follows the category table, then ascending Top.
-    IFileCamp camp(CurveCategory);
-    AddCurve(camp, CAT_REF, {{1, -2}});
-    AddCurve(camp, CAT_DIF, {{1, -5}});
-    AddCurve(camp, CAT_REF, {{1, -3}});
-    AddCurve(camp, CAT_THE, {{1, 7}});
-    AddCurve(camp, CAT_EXP, {{1, 8}});
-    AddCurve(camp, CAT_AUX, {{1, 12.5}});
-    EXPECT_EQ(Table(camp, FORMAT_XYYY),
+    CurveStore store(CurveCategory);
+    AddCurve(store, CAT_REF, {{1, -2}});
+    AddCurve(store, CAT_DIF, {{1, -5}});
+    AddCurve(store, CAT_REF, {{1, -3}});
+    AddCurve(store, CAT_THE, {{1, 7}});
+    AddCurve(store, CAT_EXP, {{1, 8}});
+    AddCurve(store, CAT_AUX, {{1, 12.5}});
+    EXPECT_EQ(Table(store, FORMAT_XYYY),
               "(X) \tEXP \tTHE \tDIF \tREF1 \tREF2 \tAUX\r\n"
               "1\t8\t7\t-5\t-3\t-2\t12.5\r\n");
-    EXPECT_EQ(Table(camp, FORMAT_XYXY),
+    EXPECT_EQ(Table(store, FORMAT_XYXY),
               "(X)  \tEXP \t(X)  \tTHE \t(X)  \tDIF \t(X)  \tREF1 \t(X)  \tREF2 \t(X)  \tAUX\r\n"
               "1\t8\t1\t7\t1\t-5\t1\t-3\t1\t-2\t1\t12.5\t\r\n");
 }
@@ -187,18 +187,18 @@ TEST(TableWriter, SharedXMergesRowsInTheCurvesDirection) {
          "3e-300\t11\t\r\n2.00001e-300\t\t21\r\n2e-300\t12\t\r\n"},
     };
     for (const Case& c : cases) {
-        IFileCamp camp(CurveCategory);
-        AddCurve(camp, CAT_EXP, c.a);
-        AddCurve(camp, CAT_THE, c.b);
-        EXPECT_EQ(Table(camp, FORMAT_XYYY), std::string("(X) \tEXP \tTHE\r\n") + c.rows);
+        CurveStore store(CurveCategory);
+        AddCurve(store, CAT_EXP, c.a);
+        AddCurve(store, CAT_THE, c.b);
+        EXPECT_EQ(Table(store, FORMAT_XYYY), std::string("(X) \tEXP \tTHE\r\n") + c.rows);
     }
 }
 
 TEST(TableWriter, PairedLayoutRunsUntilEveryCurveIsExhausted) {
-    IFileCamp camp(CurveCategory);
-    AddCurve(camp, CAT_EXP, {{1, 11}, {2, 12}});
-    AddCurve(camp, CAT_THE, {{5, 25}, {6, 26}, {7, 27}});
-    EXPECT_EQ(Table(camp, FORMAT_XYXY),
+    CurveStore store(CurveCategory);
+    AddCurve(store, CAT_EXP, {{1, 11}, {2, 12}});
+    AddCurve(store, CAT_THE, {{5, 25}, {6, 26}, {7, 27}});
+    EXPECT_EQ(Table(store, FORMAT_XYXY),
               "(X)  \tEXP \t(X)  \tTHE\r\n"
               "1\t11\t5\t25\t\r\n"
               "2\t12\t6\t26\t\r\n"
@@ -209,13 +209,13 @@ TEST(TableWriter, ABadLineCostsOnlyItsOwnPoint) {
     // A Y whose text is no number ("nan", "inf", "-inf") is no point. The points after it, in
     // this curve and in the others, must still reach the table.
     for (const double bad : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
-        IFileCamp camp(CurveCategory);
-        AddCurve(camp, CAT_EXP, {{1, 11}, {2, bad}, {3, 13}, {4, 14}});
-        AddCurve(camp, CAT_THE, {{2, 22}});
-        EXPECT_EQ(Table(camp, FORMAT_XYYY),
+        CurveStore store(CurveCategory);
+        AddCurve(store, CAT_EXP, {{1, 11}, {2, bad}, {3, 13}, {4, 14}});
+        AddCurve(store, CAT_THE, {{2, 22}});
+        EXPECT_EQ(Table(store, FORMAT_XYYY),
                   "(X) \tEXP \tTHE\r\n1\t11\t\r\n2\t\t22\r\n3\t13\t\r\n4\t14\t\r\n")
             << bad;
-        EXPECT_EQ(Table(camp, FORMAT_XYXY),
+        EXPECT_EQ(Table(store, FORMAT_XYXY),
                   "(X)  \tEXP \t(X)  \tTHE\r\n1\t11\t2\t22\t\r\n3\t13\t\t\t\r\n4\t14\t\t\t\r\n")
             << bad;
     }
@@ -233,10 +233,10 @@ TEST(TableWriter, MixedDirectionsDeleteTheTable) {
         TempDir dir;
         const std::string path = dir.file("run1.txt");
         WriteFileBytes(path, "an older table\r\n");
-        IFileCamp camp(CurveCategory);
-        AddCurve(camp, CAT_EXP, c.a);
-        AddCurve(camp, CAT_THE, c.b);
-        EXPECT_EQ(TableWriter(camp).WriteTable(path.c_str(), FORMAT_XYYY), -1);
+        CurveStore store(CurveCategory);
+        AddCurve(store, CAT_EXP, c.a);
+        AddCurve(store, CAT_THE, c.b);
+        EXPECT_EQ(TableWriter(store).WriteTable(path.c_str(), FORMAT_XYYY), -1);
         EXPECT_FALSE(FileExists(path));
     }
 }
@@ -244,11 +244,11 @@ TEST(TableWriter, MixedDirectionsDeleteTheTable) {
 TEST(TableWriter, ACurveThatCannotBeReadBackDeletesTheTable) {
     TempDir dir;
     const std::string path = dir.file("run1.txt");
-    IFileCamp camp(CurveCategory);
+    CurveStore store(CurveCategory);
     CurveFile* curve = MakeCurve(CAT_THE, {{1, 2}, {2, 3}});
     std::filesystem::remove(curve->TempName());
-    ASSERT_EQ(camp.AddCurve(curve), 1);
-    EXPECT_EQ(TableWriter(camp).WriteTable(path.c_str(), FORMAT_XYYY), -3);
+    ASSERT_EQ(store.AddCurve(curve), 1);
+    EXPECT_EQ(TableWriter(store).WriteTable(path.c_str(), FORMAT_XYYY), -3);
     // A header row alone would look like a valid table of an empty plot.
     EXPECT_FALSE(FileExists(path));
 }
@@ -263,14 +263,14 @@ TEST(TableWriter, ATableHeldOpenElsewhereIsNeitherOpenedNorEmptied) {
     ASSERT_EQ(holder.OpenExclusive(path.c_str(), TextStream::BINARY), 1);
     holder << before.c_str();
 
-    IFileCamp camp(CurveCategory);
-    AddCurve(camp, CAT_EXP, {{1, 10}});
-    EXPECT_EQ(TableWriter(camp).WriteTable(path.c_str(), FORMAT_XYYY), -2);
+    CurveStore store(CurveCategory);
+    AddCurve(store, CAT_EXP, {{1, 10}});
+    EXPECT_EQ(TableWriter(store).WriteTable(path.c_str(), FORMAT_XYYY), -2);
     holder << "end\n";
     holder.Close();
     EXPECT_TRUE(ReadFileBytes(path) == before + "end\n");
     // Once released, the same table is written.
-    EXPECT_EQ(TableWriter(camp).WriteTable(path.c_str(), FORMAT_XYYY), 1);
+    EXPECT_EQ(TableWriter(store).WriteTable(path.c_str(), FORMAT_XYYY), 1);
     EXPECT_EQ(ReadFileBytes(path), "(X) \tEXP\r\n1\t10\r\n");
 }
 
@@ -279,9 +279,9 @@ TEST(TableWriterDeathTest, ATableHeldByAnotherProcessGivesMinusTwo) {
     const std::string path = dir.file("run1.txt");
     TextStream holder;  // this process holds the table; a child process tries to write it
     ASSERT_EQ(holder.OpenExclusive(path.c_str(), TextStream::BINARY), 1);
-    IFileCamp camp(CurveCategory);
-    AddCurve(camp, CAT_EXP, {{1, 10}});
-    EXPECT_EXIT(std::_Exit(10 - TableWriter(camp).WriteTable(path.c_str(), FORMAT_XYYY)),
+    CurveStore store(CurveCategory);
+    AddCurve(store, CAT_EXP, {{1, 10}});
+    EXPECT_EXIT(std::_Exit(10 - TableWriter(store).WriteTable(path.c_str(), FORMAT_XYYY)),
                 testing::ExitedWithCode(12), "");
     holder << "held\n";
     holder.Close();
@@ -292,19 +292,19 @@ TEST(TableWriter, AnOutputPathNamingTheSourceIsRefusedUntouched) {
     TempDir dir;
     const std::string source = dir.file("run1.txt");
     WriteFileBytes(source, "%!PS the source\n");
-    IFileCamp camp(CurveCategory);
-    AddCurve(camp, CAT_EXP, {{1, 10}});
-    EXPECT_EQ(TableWriter(camp).WriteTable(source.c_str(), FORMAT_XYYY, source.c_str()), -2);
-    EXPECT_EQ(TableWriter(camp).WriteTable(source.c_str(), FORMAT_XYXY, source.c_str()), -2);
+    CurveStore store(CurveCategory);
+    AddCurve(store, CAT_EXP, {{1, 10}});
+    EXPECT_EQ(TableWriter(store).WriteTable(source.c_str(), FORMAT_XYYY, source.c_str()), -2);
+    EXPECT_EQ(TableWriter(store).WriteTable(source.c_str(), FORMAT_XYXY, source.c_str()), -2);
     EXPECT_EQ(ReadFileBytes(source), "%!PS the source\n");
     const std::string other = dir.file("run1.ps");
-    EXPECT_EQ(TableWriter(camp).WriteTable(source.c_str(), FORMAT_XYYY, other.c_str()), 1);
+    EXPECT_EQ(TableWriter(store).WriteTable(source.c_str(), FORMAT_XYYY, other.c_str()), 1);
 #ifndef _WIN32
     // POSIX names are case-sensitive: the table RUN1.txt of the source RUN1.TXT is another file.
     const std::string upper = dir.file("RUN1.TXT");
     WriteFileBytes(upper, "%!PS the source\n");
     const std::string table = dir.file("RUN1.txt");
-    EXPECT_EQ(TableWriter(camp).WriteTable(table.c_str(), FORMAT_XYYY, upper.c_str()), 1);
+    EXPECT_EQ(TableWriter(store).WriteTable(table.c_str(), FORMAT_XYYY, upper.c_str()), 1);
     EXPECT_EQ(ReadFileBytes(table), "(X) \tEXP\r\n1\t10\r\n");
     EXPECT_EQ(ReadFileBytes(upper), "%!PS the source\n");
 #endif
@@ -312,10 +312,10 @@ TEST(TableWriter, AnOutputPathNamingTheSourceIsRefusedUntouched) {
 
 TEST(TableWriter, AnUnwritablePathGivesMinusTwo) {
     TempDir dir;
-    IFileCamp camp(CurveCategory);
-    EXPECT_EQ(TableWriter(camp).WriteTable(dir.file("no/such/dir.txt").c_str(), FORMAT_XYYY), -2);
-    EXPECT_EQ(TableWriter(camp).WriteTable("", FORMAT_XYYY), -2);
-    EXPECT_EQ(TableWriter(camp).WriteTable(nullptr, FORMAT_XYYY), -2);
+    CurveStore store(CurveCategory);
+    EXPECT_EQ(TableWriter(store).WriteTable(dir.file("no/such/dir.txt").c_str(), FORMAT_XYYY), -2);
+    EXPECT_EQ(TableWriter(store).WriteTable("", FORMAT_XYYY), -2);
+    EXPECT_EQ(TableWriter(store).WriteTable(nullptr, FORMAT_XYYY), -2);
 }
 
 TEST(TableWriterOrientation, IgnoresCurvesWithoutDirection) {
@@ -335,39 +335,39 @@ TEST(TableWriterOrientation, IgnoresCurvesWithoutDirection) {
         {{unknown, mixed}, DIR_MIXED},
     };
     for (const Case& c : cases) {
-        IFileCamp camp(CurveCategory);
+        CurveStore store(CurveCategory);
         for (std::size_t i = 0; i < c.curves.size(); ++i) {
             // Distinct Tops keep all of them in one category.
             Points p = c.curves[i];
             p.push_back({p.back().first, 100.0 + i});
-            AddCurve(camp, CAT_AUX, p);
+            AddCurve(store, CAT_AUX, p);
         }
-        std::vector<OUTPort> cursors(c.curves.size());
+        std::vector<CurveCursor> cursors(c.curves.size());
         for (std::size_t i = 0; i < c.curves.size(); ++i) {
-            cursors[i].SetCurve(camp.CurveAt(CAT_AUX, static_cast<int32_t>(i)));
+            cursors[i].SetCurve(store.CurveAt(CAT_AUX, static_cast<int32_t>(i)));
         }
-        EXPECT_EQ(TableWriter(camp).GetFileOrientation(cursors.data()), c.orientation)
+        EXPECT_EQ(TableWriter(store).GetFileOrientation(cursors.data()), c.orientation)
             << c.curves.size();
     }
 }
 
 TEST(TableWriterOrientation, NextRowXTakesTheSmallestOrInDecreasingFilesTheLargest) {
-    IFileCamp camp(CurveCategory);
+    CurveStore store(CurveCategory);
     const double xs[] = {5.0, 3.0, 0.0, 4.0};  // the third curve will have nothing pending
     for (int i = 0; i < 4; ++i) {
-        AddCurve(camp, CAT_AUX, {{xs[i], double(i)}});
+        AddCurve(store, CAT_AUX, {{xs[i], double(i)}});
     }
-    std::vector<OUTPort> cursors(4);
+    std::vector<CurveCursor> cursors(4);
     for (int i = 0; i < 4; ++i) {
-        cursors[i].SetCurve(camp.CurveAt(CAT_AUX, i));
+        cursors[i].SetCurve(store.CurveAt(CAT_AUX, i));
         ASSERT_EQ(cursors[i].OpenForRead(), 1);
         if (i != 2) {
             ASSERT_EQ(cursors[i].Fetch(), 1);
         }
     }
-    EXPECT_EQ(TableWriter(camp).NextRowX(DIR_INCREASING, cursors.data()), 3.0);
-    EXPECT_EQ(TableWriter(camp).NextRowX(DIR_UNKNOWN, cursors.data()), 3.0);
-    EXPECT_EQ(TableWriter(camp).NextRowX(DIR_DECREASING, cursors.data()), 5.0);
+    EXPECT_EQ(TableWriter(store).NextRowX(DIR_INCREASING, cursors.data()), 3.0);
+    EXPECT_EQ(TableWriter(store).NextRowX(DIR_UNKNOWN, cursors.data()), 3.0);
+    EXPECT_EQ(TableWriter(store).NextRowX(DIR_DECREASING, cursors.data()), 5.0);
 }
 
 #ifndef _WIN32
@@ -401,17 +401,17 @@ TEST(FullDiskDeathTest, ACurveWhosePointsDidNotAllReachTheDiskIsNotReadBack) {
 TEST(FullDiskDeathTest, ATableCutShortIsDeletedAndFails) {
     TempDir dir;
     const std::string path = dir.file("run1.txt");
-    IFileCamp camp(CurveCategory);
+    CurveStore store(CurveCategory);
     Points many;
     for (int i = 0; i < 20000; ++i) {
         many.push_back({i * 0.01, 1000.0 + i});
     }
-    AddCurve(camp, CAT_EXP, many);
+    AddCurve(store, CAT_EXP, many);
     // In a child process whose files may not grow past 16 KiB, as on a disk that fills up.
     EXPECT_EXIT(
         {
             LimitFileSize(16384);
-            std::_Exit(10 - TableWriter(camp).WriteTable(path.c_str(), FORMAT_XYYY));
+            std::_Exit(10 - TableWriter(store).WriteTable(path.c_str(), FORMAT_XYYY));
         },
         testing::ExitedWithCode(12), "");
     EXPECT_FALSE(FileExists(path));

@@ -38,8 +38,8 @@ CurveFile* MakeCurve(int32_t category, const CurvePoints& points, CurveMemory* m
     return curve;
 }
 
-void AddCurve(IFileCamp& camp, int32_t category, const CurvePoints& points) {
-    ASSERT_EQ(camp.AddCurve(MakeCurve(category, points)), 1);
+void AddCurve(CurveStore& store, int32_t category, const CurvePoints& points) {
+    ASSERT_EQ(store.AddCurve(MakeCurve(category, points)), 1);
 }
 
 ExampleConversion ConvertExampleCopy(const TempDir& dir, const std::string& name, int32_t format) {

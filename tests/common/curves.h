@@ -9,7 +9,7 @@
 
 class CurveFile;
 class CurveMemory;
-class IFileCamp;
+class CurveStore;
 class TempDir;
 
 using CurvePoints = std::vector<std::pair<double, double>>;
@@ -25,7 +25,7 @@ CurveFile* NewCurve(int32_t category, CurveMemory* memory = nullptr);
 // Such a curve holding the points, closed after the writing.
 CurveFile* MakeCurve(int32_t category, const CurvePoints& points, CurveMemory* memory = nullptr);
 // The same curve, taken by the collection (a failure to make or take it fails the test).
-void AddCurve(IFileCamp& camp, int32_t category, const CurvePoints& points);
+void AddCurve(CurveStore& store, int32_t category, const CurvePoints& points);
 
 // What the conversion of a copy of an example came to.
 struct ExampleConversion {

@@ -1,4 +1,4 @@
-// OUTPort: a read cursor over one curve, feeding the output table one point at a time.
+// CurveCursor: a read cursor over one curve, feeding the output table one point at a time.
 #pragma once
 
 #include <cstdint>  // int32_t
@@ -25,12 +25,12 @@ private:
 };
 
 // Owns nothing: releasing a cursor only closes its curve's file.
-class OUTPort {
+class CurveCursor {
 public:
-    OUTPort();
-    ~OUTPort();
-    OUTPort(const OUTPort&) = delete;
-    OUTPort& operator=(const OUTPort&) = delete;
+    CurveCursor();
+    ~CurveCursor();
+    CurveCursor(const CurveCursor&) = delete;
+    CurveCursor& operator=(const CurveCursor&) = delete;
 
     void SetCurve(CurveFile* c) { curve = c; }
     // Reopens the curve's file for reading from its first point; 0 when that fails.

@@ -1,5 +1,5 @@
 // The read cursor of one curve in the table writer, and the row its cells go to.
-#include "output/out_port.h"
+#include "output/curve_cursor.h"
 
 #include "curves/curve_file.h"
 #include "support/text_stream.h"
@@ -16,15 +16,15 @@ void RowText::WriteTo(TextStream& stream) {
     end = bytes.data();
 }
 
-OUTPort::OUTPort() : curve(nullptr), atEnd(1), pending(0), pendingX(0.0), pendingY(0.0) {}
+CurveCursor::CurveCursor() : curve(nullptr), atEnd(1), pending(0), pendingX(0.0), pendingY(0.0) {}
 
-OUTPort::~OUTPort() {
+CurveCursor::~CurveCursor() {
     if (curve != nullptr) {
         curve->Close();
     }
 }
 
-int OUTPort::OpenForRead() {
+int CurveCursor::OpenForRead() {
     if (curve == nullptr) {
         return 0;
     }
@@ -36,11 +36,11 @@ int OUTPort::OpenForRead() {
     return 1;
 }
 
-int32_t OUTPort::Direction() const {
+int32_t CurveCursor::Direction() const {
     return curve != nullptr ? curve->Direction() : DIR_UNKNOWN;
 }
 
-int OUTPort::Fetch() {
+int CurveCursor::Fetch() {
     if (pending || atEnd || curve == nullptr) {
         return 0;
     }
@@ -59,7 +59,7 @@ int OUTPort::Fetch() {
     }
 }
 
-int OUTPort::WritePair(RowText& row) {
+int CurveCursor::WritePair(RowText& row) {
     if (!pending) {
         row.Put('\t');
         return 0;
@@ -71,7 +71,7 @@ int OUTPort::WritePair(RowText& row) {
     return 1;
 }
 
-int OUTPort::WriteY(double x, RowText& row) {
+int CurveCursor::WriteY(double x, RowText& row) {
     if (!pending || pendingX != x) {
         return 0;
     }
