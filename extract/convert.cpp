@@ -226,36 +226,35 @@ int Converter::Convert(WindowHandle bar, TextStream& log) {
         return FailBecause(log, kSourceErrorLine, "it changed while it was read");
     }
     TableWriter writer(store);
-    const int result =
+    const TableResult result =
         writer.WriteTable(outputPath, outputFormat, sourcePath, holdsTable ? &heldTable : nullptr);
-    if (result == 1 && holdsTable) {
+    const bool written = result == TableResult::TABLE_WRITTEN;
+    if (written && holdsTable) {
         my_TestPoint(TEST_POINT_TABLE_HELD, sourcePath);
     }
     switch (result) {
-        case 1: {
+        case TableResult::TABLE_WRITTEN: {
             const char* outputName = GetFileNamePart(outputPath);
             log << "\nOUTPUT: " << (outputName != nullptr ? outputName : outputPath)
                 << "\n\n>>>> Conversion Success <<<<\n";
             break;
         }
-        case -1:
+        case TableResult::TABLE_MIXED_DIRECTIONS:
             Fail(log, kFormatProblemLine);
             break;
-        case -2:
+        case TableResult::TABLE_OUTPUT_FAILED:
             FailBecause(log, kOutputErrorLine, writer.OutputProblem());
             break;
-        case -3:
+        case TableResult::TABLE_CURVE_UNREAD:
             Fail(log, kSourceErrorLine);
             break;
-        case -4:
+        case TableResult::TABLE_ABORTED:
             return 0;  // aborted while the table was written: nothing of it stays
-        default:
-            my_ConsistencyFailure("Error in oExtractor::Convert: unknown result of WriteTable\n");
     }
-    if (result == 1 && (outputFormat & FORMAT_SVG) != 0) {
+    if (written && (outputFormat & FORMAT_SVG) != 0) {
         DrawPicture(name);
     }
     GetUiOps().post_position(bar, 100);
     // A table that was not written is a failed file for the batch, not a success.
-    return result == 1 ? 1 : 0;
+    return written ? 1 : 0;
 }

@@ -59,15 +59,15 @@ int TableWriter::WriteHeader(TextStream& stream, int32_t outputFormat) {
     return named;
 }
 
-int TableWriter::WriteTable(const char* outputPath, int32_t outputFormat) {
+TableResult TableWriter::WriteTable(const char* outputPath, int32_t outputFormat) {
     return WriteTable(outputPath, outputFormat, nullptr);
 }
 
-int TableWriter::WriteTable(const char* outputPath, int32_t outputFormat, const char* sourcePath,
-                            HeldFile* held) {
+TableResult TableWriter::WriteTable(const char* outputPath, int32_t outputFormat,
+                                    const char* sourcePath, HeldFile* held) {
     outputProblem.clear();
     if (outputPath == nullptr || (sourcePath != nullptr && SamePath(outputPath, sourcePath))) {
-        return -2;
+        return TableResult::TABLE_OUTPUT_FAILED;
     }
     // The table is written under a temporary name and takes its own only when whole, so that no
     // ending leaves a partial table that could pass for the result, and an earlier table of
@@ -79,25 +79,27 @@ int TableWriter::WriteTable(const char* outputPath, int32_t outputFormat, const 
         if (errno == EWOULDBLOCK) {
             outputProblem = "the table is being written by another batch";
         }
-        return -2;
+        return TableResult::TABLE_OUTPUT_FAILED;
     }
     if (sourcePath != nullptr) {
         my_TestPoint(TEST_POINT_TABLE, sourcePath);
     }
-    int result = WriteBody(out, outputFormat);
-    if (result == 1 && (held != nullptr ? out.Seal(*held) : out.Commit()) != 1) {
-        result = -2;  // a full disk cut the table short, or the rename was refused
+    TableResult result = WriteBody(out, outputFormat);
+    if (result == TableResult::TABLE_WRITTEN &&
+        (held != nullptr ? out.Seal(*held) : out.Commit()) != 1) {
+        result = TableResult::TABLE_OUTPUT_FAILED;  // a full disk cut the table short, or the
+                                                    // rename was refused
     }
     out.Close();  // deletes an uncommitted temporary file and lets the name go
     // A failed table leaves no table of that name behind, not even an earlier one, which could
     // pass for the result; an abort leaves the name as it was.
-    if (result != 1 && result != -4) {
+    if (result != TableResult::TABLE_WRITTEN && result != TableResult::TABLE_ABORTED) {
         my_DeleteFile(outputPath);
     }
     return result;
 }
 
-int TableWriter::WriteBody(TextStream& out, int32_t outputFormat) {
+TableResult TableWriter::WriteBody(TextStream& out, int32_t outputFormat) {
     WriteHeader(out, outputFormat);
     std::vector<CurveCursor> cursors(static_cast<std::size_t>(curves.Total()));
     int32_t k = 0;
@@ -105,19 +107,19 @@ int TableWriter::WriteBody(TextStream& out, int32_t outputFormat) {
         for (int32_t i = 0; i < curves.CurveCount(e->id); ++i, ++k) {
             cursors[k].SetCurve(curves.CurveAt(e->id, i));
             if (!cursors[k].OpenForRead()) {
-                return -3;
+                return TableResult::TABLE_CURVE_UNREAD;
             }
         }
     }
     const int32_t orientation = GetFileOrientation(cursors.data());
     if (orientation == DIR_MIXED) {
-        return -1;
+        return TableResult::TABLE_MIXED_DIRECTIONS;
     }
     const bool csv = (outputFormat & FORMAT_CSV) != 0;
     RowText text(curves.Total());
     for (int32_t row = 1;; ++row) {
         if (row % kRowsPerAbortCheck == 0 && AbortRequested()) {
-            return -4;
+            return TableResult::TABLE_ABORTED;
         }
         int pendingCount = 0;
         for (CurveCursor& cursor : cursors) {
@@ -125,7 +127,7 @@ int TableWriter::WriteBody(TextStream& out, int32_t outputFormat) {
             pendingCount += cursor.HasPending();
         }
         if (pendingCount == 0) {
-            return 1;
+            return TableResult::TABLE_WRITTEN;
         }
         if (LayoutOf(outputFormat) == FORMAT_XYXY) {
             // A tab-separated row ends in an empty cell; a comma-separated one does not.

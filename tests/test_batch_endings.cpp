@@ -399,7 +399,7 @@ TEST(TableNameTest, ATableReplacesTheOldOneWholeAndLeavesNothingBeside) {
     WriteFileBytes(path, "an earlier table\r\n");
     CurveStore store(CurveCategory);
     AddCurve(store, CAT_EXP, Line(3));
-    ASSERT_EQ(TableWriter(store).WriteTable(path.c_str(), FORMAT_XYYY), 1);
+    ASSERT_EQ(TableWriter(store).WriteTable(path.c_str(), FORMAT_XYYY), TableResult::TABLE_WRITTEN);
     EXPECT_EQ(ReadFileBytes(path), "(X) \tEXP\r\n0\t0\r\n1\t0.5\r\n2\t1\r\n");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
@@ -411,9 +411,9 @@ TEST(TableNameTest, AnAbortWhileTheTableIsWrittenLeavesTheNameAsItWas) {
     CurveStore store(CurveCategory);
     AddCurve(store, CAT_EXP, Line(20000));
     AbortFlag.store(1);
-    const int result = TableWriter(store).WriteTable(path.c_str(), FORMAT_XYYY);
+    const TableResult result = TableWriter(store).WriteTable(path.c_str(), FORMAT_XYYY);
     AbortFlag.store(0);
-    EXPECT_EQ(result, -4);
+    EXPECT_EQ(result, TableResult::TABLE_ABORTED);
     EXPECT_EQ(ReadFileBytes(path), "an earlier table\r\n");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }

@@ -146,7 +146,7 @@ std::string Table(const std::vector<Points>& curves, int32_t format) {
     }
     TempDir dir;
     const std::string path = dir.file("run1.txt");
-    EXPECT_EQ(TableWriter(store).WriteTable(path.c_str(), format), 1);
+    EXPECT_EQ(TableWriter(store).WriteTable(path.c_str(), format), TableResult::TABLE_WRITTEN);
     return ReadFileBytes(path);
 }
 

@@ -26,7 +26,7 @@ using Record = std::vector<std::string>;
 std::string Table(CurveStore& store, int32_t format) {
     TempDir dir;
     const std::string path = dir.file("run1.table");
-    EXPECT_EQ(TableWriter(store).WriteTable(path.c_str(), format), 1);
+    EXPECT_EQ(TableWriter(store).WriteTable(path.c_str(), format), TableResult::TABLE_WRITTEN);
     return ReadFileBytes(path);
 }
 

@@ -66,7 +66,8 @@ Drawn Draw(const std::string& table, const std::string& title, const TempDir& di
 
 std::string TableOf(CurveStore& store, int32_t format) {
     TempDir dir;
-    EXPECT_EQ(TableWriter(store).WriteTable(dir.file("t").c_str(), format), 1);
+    EXPECT_EQ(TableWriter(store).WriteTable(dir.file("t").c_str(), format),
+              TableResult::TABLE_WRITTEN);
     return ReadFileBytes(dir.file("t"));
 }
 

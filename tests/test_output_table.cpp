@@ -28,14 +28,14 @@ namespace {
 using Points = CurvePoints;
 
 // Writes the table of a collection and returns its bytes; the result goes to *result.
-std::string Table(CurveStore& store, int32_t format, int* result = nullptr) {
+std::string Table(CurveStore& store, int32_t format, TableResult* result = nullptr) {
     TempDir dir;
     const std::string path = dir.file("run1.txt");
-    const int r = TableWriter(store).WriteTable(path.c_str(), format);
+    const TableResult r = TableWriter(store).WriteTable(path.c_str(), format);
     if (result != nullptr) {
         *result = r;
     }
-    EXPECT_EQ(r, 1);
+    EXPECT_EQ(r, TableResult::TABLE_WRITTEN);
     return ReadFileBytes(path);
 }
 
@@ -236,7 +236,8 @@ TEST(TableWriter, MixedDirectionsDeleteTheTable) {
         CurveStore store(CurveCategory);
         AddCurve(store, CAT_EXP, c.a);
         AddCurve(store, CAT_THE, c.b);
-        EXPECT_EQ(TableWriter(store).WriteTable(path.c_str(), FORMAT_XYYY), -1);
+        EXPECT_EQ(TableWriter(store).WriteTable(path.c_str(), FORMAT_XYYY),
+                  TableResult::TABLE_MIXED_DIRECTIONS);
         EXPECT_FALSE(FileExists(path));
     }
 }
@@ -248,7 +249,8 @@ TEST(TableWriter, ACurveThatCannotBeReadBackDeletesTheTable) {
     CurveFile* curve = MakeCurve(CAT_THE, {{1, 2}, {2, 3}});
     std::filesystem::remove(curve->TempName());
     ASSERT_EQ(store.AddCurve(curve), 1);
-    EXPECT_EQ(TableWriter(store).WriteTable(path.c_str(), FORMAT_XYYY), -3);
+    EXPECT_EQ(TableWriter(store).WriteTable(path.c_str(), FORMAT_XYYY),
+              TableResult::TABLE_CURVE_UNREAD);
     // A header row alone would look like a valid table of an empty plot.
     EXPECT_FALSE(FileExists(path));
 }
@@ -265,23 +267,27 @@ TEST(TableWriter, ATableHeldOpenElsewhereIsNeitherOpenedNorEmptied) {
 
     CurveStore store(CurveCategory);
     AddCurve(store, CAT_EXP, {{1, 10}});
-    EXPECT_EQ(TableWriter(store).WriteTable(path.c_str(), FORMAT_XYYY), -2);
+    EXPECT_EQ(TableWriter(store).WriteTable(path.c_str(), FORMAT_XYYY),
+              TableResult::TABLE_OUTPUT_FAILED);
     holder << "end\n";
     holder.Close();
     EXPECT_TRUE(ReadFileBytes(path) == before + "end\n");
     // Once released, the same table is written.
-    EXPECT_EQ(TableWriter(store).WriteTable(path.c_str(), FORMAT_XYYY), 1);
+    EXPECT_EQ(TableWriter(store).WriteTable(path.c_str(), FORMAT_XYYY), TableResult::TABLE_WRITTEN);
     EXPECT_EQ(ReadFileBytes(path), "(X) \tEXP\r\n1\t10\r\n");
 }
 
-TEST(TableWriterDeathTest, ATableHeldByAnotherProcessGivesMinusTwo) {
+TEST(TableWriterDeathTest, ATableHeldByAnotherProcessIsAnOutputFailure) {
     TempDir dir;
     const std::string path = dir.file("run1.txt");
     TextStream holder;  // this process holds the table; a child process tries to write it
     ASSERT_EQ(holder.OpenExclusive(path.c_str(), TextStream::BINARY), 1);
     CurveStore store(CurveCategory);
     AddCurve(store, CAT_EXP, {{1, 10}});
-    EXPECT_EXIT(std::_Exit(10 - TableWriter(store).WriteTable(path.c_str(), FORMAT_XYYY)),
+    EXPECT_EXIT(std::_Exit(TableWriter(store).WriteTable(path.c_str(), FORMAT_XYYY) ==
+                                   TableResult::TABLE_OUTPUT_FAILED
+                               ? 12
+                               : 10),
                 testing::ExitedWithCode(12), "");
     holder << "held\n";
     holder.Close();
@@ -294,28 +300,34 @@ TEST(TableWriter, AnOutputPathNamingTheSourceIsRefusedUntouched) {
     WriteFileBytes(source, "%!PS the source\n");
     CurveStore store(CurveCategory);
     AddCurve(store, CAT_EXP, {{1, 10}});
-    EXPECT_EQ(TableWriter(store).WriteTable(source.c_str(), FORMAT_XYYY, source.c_str()), -2);
-    EXPECT_EQ(TableWriter(store).WriteTable(source.c_str(), FORMAT_XYXY, source.c_str()), -2);
+    EXPECT_EQ(TableWriter(store).WriteTable(source.c_str(), FORMAT_XYYY, source.c_str()),
+              TableResult::TABLE_OUTPUT_FAILED);
+    EXPECT_EQ(TableWriter(store).WriteTable(source.c_str(), FORMAT_XYXY, source.c_str()),
+              TableResult::TABLE_OUTPUT_FAILED);
     EXPECT_EQ(ReadFileBytes(source), "%!PS the source\n");
     const std::string other = dir.file("run1.ps");
-    EXPECT_EQ(TableWriter(store).WriteTable(source.c_str(), FORMAT_XYYY, other.c_str()), 1);
+    EXPECT_EQ(TableWriter(store).WriteTable(source.c_str(), FORMAT_XYYY, other.c_str()),
+              TableResult::TABLE_WRITTEN);
 #ifndef _WIN32
     // POSIX names are case-sensitive: the table RUN1.txt of the source RUN1.TXT is another file.
     const std::string upper = dir.file("RUN1.TXT");
     WriteFileBytes(upper, "%!PS the source\n");
     const std::string table = dir.file("RUN1.txt");
-    EXPECT_EQ(TableWriter(store).WriteTable(table.c_str(), FORMAT_XYYY, upper.c_str()), 1);
+    EXPECT_EQ(TableWriter(store).WriteTable(table.c_str(), FORMAT_XYYY, upper.c_str()),
+              TableResult::TABLE_WRITTEN);
     EXPECT_EQ(ReadFileBytes(table), "(X) \tEXP\r\n1\t10\r\n");
     EXPECT_EQ(ReadFileBytes(upper), "%!PS the source\n");
 #endif
 }
 
-TEST(TableWriter, AnUnwritablePathGivesMinusTwo) {
+TEST(TableWriter, AnUnwritablePathIsAnOutputFailure) {
     TempDir dir;
     CurveStore store(CurveCategory);
-    EXPECT_EQ(TableWriter(store).WriteTable(dir.file("no/such/dir.txt").c_str(), FORMAT_XYYY), -2);
-    EXPECT_EQ(TableWriter(store).WriteTable("", FORMAT_XYYY), -2);
-    EXPECT_EQ(TableWriter(store).WriteTable(nullptr, FORMAT_XYYY), -2);
+    EXPECT_EQ(TableWriter(store).WriteTable(dir.file("no/such/dir.txt").c_str(), FORMAT_XYYY),
+              TableResult::TABLE_OUTPUT_FAILED);
+    EXPECT_EQ(TableWriter(store).WriteTable("", FORMAT_XYYY), TableResult::TABLE_OUTPUT_FAILED);
+    EXPECT_EQ(TableWriter(store).WriteTable(nullptr, FORMAT_XYYY),
+              TableResult::TABLE_OUTPUT_FAILED);
 }
 
 TEST(TableWriterOrientation, IgnoresCurvesWithoutDirection) {
@@ -411,7 +423,10 @@ TEST(FullDiskDeathTest, ATableCutShortIsDeletedAndFails) {
     EXPECT_EXIT(
         {
             LimitFileSize(16384);
-            std::_Exit(10 - TableWriter(store).WriteTable(path.c_str(), FORMAT_XYYY));
+            std::_Exit(TableWriter(store).WriteTable(path.c_str(), FORMAT_XYYY) ==
+                               TableResult::TABLE_OUTPUT_FAILED
+                           ? 12
+                           : 10);
         },
         testing::ExitedWithCode(12), "");
     EXPECT_FALSE(FileExists(path));
