@@ -11,7 +11,7 @@
 #include "extract/converter.h"
 #include "extract/log_lines.h"     // kOutputErrorLine
 #include "output/output_format.h"  // FORMAT_SVG
-#include "scan/pages.h"            // CountPages, kPageMark
+#include "scan/pages.h"            // CountPages, kPageMark, PageOfText
 #include "support/abort_flag.h"    // AbortRequested
 #include "support/files.h"         // my_CheckSource, my_ProtectedSourceAt
 #include "support/paths.h"         // GetFileNamePart, SamePath, PathKey
@@ -142,7 +142,7 @@ Outcome ConvertOne(const BatchPlan& plan, const BatchUnit& unit, const std::stri
     outcome.converted = converter.Convert(bar, log);
     outcome.table = converter.TakeHeldTable();
     const std::string prefix = PagePrefix(unit);
-    outcome.reason = prefix + converter.Failure() + (clash.empty() ? "" : " (" + clash + ")");
+    outcome.reason = prefix + converter.Failure().reason + (clash.empty() ? "" : " (" + clash + ")");
     outcome.picture = converter.SvgProblem().empty() ? "" : prefix + converter.SvgProblem();
     outcome.scaled = converter.ScaleRangesText();
     return outcome;
@@ -269,7 +269,7 @@ std::string PagePrefix(const BatchUnit& unit) {
     if (unit.pages == 0) {
         return std::string();
     }
-    return "page " + std::to_string(unit.page) + " of " + std::to_string(unit.pages) + ": ";
+    return PageOfText(unit.page, unit.pages) + ": ";
 }
 
 BatchPlan::BatchPlan(FileSet* fs, JobCrew& crew) : format(fs->GetOutputFormat()) {

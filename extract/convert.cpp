@@ -9,6 +9,7 @@
 #include "output/output_format.h"  // FORMAT_SVG
 #include "output/svg_writer.h"     // WriteSvg
 #include "output/table_writer.h"
+#include "scan/pages.h"          // PageOfText
 #include "scan/record_ring.h"    // SourceChanged
 #include "scan/source_end.h"     // ReadSourceEnd
 #include "support/abort_flag.h"  // AbortRequested
@@ -45,6 +46,7 @@ int PostAndAborted(WindowHandle bar, int position) {
 struct Converter::Stage {
     int (*run)(Converter& converter);
     const char* failure;
+    ConversionStage failing;  // the stage a failure names
     CountLine lines[2];
     int lineCount;
     int position;
@@ -52,65 +54,97 @@ struct Converter::Stage {
 const Converter::Stage Converter::kStages[] = {
     {[](Converter& c) { return c.calibrator.FindBounds(); },
      "Either file format is not compatible, or source file has problem.\n",
+     ConversionStage::STAGE_BOUNDS,
      {},
      0,
      20},
     {[](Converter& c) { return c.calibrator.FindFrame(); },
      "File format is not compatible. -Fr\n",
+     ConversionStage::STAGE_FRAME,
      {},
      0,
      30},
-    {[](Converter& c) { return c.calibrator.FindExponents(); }, nullptr, {}, 0, 0},
+    {[](Converter& c) { return c.calibrator.FindExponents(); },
+     nullptr,
+     ConversionStage::STAGE_NONE,
+     {},
+     0,
+     0},
     {[](Converter& c) { return c.calibrator.CollectTickLabels(); },
      "File format is not compatible. - Ng\n",
+     ConversionStage::STAGE_TICK_LABELS,
      {},
      0,
      40},
     {[](Converter& c) { return c.passes.ExtractMarkers(); },
      nullptr,
+     ConversionStage::STAGE_NONE,
      {{CAT_EXP, "* Experimental( "}, {CAT_PLOT, "* Plot( "}},
      2,
      50},
     {[](Converter& c) { return c.passes.ExtractCurves(); },
      nullptr,
+     ConversionStage::STAGE_NONE,
      {{CAT_THE, "* Theoretical curve( "}, {CAT_DIF, "* Difference curve( "}},
      2,
      60},
     {[](Converter& c) { return c.passes.ExtractTicks(); },
      nullptr,
+     ConversionStage::STAGE_NONE,
      {{CAT_REF, "* Reflection( "}, {}},
      1,
      70},
     {[](Converter& c) { return c.passes.ExtractNotes(); },
      nullptr,
+     ConversionStage::STAGE_NONE,
      {{CAT_AUX, "* Auxiliary( "}, {}},
      1,
      80},
     {[](Converter& c) { return c.passes.ExtractZeroLine(); },
      nullptr,
+     ConversionStage::STAGE_NONE,
      {{CAT_ZLINE, "* Zero-Line( "}, {}},
      1,
      90},
     // Once every curve and the zero line are known.
-    {[](Converter& c) { return c.passes.ReadScaleRanges(); }, nullptr, {}, 0, 0},
-    {[](Converter& c) { return c.passes.UnscaleCurves(); }, nullptr, {}, 0, 0},
+    {[](Converter& c) { return c.passes.ReadScaleRanges(); },
+     nullptr,
+     ConversionStage::STAGE_NONE,
+     {},
+     0,
+     0},
+    {[](Converter& c) { return c.passes.UnscaleCurves(); },
+     nullptr,
+     ConversionStage::STAGE_NONE,
+     {},
+     0,
+     0},
 };
 // The passes begin here: from then on the calibration stands.
 const Converter::Stage* const Converter::kFirstPass = &Converter::kStages[4];
 
-// Writes a failure line to the log and keeps it as the reason; the result of a failed file.
-int Converter::Fail(TextStream& log, const char* line) {
+int Converter::Fail(TextStream& log, ConversionStage stage, const char* line) {
     log << line;
-    failure = ReasonOf(line);
+    failure = {stage, ReasonOf(line)};
     return 0;
 }
 
-int Converter::FailBecause(TextStream& log, const char* line, const std::string& why) {
-    Fail(log, line);
+int Converter::FailBecause(TextStream& log, ConversionStage stage, const char* line,
+                           const std::string& why) {
+    Fail(log, stage, line);
     if (!why.empty()) {
-        failure += " (" + why + ")";
+        failure.reason += " (" + why + ")";
     }
     return 0;
+}
+
+int Converter::FailSilently(ConversionStage stage, const std::string& why) {
+    failure = {stage, why};
+    return 0;
+}
+
+std::string Converter::PageSuffix() const {
+    return pageCount > 0 ? " (" + PageOfText(pageNumber, pageCount) + ")" : std::string();
 }
 
 std::string Converter::PicturePath() const {
@@ -139,10 +173,7 @@ void Converter::DrawPicture(const char* sourceName) {
         svgProblem = "the picture was not drawn: it would replace its source";
         return;
     }
-    std::string title = sourceName;
-    if (pageCount > 0) {
-        title += " (page " + std::to_string(pageNumber) + " of " + std::to_string(pageCount) + ")";
-    }
+    const std::string title = sourceName + PageSuffix();
     // A held table is read where it waits.
     const char* table = heldTable.Holds() ? heldTable.TempPath() : outputPath;
     if (WriteSvg(table, svgPath, title.c_str(), svgProblem) != 1) {
@@ -152,49 +183,73 @@ void Converter::DrawPicture(const char* sourceName) {
 }
 
 int Converter::Convert(WindowHandle bar, TextStream& log) {
-    failure.clear();
+    failure = {};
     svgProblem.clear();
     const char* name = GetFileNamePart(sourcePath);
     if (name == nullptr) {
-        return Fail(log, kNameErrorLine);
+        return Fail(log, ConversionStage::STAGE_SOURCE, kNameErrorLine);
     }
-    log << "\n===================================\nINPUT : " << name;
-    if (pageCount > 0) {
-        log << " (page " << pageNumber << " of " << pageCount << ")";
+    WriteInputLine(log, name);
+    if (!CheckAndOpenSource(log) || PostAndAborted(bar, 10) || !RunStages(bar, log)) {
+        return 0;
     }
-    log << "\n\n";
+    // What was read is the source only if the source stayed as it was opened.
+    if (ring.SourceChanged()) {
+        return FailBecause(log, ConversionStage::STAGE_SOURCE, kSourceErrorLine,
+                           "it changed while it was read");
+    }
+    const TableResult result = WriteOutput(log);
+    if (result == TableResult::TABLE_ABORTED) {
+        return 0;  // nothing of the table stays
+    }
+    const bool written = result == TableResult::TABLE_WRITTEN;
+    if (written && (outputFormat & FORMAT_SVG) != 0) {
+        DrawPicture(name);
+    }
+    GetUiOps().post_position(bar, 100);
+    // A table that was not written is a failed file for the batch, not a success.
+    return written ? 1 : 0;
+}
+
+void Converter::WriteInputLine(TextStream& log, const char* name) {
+    log << "\n===================================\nINPUT : " << name << PageSuffix().c_str()
+        << "\n\n";
+}
+
+int Converter::CheckAndOpenSource(TextStream& log) {
     if (begun) {
-        failure = "the file was converted already";
-        return 0;  // one conversion per converter
+        return FailSilently(ConversionStage::STAGE_REPEATED, "the file was converted already");
     }
     if (outputRefused) {
-        return Fail(log, kOutputErrorLine);
+        return Fail(log, ConversionStage::STAGE_TABLE, kOutputErrorLine);
     }
     // A source that cannot be read stops here, before anything opens it: its block then ends
     // with its INPUT line.
-    switch (my_CheckSource(sourcePath, failure)) {
+    std::string unreadable;
+    switch (my_CheckSource(sourcePath, unreadable)) {
         case SOURCE_READABLE:
             break;
         case SOURCE_TOO_LARGE:
             // Its bytes past 2^31 - 1 could not be addressed.
-            return FailBecause(log, kSourceErrorLine, "larger than 2 GiB");
+            return FailBecause(log, ConversionStage::STAGE_SOURCE, kSourceErrorLine,
+                               "larger than 2 GiB");
         case SOURCE_UNREADABLE:
-            return 0;
+            return FailSilently(ConversionStage::STAGE_SOURCE, unreadable);
     }
     automaton.Build();
     begun = true;
     // A half-copied file would give the points before its cut, and a table that looks whole.
     // Its own comments tell; the whole source is asked, even for one of its pages.
     if (ReadSourceEnd(sourcePath) == SOURCE_END_CUT_SHORT) {
-        return FailBecause(log, kSourceErrorLine, kCutShort);
+        return FailBecause(log, ConversionStage::STAGE_SOURCE, kSourceErrorLine, kCutShort);
     }
     if (!OpenSource()) {
-        failure = std::strerror(errno);
-        return 0;
+        return FailSilently(ConversionStage::STAGE_SOURCE, std::strerror(errno));
     }
-    if (PostAndAborted(bar, 10)) {
-        return 0;
-    }
+    return 1;
+}
+
+int Converter::RunStages(WindowHandle bar, TextStream& log) {
     for (const Stage& stage : kStages) {
         if (&stage == kFirstPass) {
             my_TestPoint(TEST_POINT_PASSES, sourcePath);
@@ -205,7 +260,7 @@ int Converter::Convert(WindowHandle bar, TextStream& log) {
             return 0;  // the curves so far go with the converter; no table is touched
         }
         if (stage.failure != nullptr && result != 1) {
-            return Fail(log, stage.failure);
+            return Fail(log, stage.failing, stage.failure);
         }
         for (int i = 0; i < stage.lineCount; ++i) {
             const int32_t n = store.CurveCount(stage.lines[i].category);
@@ -220,41 +275,35 @@ int Converter::Convert(WindowHandle bar, TextStream& log) {
             return 0;
         }
     }
+    return 1;
+}
 
-    // What was read is the source only if the source stayed as it was opened.
-    if (ring.SourceChanged()) {
-        return FailBecause(log, kSourceErrorLine, "it changed while it was read");
-    }
+TableResult Converter::WriteOutput(TextStream& log) {
     TableWriter writer(store);
     const TableResult result =
         writer.WriteTable(outputPath, outputFormat, sourcePath, holdsTable ? &heldTable : nullptr);
-    const bool written = result == TableResult::TABLE_WRITTEN;
-    if (written && holdsTable) {
-        my_TestPoint(TEST_POINT_TABLE_HELD, sourcePath);
-    }
     switch (result) {
         case TableResult::TABLE_WRITTEN: {
+            if (holdsTable) {
+                my_TestPoint(TEST_POINT_TABLE_HELD, sourcePath);
+            }
             const char* outputName = GetFileNamePart(outputPath);
             log << "\nOUTPUT: " << (outputName != nullptr ? outputName : outputPath)
                 << "\n\n>>>> Conversion Success <<<<\n";
             break;
         }
         case TableResult::TABLE_MIXED_DIRECTIONS:
-            Fail(log, kFormatProblemLine);
+            Fail(log, ConversionStage::STAGE_TABLE, kFormatProblemLine);
             break;
         case TableResult::TABLE_OUTPUT_FAILED:
-            FailBecause(log, kOutputErrorLine, writer.OutputProblem());
+            FailBecause(log, ConversionStage::STAGE_TABLE, kOutputErrorLine,
+                        writer.OutputProblem());
             break;
         case TableResult::TABLE_CURVE_UNREAD:
-            Fail(log, kSourceErrorLine);
+            Fail(log, ConversionStage::STAGE_TABLE, kSourceErrorLine);
             break;
         case TableResult::TABLE_ABORTED:
-            return 0;  // aborted while the table was written: nothing of it stays
+            break;
     }
-    if (written && (outputFormat & FORMAT_SVG) != 0) {
-        DrawPicture(name);
-    }
-    GetUiOps().post_position(bar, 100);
-    // A table that was not written is a failed file for the batch, not a success.
-    return written ? 1 : 0;
+    return result;
 }

@@ -11,6 +11,7 @@
 #include "curves/curve_store.h"
 #include "extract/passes.h"
 #include "extract/scale_ranges.h"  // DescribeScaleRanges
+#include "output/table_writer.h"   // TableResult
 #include "recognise/automaton.h"
 #include "recognise/matcher.h"
 #include "scan/record_ring.h"
@@ -20,6 +21,25 @@
 #include "support/ui_seam.h"  // WindowHandle
 
 class TextStream;
+
+// The stage of a conversion that failed.
+enum class ConversionStage {
+    STAGE_NONE,         // no failure: a success, an abort, or no conversion yet
+    STAGE_REPEATED,     // the converter had converted already
+    STAGE_SOURCE,       // the source: its name, its size, its end, its opening, or a change
+    STAGE_BOUNDS,       // no drawing of some extent
+    STAGE_FRAME,        // no plot frame
+    STAGE_TICK_LABELS,  // no calibration from the tick labels
+    STAGE_TABLE,        // the table: refused, its curves in mixed directions, or not written
+};
+
+// Why a conversion failed, and where.
+struct ConversionFailure {
+    ConversionStage stage = ConversionStage::STAGE_NONE;
+    // Without a line end: the log's line (with why in parentheses, where more can be said), or
+    // the system's words when the source could not be opened; empty after a success or an abort.
+    std::string reason;
+};
 
 class Converter {
 public:
@@ -32,9 +52,8 @@ public:
     // The whole conversion: 1 when it reached the output stage and the table was written,
     // 0 when it stopped before (failure, abort) or the output stage failed.
     int Convert(WindowHandle bar, TextStream& log);
-    // Why the last Convert failed, without a line end: its log line, or the system's words when
-    // the source could not be opened; empty after a success or an abort.
-    const std::string& Failure() const { return failure; }
+    // Why and where the last Convert failed.
+    const ConversionFailure& Failure() const { return failure; }
     // Why the picture that FORMAT_SVG asks for was not drawn beside the table, without a line
     // end; empty when it was drawn or not asked for. A picture that fails never fails its file:
     // the log's block is that of the table alone.
@@ -75,9 +94,24 @@ private:
     static const Stage kStages[];
     static const Stage* const kFirstPass;
 
-    int Fail(TextStream& log, const char* line);
+    // The steps of Convert, each 1 when the conversion goes on (a failure or an abort is kept
+    // and logged where it happens).
+    void WriteInputLine(TextStream& log, const char* name);
+    int CheckAndOpenSource(TextStream& log);
+    int RunStages(WindowHandle bar, TextStream& log);
+    // Writes the table and its lines of the log; the result is the table writer's.
+    TableResult WriteOutput(TextStream& log);
+
+    // Writes a failure line to the log and keeps it as the reason; 0, the result of a failed
+    // file.
+    int Fail(TextStream& log, ConversionStage stage, const char* line);
     // Fail, with why in parentheses after the line in the failure (the log has the line alone).
-    int FailBecause(TextStream& log, const char* line, const std::string& why);
+    int FailBecause(TextStream& log, ConversionStage stage, const char* line,
+                    const std::string& why);
+    // " (page k of n)" for a page of a source of several pages, else empty.
+    std::string PageSuffix() const;
+    // Fails with the system's words and no log line.
+    int FailSilently(ConversionStage stage, const std::string& why);
     // Draws the written table as NAME.svg beside it, titled with the source's name; a failure
     // is kept in svgProblem.
     void DrawPicture(const char* sourceName);
@@ -104,7 +138,7 @@ private:
     int32_t pageNumber;
     int32_t pageCount;
     bool outputRefused = false;
-    std::string failure;
+    ConversionFailure failure;
     std::string svgProblem;
     std::string pictureRefusal;
     bool holdsTable = false;

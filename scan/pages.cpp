@@ -133,3 +133,7 @@ std::vector<PageRange> FindPages(const char* path) {
     }
     return pages;
 }
+
+std::string PageOfText(int32_t number, int32_t count) {
+    return "page " + std::to_string(number) + " of " + std::to_string(count);
+}

@@ -4,6 +4,7 @@
 #include <cstddef>  // size_t
 #include <cstdint>  // int32_t
 #include <cstdio>   // FILE
+#include <string>
 #include <vector>
 
 // The bytes of one page: from its "%%Page:" line to the next such line, or to the end of the
@@ -63,3 +64,7 @@ constexpr char kPageMark[] = "_page";
 
 // Every page of the source at once, in file order, when it holds two or more; none otherwise.
 std::vector<PageRange> FindPages(const char* path);
+
+// "page k of n": how the log, a picture's title and the batch's reasons name page `number` of a
+// source of `count` pages.
+std::string PageOfText(int32_t number, int32_t count);

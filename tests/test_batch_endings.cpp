@@ -456,7 +456,7 @@ TEST(SourceSizeTest, ASourceOverTwoGibibytesFailsUnread) {
     EXPECT_EQ(converter.Convert(nullptr, log), 0);
     log.Close();
     // The front end is told why; the log has its line alone.
-    EXPECT_EQ(converter.Failure(), "Error with Source file. (larger than 2 GiB)");
+    EXPECT_EQ(converter.Failure().reason, "Error with Source file. (larger than 2 GiB)");
     const std::string text = ReadFileBytes(dir.file("log.txt"));
     EXPECT_NE(text.find("INPUT : huge.ps\r\n\r\nError with Source file.\r\n"), std::string::npos)
         << text;

@@ -71,6 +71,7 @@ struct Conversion {
     std::string log;
     std::string table;
     bool tableExists = false;
+    ConversionFailure failure;
 };
 
 // Converts dir/name with a log of its own; the table is looked for beside the source.
@@ -83,6 +84,7 @@ Conversion Convert(const TempDir& dir, const std::string& name, int32_t format) 
         EXPECT_EQ(log.Open(logPath.c_str(), TextStream::TEXT), 1);
         Converter converter(source.c_str(), nullptr, format);
         c.result = converter.Convert(nullptr, log);
+        c.failure = converter.Failure();
         log.Close();
     }
     c.log = ReadFileBytes(logPath);
@@ -530,30 +532,36 @@ TEST(ConversionTemporaryFiles, EachNameIsNewAndNoneOutlivesItsConversion) {
     EXPECT_TRUE(Entries(temporaries.path()).empty());
 }
 
+// Each names its stage in the failure, and its line as the reason.
 TEST(ConvertLog, EachEarlyFailureWritesItsOneLine) {
     struct Case {
         const char* name;
         const char* source;
         const char* line;
         std::vector<int> positions;
+        ConversionStage stage;
     };
     const Case cases[] = {
         {"text.ps",
          "hello\r\nworld\r\n",
          "Either file format is not compatible, or source file has problem.\r\n",
-         {10}},
+         {10},
+         ConversionStage::STAGE_BOUNDS},
         {"flat.ps",
          "n 0 0 m\n100 0 l\nst\nn 100 0 m\n200 0 l\nst\n",
          "Either file format is not compatible, or source file has problem.\r\n",
-         {10}},
+         {10},
+         ConversionStage::STAGE_BOUNDS},
         {"noframe.ps",
          "n 0 0 m\n100 0 l\n100 100 l\nst\n",
          "File format is not compatible. -Fr\r\n",
-         {10, 20}},
+         {10, 20},
+         ConversionStage::STAGE_FRAME},
         {"nolabels.ps",
          "n 0 0 m\n1000 0 l\n1000 800 l\n0 800 l\n0 0 l\nst\n",
          "File format is not compatible. - Ng\r\n",
-         {10, 20, 30}},
+         {10, 20, 30},
+         ConversionStage::STAGE_TICK_LABELS},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -564,6 +572,8 @@ TEST(ConvertLog, EachEarlyFailureWritesItsOneLine) {
         EXPECT_EQ(o.log, InputLine(c.name) + c.line) << c.name;
         EXPECT_EQ(posted, c.positions) << c.name;
         EXPECT_FALSE(o.tableExists) << c.name;
+        EXPECT_EQ(o.failure.stage, c.stage) << c.name;
+        EXPECT_EQ(o.failure.reason + "\r\n", c.line) << c.name;
     }
 }
 
@@ -574,6 +584,8 @@ TEST(ConvertLog, AMissingSourceLeavesTheInputLineAlone) {
     EXPECT_EQ(o.result, 0);
     EXPECT_EQ(o.log, InputLine("absent.ps"));
     EXPECT_TRUE(posted.empty());
+    EXPECT_EQ(o.failure.stage, ConversionStage::STAGE_SOURCE);
+    EXPECT_EQ(o.failure.reason, "No such file or directory");
 }
 
 TEST(ConvertLog, ANameOutsideTheAllowedSetIsRefusedWithoutAnInputLine) {

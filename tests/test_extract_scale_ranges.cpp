@@ -112,7 +112,7 @@ Converted ConvertIn(const TempDir& dir, const std::string& name, int32_t format)
     c.result = converter.Convert(nullptr, log);
     log.Close();
     c.log = ReadFileBytes(dir.file("log.txt"));
-    c.failure = converter.Failure();
+    c.failure = converter.Failure().reason;
     c.ranges = converter.ScaleRangesText();
     const std::string table = dir.file(name.substr(0, name.rfind('.')) + ".txt");
     c.tableWritten = FileExists(table);

@@ -52,7 +52,7 @@ ExampleConversion ConvertExampleCopy(const TempDir& dir, const std::string& name
     c.result = converter.Convert(nullptr, log);
     c.log = log.TakeText();
     c.table = ReadFileBytes(converter.OutputPath());
-    c.failure = converter.Failure();
+    c.failure = converter.Failure().reason;
     c.svgProblem = converter.SvgProblem();
     return c;
 }
