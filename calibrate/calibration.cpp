@@ -59,7 +59,7 @@ double Interpolate(double fromA, double toA, double fromB, double toB, double fr
 
 }  // namespace
 
-CalibrationTable::CalibrationTable() : valid(0), count(0), points(nullptr) {}
+CalibrationTable::CalibrationTable() : valid(false), count(0), points(nullptr) {}
 
 CalibrationTable::~CalibrationTable() {
     for (int32_t i = 0; i < count; ++i) {
@@ -85,7 +85,7 @@ int CalibrationTable::AddPoint(double value, double device) {
     points[at] = new CalibrationPoint{value, device};
     ++count;
     if (count >= 2) {
-        valid = 1;
+        valid = true;
     }
     return 1;
 }
@@ -117,26 +117,26 @@ const CalibrationPoint* CalibrationTable::PointAt(int32_t index) const {
     return points[index];
 }
 
-int CalibrationTable::HasLine() const {
+bool CalibrationTable::HasLine() const {
     if (!valid) {
-        return 0;
+        return false;
     }
     const CalibrationPoint& first = *points[0];
     const CalibrationPoint& last = *points[count - 1];
-    return std::isfinite(last.value - first.value) && first.device != last.device ? 1 : 0;
+    return std::isfinite(last.value - first.value) && first.device != last.device;
 }
 
-int CalibrationTable::MapsFinitely(double low, double high) const {
+bool CalibrationTable::MapsFinitely(double low, double high) const {
     double lowValue = 0.0, highValue = 0.0;
     if (!HasLine() || !ValueAt(low, lowValue) || !ValueAt(high, highValue)) {
-        return 0;
+        return false;
     }
-    return std::isfinite(highValue - lowValue) ? 1 : 0;
+    return std::isfinite(highValue - lowValue);
 }
 
-int CalibrationTable::FitsItsLine(double share) const {
+bool CalibrationTable::FitsItsLine(double share) const {
     if (!HasLine()) {
-        return 0;
+        return false;
     }
     const double allowed = share * (points[count - 1]->value - points[0]->value);
     for (int32_t i = 0; i < count; ++i) {
@@ -144,17 +144,17 @@ int CalibrationTable::FitsItsLine(double share) const {
         ValueAt(points[i]->device, onLine);
         // Written so that a NaN, which no comparison holds, does not fit.
         if (!(std::fabs(onLine - points[i]->value) <= allowed)) {
-            return 0;
+            return false;
         }
     }
-    return 1;
+    return true;
 }
 
 int AxisCalibration::AddX(double value, double device) {
     if (!xTable.AddPoint(value, device)) {
         return 0;
     }
-    valid = xTable.IsValid() && yTable.IsValid() ? 1 : 0;
+    valid = xTable.IsValid() && yTable.IsValid();
     return 1;
 }
 
@@ -162,7 +162,7 @@ int AxisCalibration::AddY(double value, double device) {
     if (!yTable.AddPoint(value, device)) {
         return 0;
     }
-    valid = xTable.IsValid() && yTable.IsValid() ? 1 : 0;
+    valid = xTable.IsValid() && yTable.IsValid();
     return 1;
 }
 

@@ -22,24 +22,24 @@ public:
     int AddPoint(double value, double device);
     int ValueAt(double device, double& value) const;
     int DeviceAt(double value, double& device) const;
-    int IsValid() const { return valid; }
+    bool IsValid() const { return valid; }
     int32_t Count() const { return count; }
     // The point at a sorted position, or null outside 0..count-1.
     const CalibrationPoint* PointAt(int32_t index) const;
-    // 1 when the table is valid, the values of its end points and their difference are
+    // Whether the table is valid, the values of its end points and their difference are
     // finite, and the end points lie on different device coordinates: only then is its map a
-    // line. 0 otherwise.
-    int HasLine() const;
-    // 1 when the line maps the device coordinates `low` and `high` (and so every coordinate
-    // between them) to finite values whose difference is finite too; 0 otherwise.
-    int MapsFinitely(double low, double high) const;
-    // 1 when every point's value lies within `share` of the end points' span from the value
+    // line.
+    bool HasLine() const;
+    // Whether the line maps the device coordinates `low` and `high` (and so every coordinate
+    // between them) to finite values whose difference is finite too.
+    bool MapsFinitely(double low, double high) const;
+    // Whether every point's value lies within `share` of the end points' span from the value
     // the line gives at its device coordinate: labels that agree with the line drawn through
-    // the first and the last of them. 0 otherwise, and for a table without a line.
-    int FitsItsLine(double share) const;
+    // the first and the last of them. False for a table without a line.
+    bool FitsItsLine(double share) const;
 
 private:
-    int32_t valid;
+    bool valid;
     int32_t count;
     CalibrationPoint** points;  // grown through my_realloc in steps of 20
 };
@@ -52,12 +52,12 @@ public:
     double MapY(double y) const;
     double MapYToDevice(double y) const;
     void MapRect(DataRect& out, const RECT& in) const;
-    int IsValid() const { return valid; }
+    bool IsValid() const { return valid; }
     const CalibrationTable& XTable() const { return xTable; }
     const CalibrationTable& YTable() const { return yTable; }
 
 private:
-    int32_t valid = 0;
+    bool valid = false;
     CalibrationTable xTable;
     CalibrationTable yTable;
 };

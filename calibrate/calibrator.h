@@ -9,6 +9,14 @@ class RecordRing;
 class Matcher;
 struct ShapeFrame;
 
+// What FindBounds came to.
+enum class BoundsResult {
+    BOUNDS_FOUND,
+    BOUNDS_NO_DRAWING,  // no move or line-to at all
+    // Fewer than three points, no extent both ways, or records that end before the source does.
+    BOUNDS_FAILED,
+};
+
 class Calibrator {
 public:
     // Over the records of `ring`, finding patterns through `matcher`; the bounds, the frame and
@@ -17,10 +25,9 @@ public:
     // All four must outlive it.
     Calibrator(RecordRing& ring, Matcher& matcher, ShapeFrame& shapes, const char* sourcePath);
 
-    // The stages, each leaving the ring at its first record: 1 when the stage found what it
-    // looks for. FindBounds gives 0 for a source without a drawing, -1 for one whose drawing
-    // has no extent both ways or whose records end before the source does.
-    int FindBounds();
+    // The stages, each leaving the ring at its first record: BOUNDS_FOUND, or 1, when the
+    // stage found what it looks for.
+    BoundsResult FindBounds();
     int FindFrame();
     // The number of axes with a power of ten other than zero (a NaN for a label that cannot be
     // read counts).

@@ -124,7 +124,7 @@ const RECT& Calibrator::Frame() const {
     return shapes.frame;
 }
 
-int Calibrator::FindBounds() {
+BoundsResult Calibrator::FindBounds() {
     RecordRing* buffer = &ring;
     RECT* rect = &shapes.bounds;
     // The one classifying read has measured the moves and line-tos of a buffer at its first
@@ -137,7 +137,7 @@ int Calibrator::FindBounds() {
         if (!matcher.Rewind()) {
             my_ConsistencyFailure("Error in oExtractor::FindBoundInOldFormat( RECT * rect )\n");
         }
-        return 1;
+        return BoundsResult::BOUNDS_FOUND;
     }
     points = 0;
     DrawRecord r;
@@ -146,18 +146,18 @@ int Calibrator::FindBounds() {
             ExtendRect(*rect, points++, r.x, r.y);
         } else if (r.kind == RK_EOF) {
             if (points == 0) {
-                return 0;
+                return BoundsResult::BOUNDS_NO_DRAWING;
             }
             if (points < 3 || rect->left >= rect->right || rect->bottom >= rect->top) {
-                return -1;
+                return BoundsResult::BOUNDS_FAILED;
             }
             if (!matcher.Rewind()) {
                 my_ConsistencyFailure("Error in oExtractor::FindBoundInOldFormat( RECT * rect )\n");
             }
-            return 1;
+            return BoundsResult::BOUNDS_FOUND;
         }
     }
-    return -1;  // the records ended without the end of the source
+    return BoundsResult::BOUNDS_FAILED;  // the records ended without the end of the source
 }
 
 int Calibrator::FindFrame() {
@@ -234,7 +234,7 @@ int Calibrator::CollectTickLabels() {
         }
         const int added =
             alongX ? calibration.AddX(value, tick.x) : calibration.AddY(value, tick.y);
-        shapes.calibrated = calibration.IsValid() != 0;
+        shapes.calibrated = calibration.IsValid();
         if (!added) {
             return 0;
         }

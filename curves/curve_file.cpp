@@ -154,12 +154,12 @@ void my_SetRect(DataRect* rect, const double l, const double r, const double b, 
     rect->t = t;
 }
 
-int CurveMemory::Take(int32_t bytes) {
+bool CurveMemory::Take(int32_t bytes) {
     if (bytes > kLimit - held) {
-        return 0;
+        return false;
     }
     held += bytes;
-    return 1;
+    return true;
 }
 
 CurveFile::CurveFile(int32_t cat) : CurveFile(cat, nullptr) {
@@ -176,11 +176,11 @@ CurveFile::CurveFile(int32_t cat, CurveMemory* budget)
       keptBytes(0),
       keptRoom(0),
       keptRead(0),
-      inMemory(budget != nullptr ? 1 : 0),
-      writing(0),
-      readingKept(0),
-      writeFailed(0),
-      everWritten(0),
+      inMemory(budget != nullptr),
+      writing(false),
+      readingKept(false),
+      writeFailed(false),
+      everWritten(false),
       pointCount(0),
       direction(DIR_UNKNOWN),
       firstStepSign(0),
@@ -204,45 +204,45 @@ int CurveFile::OpenFile(Mode mode) {
     heldBytes = 0;
     if (mode == WRITE) {
         my_SetRect(&bounds, 1.0, -1.0, 1.0, -1.0);
-        writeFailed = 0;
+        writeFailed = false;
         if (tempName == nullptr) {
             // Still in memory, or its file could not be made: it starts over in memory.
             ForgetKept();
-            inMemory = 1;
-            writing = 1;
+            inMemory = true;
+            writing = true;
             return 1;
         }
         // The file is still as my_MakeTempFile made it until its first writing: empty.
         const int opened = everWritten ? writer.Open(tempName, TextStream::BINARY)
                                        : writer.OpenCreated(tempName, TextStream::BINARY);
-        everWritten = 1;
-        writing = opened ? 1 : 0;
-        return writing;
+        everWritten = true;
+        writing = opened != 0;
+        return writing ? 1 : 0;
     }
     if (writeFailed) {
         return 0;
     }
     if (inMemory) {
         keptRead = 0;
-        readingKept = 1;
+        readingKept = true;
         return 1;
     }
     return reader.Open(tempName) ? 1 : 0;
 }
 
-int CurveFile::IsOpen() const {
-    return writing || readingKept || reader.IsOpen() ? 1 : 0;
+bool CurveFile::IsOpen() const {
+    return writing || readingKept || reader.IsOpen() != 0;
 }
 
 int CurveFile::Close() {
     if (writer.IsOpen()) {
         HandOverHeld();
         writer.Close();
-        writeFailed |= writer.Failed();
+        writeFailed = writeFailed || writer.Failed() != 0;
     }
     heldBytes = 0;  // what a lost file was to take goes with it
-    writing = 0;
-    readingKept = 0;
+    writing = false;
+    readingKept = false;
     reader.Close();
     return 1;
 }
@@ -295,7 +295,7 @@ char* CurveFile::RoomForRecord() {
     if (!inMemory) {
         return held + heldBytes;
     }
-    if (keptBytes + kRecordSize > kMemoryBytes || memory->Take(kRecordSize) == 0) {
+    if (keptBytes + kRecordSize > kMemoryBytes || !memory->Take(kRecordSize)) {
         MoveToFile();
         return held + heldBytes;
     }
@@ -312,16 +312,16 @@ char* CurveFile::RoomForRecord() {
 // Makes the temporary file and hands it the records kept so far; the curve goes on in the file.
 // When no file can be made or opened, the writing is lost.
 void CurveFile::MoveToFile() {
-    inMemory = 0;
+    inMemory = false;
     tempName = my_MakeTempFile();
     if (tempName != nullptr && writer.OpenCreated(tempName, TextStream::BINARY)) {
-        everWritten = 1;
+        everWritten = true;
         if (keptBytes > 0) {
             kept[keptBytes] = '\0';
             writer << kept;
         }
     } else {
-        writeFailed = 1;
+        writeFailed = true;
     }
     ForgetKept();
 }
@@ -387,11 +387,11 @@ int CurveFile::ReadDamaged() {
     return END_OF_FILE;
 }
 
-int CurveFile::WideEnough(double width, double reference) {
-    return width / reference < kMinWidthShare ? 0 : 1;
+bool CurveFile::WideEnough(double width, double reference) {
+    return !(width / reference < kMinWidthShare);
 }
 
-int CurveFile::Reclassify(const DataRect& frame) {
+bool CurveFile::Reclassify(const DataRect& frame) {
     const double height = frame.t - frame.b;
     const double width = frame.r - frame.l;
     if (category == CAT_EXP) {
@@ -400,11 +400,11 @@ int CurveFile::Reclassify(const DataRect& frame) {
         }
     } else if (category == CAT_THE) {
         if (!WideEnough(bounds.r - bounds.l, width)) {
-            return 0;
+            return false;
         }
         if (bounds.b < -kBelowZeroShare * height) {
             category = CAT_DIF;
         }
     }
-    return 1;
+    return true;
 }

@@ -42,8 +42,8 @@ public:
     static constexpr int32_t kLimit = 1 << 20;
 
     CurveMemory() : held(0) {}
-    // 1 when `bytes` more fit under the limit; they are then counted as held.
-    int Take(int32_t bytes);
+    // Whether `bytes` more fit under the limit; they are then counted as held.
+    bool Take(int32_t bytes);
     void Give(int32_t bytes) { held -= bytes; }
     int32_t Held() const { return held; }
 
@@ -80,7 +80,7 @@ public:
     // curve whose writing failed (no file could be made, a full disk) is refused for reading:
     // it lacks points.
     int OpenFile(Mode mode);
-    int IsOpen() const;
+    bool IsOpen() const;
     int Close();
     // 1 when the point was written; 0 (nothing changes) when the file is not open for writing.
     // The bounds and the direction take the values as given; the file keeps each value as its
@@ -94,13 +94,13 @@ public:
     double Top() const { return bounds.t; }  // the sort key of the curve collection
     int32_t Direction() const { return direction; }
     int32_t Category() const { return category; }
-    // 1 when the curve is kept (possibly in another category), 0 when it is to be discarded.
+    // Whether the curve is kept (possibly in another category) or to be discarded.
     // `frame` is the frame in data units, or a rectangle of its height as wide as what the
     // curve's width is measured against.
-    int Reclassify(const DataRect& frame);
-    // 1 when a drawn curve `width` wide is wide enough for a data curve against `reference`
+    bool Reclassify(const DataRect& frame);
+    // Whether a drawn curve `width` wide is wide enough for a data curve against `reference`
     // (both in data units): Reclassify's width rule.
-    static int WideEnough(double width, double reference);
+    static bool WideEnough(double width, double reference);
     // Files a kept drawn curve as a calculated (CAT_THE) or a difference curve (CAT_DIF), where
     // the curve pass judges it by the plot's zero line.
     void FileUnder(int32_t drawnCategory) { category = drawnCategory; }
@@ -146,12 +146,12 @@ private:
     int32_t keptBytes;
     int32_t keptRoom;
     int32_t keptRead;
-    int32_t inMemory;     // 1 while the records of the last writing are all in kept
-    int32_t writing;      // 1 between OpenFile (WRITE) and Close
-    int32_t readingKept;  // 1 between OpenFile (READ) of a curve in memory and Close
-    int32_t writeFailed;  // 1 when a write of the last writing was lost
-    int32_t everWritten;  // 1 once the file was opened for writing: it may hold points
-    int32_t pointCount;   // points appended since the last OpenFile
+    bool inMemory;       // while the records of the last writing are all in kept
+    bool writing;        // between OpenFile (WRITE) and Close
+    bool readingKept;    // between OpenFile (READ) of a curve in memory and Close
+    bool writeFailed;    // a write of the last writing was lost
+    bool everWritten;    // the file was opened for writing once: it may hold points
+    int32_t pointCount;  // points appended since the last OpenFile
     int32_t direction;
     int32_t firstStepSign;  // sign of the first X step that was not zero; 0 until there is one
     double lastX;           // X from which the next step is measured; frozen once mixed

@@ -52,7 +52,7 @@ struct Converter::Stage {
     int position;
 };
 const Converter::Stage Converter::kStages[] = {
-    {[](Converter& c) { return c.calibrator.FindBounds(); },
+    {[](Converter& c) { return c.calibrator.FindBounds() == BoundsResult::BOUNDS_FOUND ? 1 : 0; },
      "Either file format is not compatible, or source file has problem.\n",
      ConversionStage::STAGE_BOUNDS,
      {},

@@ -273,7 +273,7 @@ int Passes::ExtractMarkers() {
     // Observed points are crosses, or the dots of GSAS's dot mode; a run is of one kind.
     struct MarkerForm {
         int32_t run;
-        int (Matcher::*check)();
+        bool (Matcher::*check)();
         int32_t records;
         int32_t centreAt;  // the move to the point
     };

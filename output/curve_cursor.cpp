@@ -16,7 +16,8 @@ void RowText::WriteTo(TextStream& stream) {
     end = bytes.data();
 }
 
-CurveCursor::CurveCursor() : curve(nullptr), atEnd(1), pending(0), pendingX(0.0), pendingY(0.0) {}
+CurveCursor::CurveCursor()
+    : curve(nullptr), atEnd(true), pending(false), pendingX(0.0), pendingY(0.0) {}
 
 CurveCursor::~CurveCursor() {
     if (curve != nullptr) {
@@ -31,8 +32,8 @@ int CurveCursor::OpenForRead() {
     if (curve->OpenFile(CurveFile::READ) == 0) {
         return 0;
     }
-    atEnd = 0;
-    pending = 0;
+    atEnd = false;
+    pending = false;
     return 1;
 }
 
@@ -47,11 +48,11 @@ int CurveCursor::Fetch() {
     for (;;) {
         const int r = curve->ReadPoint(pendingX, pendingY);
         if (r == CurveFile::POINT_READ) {
-            pending = 1;
+            pending = true;
             return 1;
         }
         if (r != CurveFile::NO_POINT) {
-            atEnd = 1;  // the end of the file, or a file no longer open
+            atEnd = true;  // the end of the file, or a file no longer open
             return 0;
         }
         // A point whose text held no number costs that point only: the curve's later points
@@ -67,7 +68,7 @@ int CurveCursor::WritePair(RowText& row) {
     row.Put(pendingX);
     row.Put('\t');
     row.Put(pendingY);
-    pending = 0;
+    pending = false;
     return 1;
 }
 
@@ -76,6 +77,6 @@ int CurveCursor::WriteY(double x, RowText& row) {
         return 0;
     }
     row.Put(pendingY);
-    pending = 0;
+    pending = false;
     return 1;
 }

@@ -36,7 +36,7 @@ public:
     // Reopens the curve's file for reading from its first point; 0 when that fails.
     int OpenForRead();
     int32_t Direction() const;
-    int HasPending() const { return pending; }
+    bool HasPending() const { return pending; }
     double PendingX() const { return pendingX; }
     // Reads the next point into the pending slot: 1 when one is now pending, 0 when a point was
     // already pending or the curve is exhausted. Records that hold no point are passed over.
@@ -48,8 +48,8 @@ public:
 
 private:
     CurveFile* curve;
-    int32_t atEnd;
-    int32_t pending;
+    bool atEnd;
+    bool pending;
     double pendingX;
     double pendingY;
 };

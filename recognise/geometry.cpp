@@ -12,12 +12,12 @@ constexpr double kFrameCover = 0.65;
 
 }  // namespace
 
-int PointInRect(const RECT& rect, int32_t x, int32_t y) {
+bool PointInRect(const RECT& rect, int32_t x, int32_t y) {
     const int32_t xLow = std::min(rect.left, rect.right);
     const int32_t xHigh = std::max(rect.left, rect.right);
     const int32_t yLow = std::min(rect.top, rect.bottom);
     const int32_t yHigh = std::max(rect.top, rect.bottom);
-    return xLow <= x && x <= xHigh && yLow <= y && y <= yHigh ? 1 : 0;
+    return xLow <= x && x <= xHigh && yLow <= y && y <= yHigh;
 }
 
 int32_t MinOf4(int32_t a, int32_t b, int32_t c, int32_t d) {
@@ -35,14 +35,13 @@ void RectFromCorners(RECT& rect, int32_t x1, int32_t y1, int32_t x2, int32_t y2)
     rect.bottom = std::min(y1, y2);
 }
 
-int FrameCoverCheck(const RECT& bounds, const RECT& candidate) {
+bool FrameCoverCheck(const RECT& bounds, const RECT& candidate) {
     // Signed spans: a candidate or bounds given the wrong way round covers nothing.
     const double width = static_cast<double>(candidate.right) - candidate.left;
     const double height = static_cast<double>(candidate.top) - candidate.bottom;
     const double boundsWidth = static_cast<double>(bounds.right) - bounds.left;
     const double boundsHeight = static_cast<double>(bounds.top) - bounds.bottom;
-    return Share(width, boundsWidth) > kFrameCover && Share(height, boundsHeight) > kFrameCover ? 1
-                                                                                                : 0;
+    return Share(width, boundsWidth) > kFrameCover && Share(height, boundsHeight) > kFrameCover;
 }
 
 double Share(double a, double b) {

@@ -17,13 +17,13 @@ constexpr double kAxisTickShare = 0.1;   // one stroke of an axis tick, strict
 constexpr double kCrossArmShare = 0.05;  // one arm of a data-point cross, strict
 
 // Records 0 to n-1 from the head; 0 when the buffer holds fewer.
-int PeekRecords(const RecordRing* buffer, int32_t n, DrawRecord* out) {
+bool PeekRecords(const RecordRing* buffer, int32_t n, DrawRecord* out) {
     for (int32_t i = 0; i < n; ++i) {
         if (buffer->Peek(i, out[i]) == 0) {
-            return 0;
+            return false;
         }
     }
-    return 1;
+    return true;
 }
 
 // min(b, c) < a < max(b, c)
@@ -44,60 +44,58 @@ double Height(const RECT& r) {
 }
 
 // The coordinates of records 0 to 4 (M L ST M L), the two strokes of an axis tick.
-int PeekStrokes(const RecordRing* buffer, int32_t x[5], int32_t y[5]) {
+bool PeekStrokes(const RecordRing* buffer, int32_t x[5], int32_t y[5]) {
     DrawRecord r[5];
     if (!PeekRecords(buffer, 5, r)) {
-        return 0;
+        return false;
     }
     for (int i = 0; i < 5; ++i) {
         x[i] = r[i].x;
         y[i] = r[i].y;
     }
-    return 1;
+    return true;
 }
 
 // The two strokes of an axis tick, records 0-1 and 3-4: on one line across the axis
 // (`across` all equal), not overlapping, one touching each frame edge `low` and `high` along
 // the axis, each shorter than a tenth of the frame's `span` that way.
-int AxisTickStrokes(const int32_t across[5], const int32_t along[5], int32_t low, int32_t high,
-                    double span) {
+bool AxisTickStrokes(const int32_t across[5], const int32_t along[5], int32_t low, int32_t high,
+                     double span) {
     if (across[0] != across[1] || across[0] != across[3] || across[0] != across[4]) {
-        return 0;
+        return false;
     }
     if (!StrictlyOutside(along[3], along[0], along[1]) ||
         !StrictlyOutside(along[4], along[0], along[1])) {
-        return 0;
+        return false;
     }
     if (MinOf4(along[0], along[1], along[3], along[4]) != low ||
         MaxOf4(along[0], along[1], along[3], along[4]) != high) {
-        return 0;
+        return false;
     }
     return Share(Distance(along[0], along[1]), span) < kAxisTickShare &&
-                   Share(Distance(along[3], along[4]), span) < kAxisTickShare
-               ? 1
-               : 0;
+           Share(Distance(along[3], along[4]), span) < kAxisTickShare;
 }
 
 // Whether a confirmed cross follows the `labelRecords` records of a note's label. The head
 // goes back to the label whatever the outcome.
-int CrossAfterLabel(Matcher& matcher, RecordRing& buffer, int32_t labelRecords) {
+bool CrossAfterLabel(Matcher& matcher, RecordRing& buffer, int32_t labelRecords) {
     buffer.SavePosition();
     buffer.Consume(labelRecords);
     const int found = matcher.MatchAt(PAT_CROSS);
     buffer.RestorePosition();
-    return found == PAT_CROSS ? 1 : 0;
+    return found == PAT_CROSS;
 }
 
 // Whether the head holds two markers in a row, each of `records` records and confirmed by
 // `check`. The head goes back where it was whatever the outcome.
-int TwoInARow(Matcher& matcher, RecordRing& buffer, int (Matcher::*check)(), int32_t records) {
+bool TwoInARow(Matcher& matcher, RecordRing& buffer, bool (Matcher::*check)(), int32_t records) {
     buffer.SavePosition();
     if (!(matcher.*check)()) {
         buffer.RestorePosition();
-        return 0;
+        return false;
     }
     buffer.Consume(records);
-    const int second = (matcher.*check)();
+    const bool second = (matcher.*check)();
     buffer.RestorePosition();
     return second;
 }
@@ -154,12 +152,12 @@ int Matcher::MatchAt(int32_t mask) {
     }
     const int32_t nodeCount = automaton.NodeCount();
     RecordRing* buffer = &ring;
-    auto confirm = [this](int32_t pattern) -> int {
+    auto confirm = [this](int32_t pattern) -> bool {
         switch (pattern) {
             case PAT_TICK:
                 return TickCheck();
             case PAT_POLYLINE:
-                return 1;
+                return true;
             case PAT_X_TICK_LABEL:
                 return XTickLabelCheck();
             case PAT_Y_TICK_LABEL:
@@ -179,13 +177,13 @@ int Matcher::MatchAt(int32_t mask) {
             case PAT_FRAME:
                 return FrameCheck(&ring, &shapes.bounds, &shapes.frame);
             case PAT_LINE:
-                return 1;
+                return true;
             case PAT_DOT:
                 return DotCheck();
             case PAT_DOT_RUN:
                 return DotRunCheck();
             default:
-                return 0;
+                return false;
         }
     };
     const Node* current = nodes[1];
@@ -246,74 +244,74 @@ int Matcher::FindPattern(int32_t mask) {
     return 0;
 }
 
-int Matcher::Rewind() {
-    return ring.SeekTo(0);
+bool Matcher::Rewind() {
+    return ring.SeekTo(0) != 0;
 }
 
-int Matcher::TickCheck() {
+bool Matcher::TickCheck() {
     DrawRecord r[kTickRecords];  // M L ST M
     if (!PeekRecords(&ring, kTickRecords, r)) {
-        return 0;
+        return false;
     }
     if (!shapes.calibrated) {
-        return 0;
+        return false;
     }
     if (r[0].x != r[1].x || r[0].x != r[3].x) {
-        return 0;
+        return false;
     }
     if (!(r[0].y > shapes.frame.bottom && r[1].y > shapes.frame.bottom)) {
-        return 0;
+        return false;
     }
     if (!StrictlyBetween(r[3].y, r[0].y, r[1].y)) {
-        return 0;
+        return false;
     }
-    return Distance(r[0].y, r[1].y) <= kTickShare * Height(shapes.frame) ? 1 : 0;
+    return Distance(r[0].y, r[1].y) <= kTickShare * Height(shapes.frame);
 }
 
-int Matcher::XTickLabelCheck() {
+bool Matcher::XTickLabelCheck() {
     int32_t x[5], y[5];
     if (!PeekStrokes(&ring, x, y)) {
-        return 0;
+        return false;
     }
     return AxisTickStrokes(x, y, shapes.frame.bottom, shapes.frame.top, Height(shapes.frame));
 }
 
-int Matcher::YTickLabelCheck() {
+bool Matcher::YTickLabelCheck() {
     int32_t x[5], y[5];
     if (!PeekStrokes(&ring, x, y)) {
-        return 0;
+        return false;
     }
     return AxisTickStrokes(y, x, shapes.frame.left, shapes.frame.right, Width(shapes.frame));
 }
 
-int Matcher::XScaleCheck() {
+bool Matcher::XScaleCheck() {
     const DrawRecord move =
         ExponentMove(&ring, kXExponentRecords, "error in XScaleCheck\n");  // M FONT EXP
-    return move.x > move.y ? 1 : 0;
+    return move.x > move.y;
 }
 
-int Matcher::YScaleCheck() {
+bool Matcher::YScaleCheck() {
     // M FONT GCT ROT EXP GR
     const DrawRecord move = ExponentMove(&ring, kYExponentRecords, "error in YScaleCheck\n");
-    return move.x < move.y ? 1 : 0;
+    return move.x < move.y;
 }
 
 // A note is a label followed by a cross.
-int Matcher::NoteCheck() {
+bool Matcher::NoteCheck() {
     return CrossAfterLabel(*this, ring, kNoteLabelRecords);
 }
 
-int Matcher::RotatedNoteCheck() {
+bool Matcher::RotatedNoteCheck() {
     return CrossAfterLabel(*this, ring, kRotatedNoteLabelRecords);
 }
 
-int Matcher::CrossCheck() {
+bool Matcher::CrossCheck() {
     DrawRecord r[kCrossRecords];  // M L ST M L ST M
     if (!PeekRecords(&ring, kCrossRecords, r)) {
-        return 0;
+        return false;
     }
     if (!shapes.calibrated) {
-        return 0;
+        return false;
     }
     const double w = Width(shapes.frame);
     const double h = Height(shapes.frame);
@@ -323,7 +321,7 @@ int Matcher::CrossCheck() {
         PointInRect(shapes.frame, r[6].x, r[6].y) &&
         Share(Distance(r[3].x, r[4].x), w) < kCrossArmShare &&
         Share(Distance(r[0].y, r[1].y), h) < kCrossArmShare) {
-        return 1;
+        return true;
     }
     // Horizontal arm first. Its vertical extent is taken from the horizontal arm to the first
     // end of the vertical arm: half the arm of a symmetric cross.
@@ -332,43 +330,41 @@ int Matcher::CrossCheck() {
         PointInRect(shapes.frame, r[6].x, r[6].y) &&
         Share(Distance(r[0].x, r[1].x), w) < kCrossArmShare &&
         Share(Distance(r[0].y, r[3].y), h) < kCrossArmShare) {
-        return 1;
+        return true;
     }
-    return 0;
+    return false;
 }
 
-int Matcher::CrossRunCheck() {
+bool Matcher::CrossRunCheck() {
     return TwoInARow(*this, ring, &Matcher::CrossCheck, kCrossRecords);
 }
 
-int Matcher::DotCheck() {
+bool Matcher::DotCheck() {
     DrawRecord r[kDotRecords];  // M RLINETO ST M
     if (!PeekRecords(&ring, kDotRecords, r)) {
-        return 0;
+        return false;
     }
     if (!shapes.calibrated) {
-        return 0;
+        return false;
     }
     const DrawRecord& step = r[kDotStepRecord];
     const DrawRecord& centre = r[kDotCentreRecord];
     // The step is held to the size of a cross's arm, so that no longer stroke passes for a dot.
     return centre.x == r[0].x && centre.y == r[0].y &&
-                   PointInRect(shapes.frame, centre.x, centre.y) &&
-                   Share(Distance(0, step.x), Width(shapes.frame)) < kCrossArmShare &&
-                   Share(Distance(0, step.y), Height(shapes.frame)) < kCrossArmShare
-               ? 1
-               : 0;
+           PointInRect(shapes.frame, centre.x, centre.y) &&
+           Share(Distance(0, step.x), Width(shapes.frame)) < kCrossArmShare &&
+           Share(Distance(0, step.y), Height(shapes.frame)) < kCrossArmShare;
 }
 
-int Matcher::DotRunCheck() {
+bool Matcher::DotRunCheck() {
     return TwoInARow(*this, ring, &Matcher::DotCheck, kDotRecords);
 }
 
-int Matcher::FrameCheck(RecordRing* source, const RECT* boundsRect, RECT* frameRect) {
+bool Matcher::FrameCheck(RecordRing* source, const RECT* boundsRect, RECT* frameRect) {
     DrawRecord r[5];  // the move and the four line-tos; record 5 is the stroke
     if (source == nullptr || boundsRect == nullptr || frameRect == nullptr ||
         !PeekRecords(source, 5, r)) {
-        return 0;
+        return false;
     }
     if (r[0].y == r[1].y && r[0].y == r[4].y && r[2].y == r[3].y && r[0].x == r[3].x &&
         r[0].x == r[4].x && r[1].x == r[2].x) {
@@ -379,7 +375,7 @@ int Matcher::FrameCheck(RecordRing* source, const RECT* boundsRect, RECT* frameR
         // Vertical edge first.
         RectFromCorners(*frameRect, r[0].x, r[0].y, r[2].x, r[1].y);
     } else {
-        return 0;
+        return false;
     }
     // The candidate stays in the frame rectangle whether or not it covers enough.
     return FrameCoverCheck(*boundsRect, *frameRect);

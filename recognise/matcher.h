@@ -30,24 +30,24 @@ public:
     // The first pattern of `mask` from the head on, the head left at its first record; 0 when
     // the records end first.
     int FindPattern(int32_t mask);
-    // Back to the first record; 1 when that worked.
-    int Rewind();
+    // Back to the first record; whether that worked.
+    bool Rewind();
 
-    // The shape tests, each on the records from the head: 1 when they form the pattern.
-    int TickCheck();
-    int XTickLabelCheck();
-    int YTickLabelCheck();
-    int XScaleCheck();
-    int YScaleCheck();
-    int NoteCheck();
-    int RotatedNoteCheck();
-    int CrossCheck();
-    int CrossRunCheck();
-    int DotCheck();
-    int DotRunCheck();
+    // The shape tests, each on the records from the head: whether they form the pattern.
+    bool TickCheck();
+    bool XTickLabelCheck();
+    bool YTickLabelCheck();
+    bool XScaleCheck();
+    bool YScaleCheck();
+    bool NoteCheck();
+    bool RotatedNoteCheck();
+    bool CrossCheck();
+    bool CrossRunCheck();
+    bool DotCheck();
+    bool DotRunCheck();
     // The frame pattern of `source` against `boundsRect`; its rectangle goes into `frameRect`
     // whether or not it covers enough of the bounds.
-    int FrameCheck(RecordRing* source, const RECT* boundsRect, RECT* frameRect);
+    bool FrameCheck(RecordRing* source, const RECT* boundsRect, RECT* frameRect);
 
 private:
     RecordRing& ring;

@@ -35,7 +35,7 @@ RecordRing::RecordRing(const char* fileName, int32_t capacity)
       stream(new ByteReader),
       cache(nullptr),
       fontLookedAt(-1),
-      atEnd(0),
+      atEnd(false),
       savedOffset(0),
       rangeFirst(0),
       rangeEnd(INT32_MAX) {
@@ -82,14 +82,14 @@ int RecordRing::Open() {
         head = 0;
         fillIndex = 0;
         count = 0;
-        atEnd = 0;
+        atEnd = false;
         Fill();
     }
     return IsOpen();
 }
 
-int RecordRing::IsOpen() const {
-    return stream->IsOpen();
+bool RecordRing::IsOpen() const {
+    return stream->IsOpen() != 0;
 }
 
 bool RecordRing::SourceChanged() const {
@@ -131,7 +131,7 @@ int RecordRing::Fill() {
         slot.kind = ReadInto(slot);
         ++read;
         if (slot.kind == RK_EOF) {
-            atEnd = 1;  // the end record stays in the ring and is counted
+            atEnd = true;  // the end record stays in the ring and is counted
             break;
         }
     }
@@ -189,7 +189,7 @@ void RecordRing::RefillHead() {
     fillIndex = head;
     slot.kind = ReadInto(slot);
     if (slot.kind == RK_EOF) {
-        atEnd = 1;
+        atEnd = true;
     }
 }
 
@@ -212,7 +212,7 @@ int32_t RecordRing::DropUnless(uint32_t kinds) {
         record.kind = ReadInto(record);
         ++dropped;
         if (record.kind == RK_EOF) {
-            atEnd = 1;
+            atEnd = true;
             break;
         }
     }
@@ -241,7 +241,7 @@ int RecordRing::SeekTo(int32_t offset) {
     if (!stream->IsOpen()) {
         return 0;
     }
-    atEnd = 0;
+    atEnd = false;
     fontLookedAt = -1;
     // An offset the source cannot reach leaves the reader at the end, so the refill below
     // holds just the end record. Offsets before a range (0, the rewind) go to its start.

@@ -22,7 +22,7 @@ public:
     // rewind start at `first`, and the end of the range is the end of the records.
     void SetRange(int32_t first, int32_t end);
     int Open();
-    int IsOpen() const;
+    bool IsOpen() const;
     void Close();
     // Whether the source has changed since Open read it (see ByteReader::Changed).
     bool SourceChanged() const;
@@ -50,7 +50,7 @@ public:
         }
         return ConsumeAny(n);
     }
-    int IsExhausted() const { return count <= 0 && atEnd ? 1 : 0; }
+    bool IsExhausted() const { return count <= 0 && atEnd; }
     // For a search whose every pattern holds a font selection (RK_FONT) within its first
     // kFontLeadRecords + 1 records: moves the head on to kFontLeadRecords records before the
     // next font record, or to the end when none follows, where that passes over a long
@@ -102,7 +102,7 @@ private:
     ByteReader* stream;
     RecordCache* cache;    // the records of the first reading; null when read from the source
     int32_t fontLookedAt;  // the font record SkipTowardsFont last looked at; -1 for none
-    int32_t atEnd;
+    bool atEnd;
     int32_t savedOffset;
     int32_t rangeFirst;
     int32_t rangeEnd;

@@ -25,10 +25,10 @@ public:
     explicit Source(const std::string& source) : open(source) {}
     Calibrator* operator->() { return &open.Calibrating(); }
     RecordRing* Buffer() { return open.Buffer(); }
-    int Bounds() { return open.Calibrating().FindBounds(); }
+    BoundsResult Bounds() { return open.Calibrating().FindBounds(); }
     // The stages in the converter's order; the result of the last, or of the first that failed.
     int Calibrate() {
-        if (Bounds() != 1 || open.Calibrating().FindFrame() != 1) {
+        if (Bounds() != BoundsResult::BOUNDS_FOUND || open.Calibrating().FindFrame() != 1) {
             return -1;
         }
         open.Calibrating().FindExponents();
@@ -44,16 +44,19 @@ TEST(FindBoundTest, NeedsThreePointsSpanningBothDirections) {
     struct Case {
         const char* what;
         std::string source;
-        int result;
+        BoundsResult result;
     };
+    constexpr BoundsResult kNone = BoundsResult::BOUNDS_NO_DRAWING;
+    constexpr BoundsResult kFailed = BoundsResult::BOUNDS_FAILED;
     const std::vector<Case> cases = {
-        {"empty source", "", 0},
-        {"no drawing", "%!PS\nst\ngr\n(5) s\n", 0},
-        {"bare coordinate pairs only", "100 200\n300 400\n500 50\n", 0},
-        {"two points", M({0, 0}) + L({10, 20}), -1},
-        {"vertical line", M({5, 0}) + L({5, 10}) + L({5, 20}), -1},
-        {"horizontal line", M({0, 7}) + L({10, 7}) + L({20, 7}), -1},
-        {"three points", M({0, 0}) + L({10, 5}) + "77 88\n" + L({4, 20}), 1},
+        {"empty source", "", kNone},
+        {"no drawing", "%!PS\nst\ngr\n(5) s\n", kNone},
+        {"bare coordinate pairs only", "100 200\n300 400\n500 50\n", kNone},
+        {"two points", M({0, 0}) + L({10, 20}), kFailed},
+        {"vertical line", M({5, 0}) + L({5, 10}) + L({5, 20}), kFailed},
+        {"horizontal line", M({0, 7}) + L({10, 7}) + L({20, 7}), kFailed},
+        {"three points", M({0, 0}) + L({10, 5}) + "77 88\n" + L({4, 20}),
+         BoundsResult::BOUNDS_FOUND},
     };
     for (const Case& c : cases) {
         Source converter(c.source);
@@ -63,7 +66,7 @@ TEST(FindBoundTest, NeedsThreePointsSpanningBothDirections) {
 
 TEST(FindBoundTest, ExtentOfAllPointsAndTheSourceRewound) {
     Source converter("%!PS\n" + M({4, 20}) + L({0, 0}) + "-500 900\n" + ST + M({10, 5}));
-    ASSERT_EQ(converter.Bounds(), 1);
+    ASSERT_EQ(converter.Bounds(), BoundsResult::BOUNDS_FOUND);
     const RECT& b = converter->Bounds();
     EXPECT_EQ(b.left, 0);
     EXPECT_EQ(b.right, 10);
@@ -82,7 +85,7 @@ TEST(FindBoundTest, RecordsEndingBeforeTheEndOfTheSourceAreAFailure) {
     }
     Source converter(source);
     converter.Buffer()->Close();
-    EXPECT_EQ(converter.Bounds(), -1);
+    EXPECT_EQ(converter.Bounds(), BoundsResult::BOUNDS_FAILED);
 }
 
 TEST(FindBoundDeathTest, SourceThatCannotBeRewoundEndsTheProcess) {
@@ -96,7 +99,7 @@ TEST(FindFrameTest, LegendBoxBeforeTheFrameIsSkipped) {
     HandPlot plot;
     plot.legend = true;
     Source converter(plot.Source());
-    ASSERT_EQ(converter.Bounds(), 1);
+    ASSERT_EQ(converter.Bounds(), BoundsResult::BOUNDS_FOUND);
     ASSERT_EQ(converter->FindFrame(), 1);
     const RECT& f = converter->Frame();
     EXPECT_EQ(f.left, kPlotLeft);
@@ -111,7 +114,7 @@ TEST(FindFrameTest, LegendAloneIsNoFrame) {
     plot.legend = true;
     plot.frame = false;
     Source converter(plot.Source());
-    ASSERT_EQ(converter.Bounds(), 1);
+    ASSERT_EQ(converter.Bounds(), BoundsResult::BOUNDS_FOUND);
     EXPECT_EQ(converter->FindFrame(), 0);
     EXPECT_EQ(converter->Frame().left, 7000);  // the last candidate stays
     EXPECT_EQ(converter.Buffer()->HeadOffset(), 0);
@@ -429,7 +432,7 @@ TEST(WriterPlotStagesTest, LegendIsDrawnBeforeTheFrameAndSkipped) {
     ASSERT_GE(legend, 0);
     ASSERT_LT(legend, frame);
     Source converter(plot.Bytes());
-    ASSERT_EQ(converter.Bounds(), 1);
+    ASSERT_EQ(converter.Bounds(), BoundsResult::BOUNDS_FOUND);
     ASSERT_EQ(converter->FindFrame(), 1);
     converter->FindExponents();
     ASSERT_EQ(converter->CollectTickLabels(), 1);
@@ -528,7 +531,7 @@ TEST(WriterPlotStagesTest, RepeatedXLabelOrASingleYLabelFailsTheCalibration) {
         ASSERT_TRUE(plot.written) << c.what << ": " << plot.plot.error();
         EXPECT_FALSE(plot.plot.truth().readable) << c.what;
         Source converter(plot.Bytes());
-        ASSERT_EQ(converter.Bounds(), 1) << c.what;
+        ASSERT_EQ(converter.Bounds(), BoundsResult::BOUNDS_FOUND) << c.what;
         ASSERT_EQ(converter->FindFrame(), 1) << c.what;
         converter->FindExponents();
         EXPECT_EQ(converter->CollectTickLabels(), 0) << c.what;
