@@ -252,19 +252,26 @@ void FileByZeroLines(CurveFile** curves, int32_t count, const ZeroLines& lines,
     my_free(levels);
 }
 
-// A note's point: the X of its cross in data units and its label's number.
-struct NotePoint {
-    double x;
-    double value;
-};
-constexpr int32_t kNoteGrowth = 16;
-
 // Every note is a curve of its own, of one point.
 void AddNote(CurveStore* store, CurveMemory& memory, double x, double value) {
     CurveFile* curve = StartCurve(CAT_AUX, memory);
     curve->AppendPoint(x, value);
     AddCurve(store, curve);
 }
+
+// The two forms of a note, plain and rotated.
+struct NoteForm {
+    int32_t pattern;
+    int32_t tickLabel;  // the axis tick label that ends like this note's label
+    int32_t labelAt;    // distance of the label record
+    int32_t centreAt;   // distance of the move to the cross's crossing point
+};
+constexpr NoteForm kNoteForms[] = {
+    {PAT_NOTE, PAT_X_TICK_LABEL, kNoteLabelRecord, kNoteCentreRecord},
+    {PAT_ROTATED_NOTE, PAT_Y_TICK_LABEL, kRotatedNoteLabelRecord, kRotatedNoteCentreRecord},
+};
+constexpr int32_t kEveryNotePattern =
+    PAT_NOTE | PAT_X_TICK_LABEL | PAT_ROTATED_NOTE | PAT_Y_TICK_LABEL;
 
 }  // namespace
 
@@ -425,6 +432,64 @@ int Passes::ExtractTicks() {
     return store.CurveCount(CAT_REF);
 }
 
+// The search for each form: the patterns it looks for, unless it is passing over a find of its
+// own, record by record.
+class Passes::NoteSearches {
+public:
+    int32_t Mask() const { return MaskOf(0) | MaskOf(1); }
+    // Whether both forms are searched for at the head.
+    bool BothSearch() const { return Mask() == kEveryNotePattern; }
+    // The form whose search made the find, which it now passes over; `index` is its number.
+    const NoteForm& Claim(int32_t found, int32_t& index) {
+        index = (found & MaskOf(0)) != 0 ? 0 : 1;
+        passing[index] = PatternRecords(found);
+        return kNoteForms[index];
+    }
+    // The head has moved on one record.
+    void StepOn() {
+        for (int32_t& records : passing) {
+            records -= records > 0 ? 1 : 0;
+        }
+    }
+
+private:
+    int32_t MaskOf(int32_t form) const {
+        return passing[form] == 0 ? kNoteForms[form].pattern | kNoteForms[form].tickLabel : 0;
+    }
+
+    int32_t passing[2] = {0, 0};  // records of a search's last find still to step over
+};
+
+// The notes of the second form, which wait until the read ends, in the order found.
+class Passes::WaitingNotes {
+public:
+    WaitingNotes() = default;
+    ~WaitingNotes() { my_free(points); }
+    WaitingNotes(const WaitingNotes&) = delete;
+    WaitingNotes& operator=(const WaitingNotes&) = delete;
+
+    void Hold(double x, double value) {
+        my_GrowForOne(points, count, kGrowth);
+        points[count++] = {x, value};
+    }
+    void AddTo(CurveStore* store, CurveMemory& memory) const {
+        for (int32_t i = 0; i < count; ++i) {
+            AddNote(store, memory, points[i].x, points[i].value);
+        }
+    }
+
+private:
+    // A note's point: the X of its cross in data units and its label's number.
+    struct NotePoint {
+        double x;
+        double value;
+    };
+    static constexpr int32_t kGrowth = 16;
+
+    NotePoint* points = nullptr;
+    int32_t count = 0;
+};
+
 int Passes::ExtractNotes() {
     // The label's number is the point's Y as printed: neither mapped nor scaled.
     //
@@ -438,63 +503,44 @@ int Passes::ExtractNotes() {
     // the searches walk the records together, and a search that is passing over a find of its
     // own skips each record the other one still tests (a note's cross may end where a note of
     // the other form begins). The second form's notes wait until the read ends.
-    struct NoteForm {
-        int32_t pattern;
-        int32_t tickLabel;  // the axis tick label that ends like this note's label
-        int32_t labelAt;    // distance of the label record
-        int32_t centreAt;   // distance of the move to the cross's crossing point
-    };
-    static const NoteForm forms[] = {
-        {PAT_NOTE, PAT_X_TICK_LABEL, kNoteLabelRecord, kNoteCentreRecord},
-        {PAT_ROTATED_NOTE, PAT_Y_TICK_LABEL, kRotatedNoteLabelRecord, kRotatedNoteCentreRecord},
-    };
-    struct Search {
-        const NoteForm& form;
-        int32_t passing;  // records of its last find still to step over; 0 while it searches
-        int32_t Mask() const { return passing == 0 ? form.pattern | form.tickLabel : 0; }
-    };
-    Search searches[] = {{forms[0], 0}, {forms[1], 0}};
-    const int32_t both = searches[0].Mask() | searches[1].Mask();
-    NotePoint* later = nullptr;  // the second form's notes, in the order found
-    int32_t laterCount = 0;
+    NoteSearches searches;
+    WaitingNotes later;
     matcher.Rewind();
     for (;;) {
-        const int32_t mask = searches[0].Mask() | searches[1].Mask();
+        const int32_t mask = searches.Mask();
         // With both searching, whole stretches without a find go at once; a head cannot begin
         // patterns of both forms, as no pattern of one is a prefix of one of the other.
-        const int found = mask == both ? matcher.FindPattern(mask)
-                          : mask != 0  ? matcher.MatchAt(mask)
-                                       : 0;
-        if (mask == both && found == 0) {
+        const bool both = searches.BothSearch();
+        const int found = both ? matcher.FindPattern(mask) : mask != 0 ? matcher.MatchAt(mask) : 0;
+        if (both && found == 0) {
             break;  // the source is exhausted
         }
         if (found != 0) {
-            Search& search = (found & searches[0].Mask()) != 0 ? searches[0] : searches[1];
-            search.passing = PatternRecords(found);
-            if (found == search.form.pattern) {
-                DrawRecord label, centre;
-                ring.Peek(search.form.labelAt, label);
-                ring.Peek(search.form.centreAt, centre);
-                if (&search == &searches[0]) {
-                    AddNote(&store, curveMemory, calibration.MapX(centre.x), label.value);
-                } else {
-                    my_GrowForOne(later, laterCount, kNoteGrowth);
-                    later[laterCount++] = {calibration.MapX(centre.x), label.value};
-                }
-            }
+            FileNote(found, searches, later);
         }
         if (ring.Consume(1) == 0) {
             break;
         }
-        for (Search& search : searches) {
-            search.passing -= search.passing > 0 ? 1 : 0;
-        }
+        searches.StepOn();
     }
-    for (int32_t i = 0; i < laterCount; ++i) {
-        AddNote(&store, curveMemory, later[i].x, later[i].value);
-    }
-    my_free(later);
+    later.AddTo(&store, curveMemory);
     return store.CurveCount(CAT_AUX);
+}
+
+void Passes::FileNote(int32_t found, NoteSearches& searches, WaitingNotes& later) {
+    int32_t index = 0;
+    const NoteForm& form = searches.Claim(found, index);
+    if (found != form.pattern) {
+        return;  // a tick label, passed over
+    }
+    DrawRecord label, centre;
+    ring.Peek(form.labelAt, label);
+    ring.Peek(form.centreAt, centre);
+    if (index == 0) {
+        AddNote(&store, curveMemory, calibration.MapX(centre.x), label.value);
+    } else {
+        later.Hold(calibration.MapX(centre.x), label.value);
+    }
 }
 
 int Passes::ExtractZeroLine() {

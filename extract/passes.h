@@ -47,6 +47,14 @@ public:
     const std::vector<ScaleRange>& ScaleRanges() const { return scaleRanges; }
 
 private:
+    // The notes pass's two searches, and the notes it holds back (extract/passes.cpp).
+    class NoteSearches;
+    class WaitingNotes;
+
+    // Files the note the notes pass found at the head (a tick label found with them is passed
+    // over): a note of the first form at once, one of the second in `later`.
+    void FileNote(int32_t found, NoteSearches& searches, WaitingNotes& later);
+
     RecordRing& ring;
     Matcher& matcher;
     const ShapeFrame& shapes;
