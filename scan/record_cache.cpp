@@ -75,6 +75,42 @@ Reading ReadMarked(ByteReader& reader, int32_t mark, uint64_t valueMark) {
     return r;
 }
 
+// Which fields the reading of one line wrote.
+struct WrittenFields {
+    bool x = false;
+    bool y = false;
+    bool value = false;
+};
+
+// The fields `first`, a reading with kMarkA, wrote; false when its line cannot be kept in the
+// short records or read again.
+bool FieldsWritten(ByteReader& reader, const Reading& first, WrittenFields& wrote) {
+    if (first.kind != RK_OTHER) {
+        FieldsOf(first.kind, wrote.x, wrote.y, wrote.value);
+    } else {
+        // A line of no drawing kind may still have written numbers it read on the way. A
+        // coordinate that still shows its mark was either left alone or read as the mark
+        // itself: a second reading of the line with another mark tells which. A reading that
+        // writes the value writes a number it read, never a NaN.
+        wrote.x = first.x != kMarkA;
+        wrote.y = first.y != kMarkA;
+        wrote.value = BitsOf(first.value) != kValueMarkA;
+        if (!(wrote.x && wrote.y)) {
+            if (!reader.SeekTo(first.offset)) {
+                return false;
+            }
+            const Reading second = ReadMarked(reader, kMarkB, kValueMarkA);
+            if (second.kind != first.kind || second.offset != first.offset) {
+                return false;  // the source changed under the reading, or it was cut short
+            }
+            wrote.x = wrote.x || second.x != kMarkB;
+            wrote.y = wrote.y || second.y != kMarkB;
+        }
+    }
+    // A value beside a coordinate: the short records have no room for it.
+    return !(wrote.value && (wrote.x || wrote.y));
+}
+
 }  // namespace
 
 RecordCache::RecordCache()
@@ -257,67 +293,20 @@ int32_t RecordCache::NextOther(int32_t& x, int32_t& y, double& value, int32_t& o
 int RecordCache::Build(ByteReader& reader) {
     Discard();
     fontsKnown = true;
-    // The offsets of the last records, for the lead of a font record.
-    constexpr int32_t kLeads = kFontLeadRecords + 1;
-    int32_t recent[kLeads] = {};
+    RecentOffsets recent = {};
     for (;;) {
         const Reading first = ReadMarked(reader, kMarkA, kValueMarkA);
-        bool wroteX = false;
-        bool wroteY = false;
-        bool wroteValue = false;
-        if (first.kind != RK_OTHER) {
-            FieldsOf(first.kind, wroteX, wroteY, wroteValue);
-        } else {
-            // A line of no drawing kind may still have written numbers it read on the way. A
-            // coordinate that still shows its mark was either left alone or read as the mark
-            // itself: a second reading of the line with another mark tells which. A reading
-            // that writes the value writes a number it read, never a NaN.
-            wroteX = first.x != kMarkA;
-            wroteY = first.y != kMarkA;
-            wroteValue = BitsOf(first.value) != kValueMarkA;
-            if (!(wroteX && wroteY)) {
-                if (!reader.SeekTo(first.offset)) {
-                    Discard();
-                    return 0;
-                }
-                const Reading second = ReadMarked(reader, kMarkB, kValueMarkA);
-                if (second.kind != first.kind || second.offset != first.offset) {
-                    Discard();  // the source changed under the reading, or it was cut short
-                    return 0;
-                }
-                wroteX = wroteX || second.x != kMarkB;
-                wroteY = wroteY || second.y != kMarkB;
-            }
-        }
-        if (wroteValue && (wroteX || wroteY)) {
-            Discard();  // a value beside a coordinate: the short records have no room for it
-            return 0;
-        }
-        if (first.kind < 0 || first.kind > kKindBits || first.kind == RK_NONE) {
+        WrittenFields wrote;
+        if (!FieldsWritten(reader, first, wrote) || first.kind < 0 || first.kind > kKindBits ||
+            first.kind == RK_NONE) {
             Discard();
             return 0;
         }
         const int32_t fields =
-            (wroteX ? kWroteX : 0) | (wroteY ? kWroteY : 0) | (wroteValue ? kWroteValue : 0);
-        recent[count % kLeads] = first.offset;
-        if (count == 0) {
-            extent.firstOffset = first.offset;
-        }
-        if (first.kind == RK_MOVETO || first.kind == RK_LINETO) {
-            ExtendRect(extent.rect, extent.points++, first.x, first.y);  // as the first stage does
-        }
-        if (first.kind == RK_FONT && fontsKnown) {
-            const int32_t lead = count < kFontLeadRecords ? 0 : count - kFontLeadRecords;
-            fonts.push_back(Font{first.offset, recent[lead % kLeads]});
-            if (fonts.size() > kMaxFonts) {
-                fonts.clear();
-                fontsKnown = false;
-            }
-        }
+            (wrote.x ? kWroteX : 0) | (wrote.y ? kWroteY : 0) | (wrote.value ? kWroteValue : 0);
+        Measure(first.kind, first.offset, first.x, first.y, recent);
         Keep(first.kind, fields, first.offset, first.x, first.y, first.value);
-        // In memory up to its limit; in a file, a chunk at a time.
-        const bool toFile = file != nullptr ? filled >= kChunkBytes : filled > kMemoryBytes;
-        if (static_cast<std::size_t>(written) + filled > kMaxBytes - 64 || (toFile && !Flush())) {
+        if (!MakeRoom()) {
             Discard();
             return 0;
         }
@@ -326,6 +315,35 @@ int RecordCache::Build(ByteReader& reader) {
             break;
         }
     }
+    return FinishBuild();
+}
+
+void RecordCache::Measure(int32_t kind, int32_t offset, int32_t x, int32_t y,
+                          RecentOffsets& recent) {
+    recent[count % recent.size()] = offset;
+    if (count == 0) {
+        extent.firstOffset = offset;
+    }
+    if (kind == RK_MOVETO || kind == RK_LINETO) {
+        ExtendRect(extent.rect, extent.points++, x, y);  // as the first stage does
+    }
+    if (kind == RK_FONT && fontsKnown) {
+        const int32_t lead = count < kFontLeadRecords ? 0 : count - kFontLeadRecords;
+        fonts.push_back(Font{offset, recent[lead % recent.size()]});
+        if (fonts.size() > kMaxFonts) {
+            fonts.clear();
+            fontsKnown = false;
+        }
+    }
+}
+
+bool RecordCache::MakeRoom() {
+    // In memory up to its limit; in a file, a chunk at a time.
+    const bool toFile = file != nullptr ? filled >= kChunkBytes : filled > kMemoryBytes;
+    return static_cast<std::size_t>(written) + filled <= kMaxBytes - 64 && (!toFile || Flush());
+}
+
+int RecordCache::FinishBuild() {
     if (file != nullptr) {
         if (!Flush()) {
             Discard();

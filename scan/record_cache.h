@@ -2,6 +2,7 @@
 // every later reading of the source decodes records instead of tokenising its lines again.
 #pragma once
 
+#include <array>
 #include <cstdint>  // int32_t, uint8_t
 #include <cstdio>   // FILE
 #include <cstring>  // memcpy
@@ -120,6 +121,13 @@ private:
     int LoadFrom(std::size_t block);
     // Decoding goes on from the first record of a block at hand.
     void StartAt(std::size_t block);
+    // The offsets of the last records read by Build, for the lead of a font record.
+    using RecentOffsets = std::array<int32_t, kFontLeadRecords + 1>;
+    // Build's steps: a record's part in the extent and the fonts, the room for the records
+    // kept (false when there is none), and the records made ready for reading.
+    void Measure(int32_t kind, int32_t offset, int32_t x, int32_t y, RecentOffsets& recent);
+    bool MakeRoom();
+    int FinishBuild();
     void Keep(int32_t kind, int32_t fields, int32_t offset, int32_t x, int32_t y, double value);
     int Flush();
     void Discard();
