@@ -17,15 +17,6 @@
 #include "support/test_points.h"  // TEST_POINT_BATCH_BEGINS
 #include "support/text_stream.h"
 
-std::atomic<int> BusyFlag{0};
-int32_t CurrentOutputFormat = FORMAT_XYYY;  // at every start; not kept between runs
-std::string LogPath;
-
-WindowHandle OverallBar = nullptr;
-WindowHandle FileBar = nullptr;
-WindowHandle AbortButton = nullptr;
-BatchOutcome LastBatchOutcome = {0, 0, 0, 1};
-
 namespace {
 
 constexpr int kShow = 1;
@@ -38,18 +29,18 @@ void Play(const Tone (&tune)[N]) {
     }
 }
 
-// Writes the two rules and the abort line or the count line; returns 1 for the abort line.
-int WriteLogTail(TextStream& log, int32_t converted, int32_t total) {
+// Writes the two rules and the abort line or the count line; true for the abort line.
+bool WriteLogTail(TextStream& log, int32_t converted, int32_t total) {
     log << "\n==================================\n"
         << "==================================\n\n";
     if (AbortRequested()) {
         log << "The process has been aborted by the user.\n\n";
-        return 1;
+        return true;
     }
     const double percentage = total > 0 ? static_cast<double>(converted) / total * 100.0 : 0.0;
     log << converted << " out of " << total << " (" << percentage
         << "%) Successfully Converted.\n\n";
-    return 0;
+    return false;
 }
 
 // The drive and directory of a path of any length. GetPathDirectory fills a path buffer
@@ -71,16 +62,16 @@ std::string DirectoryOf(const char* path) {
 // Why a batch's log is not written when it leads to one of the files to convert.
 const char kLogIsASource[] = "it is one of the files to convert";
 
-// 1 when some unit's source is the batch log's own path: the log is then not written, so that
+// Whether some unit's source is the batch log's own path: the log is then not written, so that
 // it cannot destroy that source (a path that leads to a source's file through a link
 // my_OpenLog refuses).
-int LogIsASource(const BatchPlan& plan, const std::string& logPath) {
+bool LogIsASource(const BatchPlan& plan, const std::string& logPath) {
     for (int32_t source = 0; source < plan.SourceCount(); ++source) {
         if (SamePath(plan.SourcePath(source).c_str(), logPath.c_str())) {
-            return 1;
+            return true;
         }
     }
-    return 0;
+    return false;
 }
 
 // Notes the batch's sources, so that no output of the batch (its log, tables and pictures)
@@ -106,6 +97,7 @@ void FlushOpenLog() {
 
 // The batch's account of its finished units, kept in their order.
 struct Tally {
+    const BatchSession& session;  // whose overall bar moves
     int32_t total;
     int32_t format;  // the batch's, for what the front end is told
     int32_t converted = 0;
@@ -136,15 +128,23 @@ void FinishUnit(BatchUnit& unit, void* context) {
     }
     tally.progress += 100;
     if (tally.total > 1) {
-        ui.post_position(OverallBar, tally.progress / tally.total);
+        ui.post_position(tally.session.overallBar, tally.progress / tally.total);
     }
 }
 
+// What the worker thread is started with.
+struct WorkerStart {
+    BatchSession& session;
+    FileSet* fs;
+};
+
 // Nothing may unwind out of the thread's entry, as nothing may out of a window procedure:
 // only memory exhaustion can throw here, and it ends the program with the fatal box.
-int WorkerRoutine(void* fs) {
+int WorkerRoutine(void* start) {
     try {
-        const int result = BatchWorker(static_cast<FileSet*>(fs));
+        const WorkerStart given = *static_cast<WorkerStart*>(start);
+        delete static_cast<WorkerStart*>(start);
+        const int result = BatchWorker(given.session, given.fs);
         GetUiOps().batch_ended();
         return result;
     } catch (...) {
@@ -152,78 +152,62 @@ int WorkerRoutine(void* fs) {
     }
 }
 
-}  // namespace
-
-int MainControl(FileSet* fs) {
-    my_TestPoint(TEST_POINT_BATCH_BEGINS, "");
-    BusyFlag.store(1, std::memory_order_relaxed);
-    AbortFlag.store(0, std::memory_order_relaxed);
-    EnableMenus(0);
-    if (my_StartThread(WorkerRoutine, fs) == 0) {
-        my_MessageBox(MainWindow, MB_WARNING_STYLE, "Program Termination Notification",
-                      "Error while creating a thread in MainControl( FileSet * fs ).");
-        std::exit(my_FatalExitStatus());
-    }
-    return 1;
-}
-
-int BatchWorker(FileSet* fs) {
+// Shows or hides the batch's controls: the overall bar for more than one unit, the file's bar
+// for one job (several at once have no one file to show the progress of), the abort button.
+void ShowControls(const BatchSession& session, int32_t total, int jobs, int show) {
     const UiOps& ui = GetUiOps();
-    // Every page of a source of several pages counts as a file of its own. The threads that
-    // look into the sources stay for the conversions.
-    JobCrew crew;
-    BatchPlan plan(fs, crew);
-    const int32_t total = plan.UnitCount();
-    const int jobs = fs->GetJobs() < total ? fs->GetJobs() : total;
-
     if (total > 1) {
-        ui.show_control(OverallBar, kShow);
-        ui.post_position(OverallBar, 0);
-    }
-    // Several jobs at once have no one file to show the progress of.
-    if (jobs <= 1) {
-        ui.show_control(FileBar, kShow);
-    }
-    ui.show_control(AbortButton, kShow);
-
-    MakeLogPath(fs, LastDirectory, LogPath);
-    TextStream log;
-    // Without a log the batch goes on: the tables are written all the same, and the front end
-    // is told why the log is missing. A log that would replace one of the sources is not
-    // opened at all.
-    ProtectSources(plan);
-    std::string logProblem;
-    if (LogIsASource(plan, LogPath)) {
-        logProblem = kLogIsASource;
-    } else if (!LogPath.empty()) {
-        const int opened = log.OpenLog(LogPath.c_str(), TextStream::TEXT);
-        logProblem = opened == 1 ? "" : opened == -1 ? kLogIsASource : std::strerror(errno);
-    }
-    openLog = &log;
-    SetFatalCleanup(FlushOpenLog);
-    log << "DIRECTORY: " << LastDirectory.c_str() << "\n\n";
-
-    Tally tally;
-    tally.total = total;
-    tally.format = fs->GetOutputFormat();
-    if (jobs > 1) {
-        ConvertUnitsAtOnce(plan, crew, jobs, LogPath, log, FinishUnit, &tally);
-    } else {
-        for (int32_t k = 0; k < total && !AbortRequested(); ++k) {
-            BatchUnit& unit = plan.Unit(k);
-            ui.file_begins(unit.source, unit.name.c_str(), k + 1, total);
-            ui.post_position(FileBar, 0);
-            ConvertUnit(plan, k, LogPath, FileBar, log);
-            log.Flush();  // each finished block stays, whatever ends the program later
-            PlaceTable(unit, log);
-            FinishUnit(unit, &tally);
-            plan.DropFirst();
+        ui.show_control(session.overallBar, show);
+        if (show == kShow) {
+            ui.post_position(session.overallBar, 0);
         }
     }
-    my_ProtectSources({});
-    const int32_t converted = tally.converted;
+    if (jobs <= 1) {
+        ui.show_control(session.fileBar, show);
+    }
+    ui.show_control(session.abortButton, show);
+}
 
-    LastBatchOutcome = {total, converted, WriteLogTail(log, converted, total), 1};
+// Opens the batch's log at its path; why it is not written, or empty. Without a log the batch
+// goes on: the tables are written all the same, and the front end is told why the log is
+// missing. A log that would replace one of the sources is not opened at all.
+std::string OpenBatchLog(const BatchPlan& plan, const std::string& logPath, TextStream& log) {
+    if (LogIsASource(plan, logPath)) {
+        return kLogIsASource;
+    }
+    if (logPath.empty()) {
+        return std::string();
+    }
+    const int opened = log.OpenLog(logPath.c_str(), TextStream::TEXT);
+    return opened == 1 ? "" : opened == -1 ? kLogIsASource : std::strerror(errno);
+}
+
+// Converts every unit of the plan into the log, one at a time or `jobs` at once.
+void ConvertAll(BatchPlan& plan, JobCrew& crew, int jobs, const BatchSession& session,
+                TextStream& log, Tally& tally) {
+    if (jobs > 1) {
+        ConvertUnitsAtOnce(plan, crew, jobs, session.logPath, log, FinishUnit, &tally);
+        return;
+    }
+    const UiOps& ui = GetUiOps();
+    for (int32_t k = 0; k < tally.total && !AbortRequested(); ++k) {
+        BatchUnit& unit = plan.Unit(k);
+        ui.file_begins(unit.source, unit.name.c_str(), k + 1, tally.total);
+        ui.post_position(session.fileBar, 0);
+        ConvertUnit(plan, k, session.logPath, session.fileBar, log);
+        log.Flush();  // each finished block stays, whatever ends the program later
+        PlaceTable(unit, log);
+        FinishUnit(unit, &tally);
+        plan.DropFirst();
+    }
+}
+
+// Ends the log with its tail and closes it, keeping what the batch came to in the session;
+// a log that was not written whole is named to the front end.
+void CloseBatchLog(BatchSession& session, TextStream& log, const Tally& tally,
+                   std::string logProblem) {
+    session.outcome = {tally.total, tally.converted,
+                       WriteLogTail(log, tally.converted, tally.total), true};
     log.Close();
     SetFatalCleanup(nullptr);
     openLog = nullptr;
@@ -231,23 +215,54 @@ int BatchWorker(FileSet* fs) {
         logProblem = std::strerror(log.FailureErrno() != 0 ? log.FailureErrno() : EIO);
     }
     if (!logProblem.empty()) {
-        LastBatchOutcome.logWritten = 0;
-        ui.log_failed(LogPath.c_str(), logProblem.c_str());
+        session.outcome.logWritten = false;
+        GetUiOps().log_failed(session.logPath.c_str(), logProblem.c_str());
     }
+}
+
+}  // namespace
+
+int StartBatchWorker(BatchSession& session, FileSet* fs) {
+    my_TestPoint(TEST_POINT_BATCH_BEGINS, "");
+    session.busy.store(true, std::memory_order_relaxed);
+    AbortFlag.store(0, std::memory_order_relaxed);
+    EnableMenus(false);
+    if (my_StartThread(WorkerRoutine, new WorkerStart{session, fs}) == 0) {
+        my_MessageBox(MainWindow, MB_WARNING_STYLE, "Program Termination Notification",
+                      "Error while creating a thread in MainControl( FileSet * fs ).");
+        std::exit(my_FatalExitStatus());
+    }
+    return 1;
+}
+
+int BatchWorker(BatchSession& session, FileSet* fs) {
+    // Every page of a source of several pages counts as a file of its own. The threads that
+    // look into the sources stay for the conversions.
+    JobCrew crew;
+    BatchPlan plan(fs, crew);
+    const int32_t total = plan.UnitCount();
+    const int jobs = fs->GetJobs() < total ? fs->GetJobs() : total;
+    ShowControls(session, total, jobs, kShow);
+
+    MakeLogPath(fs, LastDirectory, session.logPath);
+    TextStream log;
+    ProtectSources(plan);
+    const std::string logProblem = OpenBatchLog(plan, session.logPath, log);
+    openLog = &log;
+    SetFatalCleanup(FlushOpenLog);
+    log << "DIRECTORY: " << LastDirectory.c_str() << "\n\n";
+
+    Tally tally{session, total, fs->GetOutputFormat()};
+    ConvertAll(plan, crew, jobs, session, log, tally);
+    my_ProtectSources({});
+    CloseBatchLog(session, log, tally, logProblem);
     delete fs;
 
-    if (total > 1) {
-        ui.show_control(OverallBar, kHide);
-    }
-    if (jobs <= 1) {
-        ui.show_control(FileBar, kHide);
-    }
-    ui.show_control(AbortButton, kHide);
-
-    ui.show_text_file(MainWindow, LogPath.c_str());
-    BusyFlag.store(0, std::memory_order_relaxed);
+    ShowControls(session, total, jobs, kHide);
+    GetUiOps().show_text_file(MainWindow, session.logPath.c_str());
+    session.busy.store(false, std::memory_order_relaxed);
     AbortFlag.store(0, std::memory_order_relaxed);
-    EnableMenus(1);
+    EnableMenus(true);
     return 1;
 }
 
@@ -260,7 +275,7 @@ void MakeLogPath(FileSet* fs, std::string& directory, std::string& path) {
     path = fs->GetLogPath().empty() ? directory + "log.txt" : fs->GetLogPath();
 }
 
-void EnableMenus(int flag) {
+void EnableMenus(bool enabled) {
     const UiOps& ui = GetUiOps();
     MenuHandle bar = ui.get_menu(MainWindow);
     if (bar == nullptr) {
@@ -271,7 +286,7 @@ void EnableMenus(int flag) {
         if (sub == nullptr) {
             return;
         }
-        for (int i = 0; ui.enable_menu_item(sub, i, flag != 0 ? 1 : 0) != -1; ++i) {
+        for (int i = 0; ui.enable_menu_item(sub, i, enabled ? 1 : 0) != -1; ++i) {
         }
     }
 }

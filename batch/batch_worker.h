@@ -5,23 +5,39 @@
 #include <cstdint>  // int32_t
 #include <string>
 
-#include "support/ui_seam.h"  // WindowHandle
+#include "output/output_format.h"  // FORMAT_XYYY
+#include "support/ui_seam.h"       // WindowHandle
 
 class FileSet;
 
-extern std::atomic<int> BusyFlag;    // 1 while a batch runs or its log is still shown
-extern int32_t CurrentOutputFormat;  // the layout the next FileSet takes (window thread only)
-extern std::string LogPath;          // full path of the current batch log
+// What the last batch came to, for a front end that reports it (the terminal program's exit
+// status). The worker writes it on its own thread before it shows the log.
+struct BatchOutcome {
+    int32_t total;      // paths in the set
+    int32_t converted;  // files whose conversion succeeded
+    bool aborted;       // the log ends with the abort line instead of the count
+    bool logWritten;    // false when the log could not be written whole (log_failed was called)
+};
 
-// The batch controls, as the front end created them (MainWindow lives in support/ui_seam.h).
-extern WindowHandle OverallBar;
-extern WindowHandle FileBar;
-extern WindowHandle AbortButton;
+// What a front end shares with the batches it starts: one of these, made by the front end and
+// handed to every batch. The batch reads the controls and writes the rest.
+struct BatchSession {
+    // The batch controls, as the front end created them (MainWindow lives in support/ui_seam.h).
+    WindowHandle overallBar = nullptr;
+    WindowHandle fileBar = nullptr;
+    WindowHandle abortButton = nullptr;
+    int32_t layout = FORMAT_XYYY;   // the layout the next FileSet takes (window thread only)
+    std::atomic<bool> busy{false};  // while a batch runs or its log is still shown
+    std::string logPath;            // full path of the current batch log
+    BatchOutcome outcome = {0, 0, false, true};
+};
 
-int MainControl(FileSet* fs);  // takes ownership; starts the worker; returns 1
-int BatchWorker(FileSet* fs);  // the worker's routine; destroys the set; returns 1
+// Takes ownership of the set and starts the batch's worker thread over it; 1.
+int StartBatchWorker(BatchSession& session, FileSet* fs);
+// The worker's routine; destroys the set; 1.
+int BatchWorker(BatchSession& session, FileSet* fs);
 void MakeLogPath(FileSet* fs, std::string& directory, std::string& path);
-void EnableMenus(int flag);
+void EnableMenus(bool enabled);
 
 // The tones played after each file, in hertz and milliseconds: a rising tune after a
 // converted file, a falling pair after a failed one. A front end tells a tune by its first tone.
@@ -32,13 +48,3 @@ struct Tone {
 inline constexpr Tone SuccessTune[] = {{1000, 50}, {1500, 50}, {2000, 50}, {2500, 50},
                                        {3000, 50}, {3500, 50}, {4000, 50}};
 inline constexpr Tone FailureTune[] = {{500, 300}, {100, 100}};
-
-// What the last batch came to, for a front end that reports it (the terminal program's exit
-// status). The worker writes it on its own thread before it shows the log.
-struct BatchOutcome {
-    int32_t total;       // paths in the set
-    int32_t converted;   // files whose conversion succeeded
-    int32_t aborted;     // 1 when the log ends with the abort line instead of the count
-    int32_t logWritten;  // 0 when the log could not be written whole (log_failed was called)
-};
-extern BatchOutcome LastBatchOutcome;

@@ -73,7 +73,7 @@ int JobCrew::Run(void* crew) {
         try {
             what(on);
         } catch (...) {
-            my_FatalError("Exception in BatchWorker.");
+            my_FatalError("Exception in a job of the batch (JobCrew).");
         }
         c.monitor.Enter();
         --c.busy;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "batch/batch_worker.h"  // SuccessTune, FailureTune, LastBatchOutcome, OverallBar
+#include "batch/batch_worker.h"  // SuccessTune, FailureTune, BatchSession
 #include "cli/terminal.h"        // RaiseBatchEnd
 #include "cli/viewer.h"          // PrintTextFile
 #include "support/abort_flag.h"
@@ -44,6 +44,8 @@ std::atomic<int> exitStatus{CLI_EXIT_FAILED};
 
 // The batch's control handles are the addresses of these: one per ProgressControl.
 char controls[PROGRESS_CONTROLS];
+
+BatchSession session;
 
 ProgressControl ControlOf(WindowHandle handle) {
     return static_cast<ProgressControl>(static_cast<char*>(handle) - controls);
@@ -145,7 +147,7 @@ void TerminalLogFailed(const char* path, const char* reason) {
 
 // The worker's last call: the status is settled and the main thread may end the program.
 void TerminalBatchEnded() {
-    const BatchOutcome& outcome = LastBatchOutcome;  // written by this thread, before the log
+    const BatchOutcome& outcome = session.outcome;  // written by this thread, before the log
     const int asked = ending.load();
     const bool failed =
         outcome.converted != outcome.total || terminal.fileFailed || terminal.logFailed;
@@ -158,12 +160,16 @@ void TerminalBatchEnded() {
 
 }  // namespace
 
+BatchSession& TerminalBatch() {
+    return session;
+}
+
 void InstallTerminalUi(const CliOptions& options, ProgressLine* progress, std::FILE* out,
                        std::FILE* err) {
     terminal = Terminal{options, progress, out, err, false, false};
-    OverallBar = &controls[PROGRESS_OVERALL];
-    FileBar = &controls[PROGRESS_FILE];
-    AbortButton = &controls[PROGRESS_ABORT];
+    session.overallBar = &controls[PROGRESS_OVERALL];
+    session.fileBar = &controls[PROGRESS_FILE];
+    session.abortButton = &controls[PROGRESS_ABORT];
     SetUiOps({TerminalPost, TerminalShow, TerminalBeep, NoMenuBar, NoSubMenu, NoMenuItem,
               TerminalShowTextFile, TerminalDiagnostic, TerminalFileBegins, TerminalFileFailed,
               TerminalLogFailed, TerminalBatchEnded, TerminalFileScaled});

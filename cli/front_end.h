@@ -4,6 +4,7 @@
 
 #include <cstdio>  // FILE
 
+#include "batch/batch_worker.h"  // BatchSession
 #include "cli/options.h"
 #include "cli/progress.h"
 #include "support/message_text.h"  // kConsoleFatalStatus
@@ -15,6 +16,10 @@ enum CliExit {
     CLI_EXIT_FATAL = kConsoleFatalStatus,  // a fatal error (no memory), said on standard error
     CLI_EXIT_INTERRUPTED = 130             // aborted, where no ending said otherwise (128 + SIGINT)
 };
+
+// The terminal program's batch session, handed to the batch it starts; InstallTerminalUi gives
+// it the controls.
+BatchSession& TerminalBatch();
 
 // Installs the table and the batch controls for one batch run with `options`. `progress`
 // draws the controls on a terminal, or is null; failure and diagnostic lines go to `err`

@@ -49,10 +49,11 @@ int main(int argc, char** argv) {
     InstallEndingHandler(RequestEnding);
 
     // The layout alone is the program's setting; the other bits go with this batch.
-    CurrentOutputFormat = options.format;
+    BatchSession& batch = TerminalBatch();
+    batch.layout = options.format;
     FileSet* set =
-        new FileSet(CurrentOutputFormat | (options.csv ? FORMAT_CSV : 0) |
-                    (options.svg ? FORMAT_SVG : 0) | (options.unscale ? FORMAT_UNSCALE : 0));
+        new FileSet(batch.layout | (options.csv ? FORMAT_CSV : 0) | (options.svg ? FORMAT_SVG : 0) |
+                    (options.unscale ? FORMAT_UNSCALE : 0));
     set->SetJobs(options.jobs > 0 ? options.jobs : my_ProcessorCount());
     const std::string current = CurrentDirectory();
     for (const std::string& file : options.files) {
@@ -80,7 +81,7 @@ int main(int argc, char** argv) {
         my_FatalError("Error while preparing the batch.");
     }
 
-    MainControl(set);
+    StartBatchWorker(batch, set);
     if (EndingRequested()) {
         AbortFlag.store(1, std::memory_order_relaxed);  // asked before the batch began
     }

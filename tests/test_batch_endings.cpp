@@ -83,11 +83,12 @@ protected:
         for (const std::string& p : paths) {
             set->AddCopy(p.c_str());
         }
-        BatchWorker(set);
+        BatchWorker(session, set);
     }
 
     TempDir dir;
     UiOps saved;
+    BatchSession session;  // what the last batch came to
 };
 
 TEST_F(BatchEndingTest, EveryFailedFileIsReportedWithItsReason) {
@@ -124,7 +125,7 @@ TEST_F(BatchEndingTest, ALogThatWouldDestroyASourceIsNotWritten) {
               (std::vector<std::string>{"1: Error with output file. (it is the batch log)"}));
     EXPECT_EQ(told.logFailures, (std::vector<std::string>{dir.file("log.txt") +
                                                           ": it is one of the files to convert"}));
-    EXPECT_EQ(LastBatchOutcome.logWritten, 0);
+    EXPECT_EQ(session.outcome.logWritten, false);
     EXPECT_TRUE(FileExists(dir.file("good.txt")));
 }
 
@@ -146,8 +147,8 @@ TEST_F(BatchEndingTest, ALogThatCannotBeOpenedLeavesTheTablesWritten) {
     Run({dir.file("good.ps")});
     EXPECT_EQ(told.logFailures,
               (std::vector<std::string>{dir.file("log.txt") + ": Is a directory"}));
-    EXPECT_EQ(LastBatchOutcome.logWritten, 0);
-    EXPECT_EQ(LastBatchOutcome.converted, 1);
+    EXPECT_EQ(session.outcome.logWritten, false);
+    EXPECT_EQ(session.outcome.converted, 1);
     EXPECT_TRUE(FileExists(dir.file("good.txt")));
 }
 
@@ -163,7 +164,7 @@ TEST_F(BatchEndingTest, TwoSourcesOfOneTableLeaveTheFirstTable) {
         (std::vector<std::string>{"1: Error with output file. (its table is the one made from " +
                                   dir.file("run1.ps") + ")"}));
     EXPECT_EQ(ReadFileBytes(dir.file("run1.txt")), first);
-    EXPECT_EQ(LastBatchOutcome.converted, 1);
+    EXPECT_EQ(session.outcome.converted, 1);
 }
 
 // A table or a picture never replaces another file of the same batch.
@@ -206,7 +207,7 @@ protected:
         for (const std::string& name : names) {
             set->AddCopy(dir.file(name).c_str());
         }
-        BatchWorker(set);
+        BatchWorker(session, set);
     }
 };
 
@@ -321,7 +322,7 @@ protected:
         for (const std::string& p : paths) {
             set->AddCopy(p.c_str());
         }
-        BatchWorker(set);
+        BatchWorker(session, set);
     }
     // Removes what a batch wrote: the tables and the log.
     void RemoveOutputs() {
@@ -340,7 +341,7 @@ TEST_F(JobsTest, FourJobsLeaveWhatOneJobLeaves) {
     RunWithJobs(paths, 1);
     const auto one = FilesIn(dir.path());
     const Told toldOne = told;
-    const BatchOutcome outcomeOne = LastBatchOutcome;
+    const BatchOutcome outcomeOne = session.outcome;
     ASSERT_GE(outcomeOne.total, 12);  // the two-page source counts twice at least
     ASSERT_GT(outcomeOne.converted, 6);
     RemoveOutputs();
@@ -349,8 +350,8 @@ TEST_F(JobsTest, FourJobsLeaveWhatOneJobLeaves) {
     EXPECT_TRUE(SameFiles(FilesIn(dir.path()), one));
     EXPECT_EQ(told.failed, toldOne.failed);
     EXPECT_EQ(told.tones, toldOne.tones);  // one tune per file, in the files' order
-    EXPECT_EQ(LastBatchOutcome.converted, outcomeOne.converted);
-    EXPECT_EQ(LastBatchOutcome.aborted, 0);
+    EXPECT_EQ(session.outcome.converted, outcomeOne.converted);
+    EXPECT_EQ(session.outcome.aborted, false);
     EXPECT_TRUE(fs::is_empty(temporaries.path()));
 }
 
@@ -370,7 +371,7 @@ TEST_F(JobsTest, AnAbortLeavesOnlyWholeTables) {
     };
     SetUiOps(ops);
     RunWithJobs(paths, 4);
-    EXPECT_EQ(LastBatchOutcome.aborted, 1);
+    EXPECT_EQ(session.outcome.aborted, true);
     EXPECT_TRUE(fs::is_empty(temporaries.path()));
     for (const auto& file : FilesIn(dir.path())) {
         if (file.first == "log.txt") {

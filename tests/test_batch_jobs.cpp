@@ -122,7 +122,7 @@ protected:
         for (const std::string& p : paths) {
             set->AddCopy(p.c_str());
         }
-        WithinTwoMinutes("the batch", [set] { BatchWorker(set); });
+        WithinTwoMinutes("the batch", [this, set] { BatchWorker(session, set); });
     }
     // Removes what a batch wrote: the tables and the log.
     void RemoveOutputs() {
@@ -135,6 +135,7 @@ protected:
 
     TempDir dir;
     UiOps saved;
+    BatchSession session;  // what the last batch came to
 };
 
 // Where no thread, or fewer than asked, can be made, the jobs there are (this thread at
@@ -149,7 +150,7 @@ TEST_F(BatchJobs, ThreadsThatCannotBeMadeLoseNoFile) {
     Run(paths, 1);
     const auto one = FilesIn(dir.path());
     const Told toldOne = told;
-    ASSERT_EQ(LastBatchOutcome.converted, 5);
+    ASSERT_EQ(session.outcome.converted, 5);
     for (int made : {0, 1, 2}) {
         SCOPED_TRACE(std::to_string(made) + " threads made");
         RemoveOutputs();
@@ -159,7 +160,7 @@ TEST_F(BatchJobs, ThreadsThatCannotBeMadeLoseNoFile) {
         EXPECT_TRUE(SameFiles(FilesIn(dir.path()), one));
         EXPECT_EQ(told.failed, toldOne.failed);
         EXPECT_EQ(told.tones, toldOne.tones);
-        EXPECT_EQ(LastBatchOutcome.converted, 5);
+        EXPECT_EQ(session.outcome.converted, 5);
     }
 }
 
@@ -168,7 +169,7 @@ TEST_F(BatchJobs, TwoJobsConvertTwoFilesAtOnce) {
     job_points::MeetInPasses(2);
     Run({Plot("a.ps", 40), Plot("b.ps", 50)}, 2);
     EXPECT_TRUE(job_points::AllMet()) << "the second file began only after the first";
-    EXPECT_EQ(LastBatchOutcome.converted, 2);
+    EXPECT_EQ(session.outcome.converted, 2);
 }
 
 // While the first source of a table converts, the second waits although a job is free, and is
@@ -187,7 +188,7 @@ TEST_F(BatchJobs, TwoSourcesOfOneTableWaitForEachOtherWhileAJobIsFree) {
               (std::vector<std::string>{
                   "1: Error with output file. (its table is the one made from " + paths[0] + ")"}));
     EXPECT_EQ(ReadFileBytes(dir.file("run1.txt")), first);
-    EXPECT_EQ(LastBatchOutcome.converted, 1);
+    EXPECT_EQ(session.outcome.converted, 1);
 }
 
 }  // namespace

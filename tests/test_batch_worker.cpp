@@ -170,9 +170,9 @@ protected:
         SetUiOps({RecordPost, RecordShow, RecordBeep, RecordGetMenu, RecordGetSubMenu,
                   RecordEnableItem, RecordShowText, nullptr, nullptr, nullptr, nullptr,
                   RecordBatchEnded});
-        OverallBar = &overallControl;
-        FileBar = &fileControl;
-        AbortButton = &abortControl;
+        session.overallBar = &overallControl;
+        session.fileBar = &fileControl;
+        session.abortButton = &abortControl;
         events.clear();
         menuWalksEnded.store(0);
         batchEnded = false;
@@ -180,7 +180,6 @@ protected:
         viewerText.clear();
         AbortFlag.store(0);
         LastDirectory = "before";
-        LogPath.clear();
         dir = tmp.path() + "/";
         WriteGoodPlot(dir + "good.ps");
         ASSERT_TRUE(gsasplot::WriteNotAPlot(dir + "text.ps"));
@@ -217,12 +216,13 @@ protected:
     }
 
     UiOps saved;
+    BatchSession session;
     TempDir tmp;
     std::string dir;
 };
 
 TEST_F(BatchWorkerTest, ThreeFilesWithTheSecondFailing) {
-    EXPECT_EQ(BatchWorker(SetOf({Good("a"), dir + "text.ps", Good("c")})), 1);
+    EXPECT_EQ(BatchWorker(session, SetOf({Good("a"), dir + "text.ps", Good("c")})), 1);
 
     EXPECT_EQ(Seen(),
               Join({{"show overall", "post overall 0", "show file", "show abort"},
@@ -243,13 +243,13 @@ TEST_F(BatchWorkerTest, ThreeFilesWithTheSecondFailing) {
     EXPECT_EQ(ReadFileBytes(dir + "log.txt"), log);
     EXPECT_EQ(viewerText, log);
     EXPECT_EQ(LastDirectory, dir);
-    EXPECT_EQ(LogPath, dir + "log.txt");
-    EXPECT_EQ(LastBatchOutcome.converted, 2);
-    EXPECT_EQ(LastBatchOutcome.aborted, 0);
+    EXPECT_EQ(session.logPath, dir + "log.txt");
+    EXPECT_EQ(session.outcome.converted, 2);
+    EXPECT_EQ(session.outcome.aborted, false);
 }
 
 TEST_F(BatchWorkerTest, OneFileNeverShowsTheOverallBar) {
-    BatchWorker(SetOf({dir + "good.ps"}));
+    BatchWorker(session, SetOf({dir + "good.ps"}));
     EXPECT_EQ(Seen(),
               Join({{"show file", "show abort", "post file 0"},
                     kSuccessTune,
@@ -282,7 +282,7 @@ TEST_F(BatchWorkerTest, CountLineGivesThePercentageInSixDigits) {
         for (int i = 0; i < c.converted; ++i) {
             paths.push_back(Good("g" + std::to_string(i)));
         }
-        BatchWorker(SetOf(paths));
+        BatchWorker(session, SetOf(paths));
         const std::string log = ReadFileBytes(dir + "log.txt");
         const std::string tail = kLogRules + c.line;
         ASSERT_GE(log.size(), tail.size());
@@ -292,7 +292,7 @@ TEST_F(BatchWorkerTest, CountLineGivesThePercentageInSixDigits) {
 
 TEST_F(BatchWorkerTest, AbortDuringTheSecondOfThreeFiles) {
     AbortAt("post file 20", 1);  // the second file has read its source once
-    BatchWorker(SetOf({Good("a"), Good("b"), Good("c")}));
+    BatchWorker(session, SetOf({Good("a"), Good("b"), Good("c")}));
 
     EXPECT_EQ(Seen(),
               Join({{"show overall", "post overall 0", "show file", "show abort"},
@@ -308,12 +308,12 @@ TEST_F(BatchWorkerTest, AbortDuringTheSecondOfThreeFiles) {
     EXPECT_FALSE(FileExists(dir + "b.txt"));
     EXPECT_FALSE(FileExists(dir + "c.txt"));
     EXPECT_EQ(AbortFlag.load(), 0);  // cleared once the log has been shown
-    EXPECT_EQ(LastBatchOutcome.aborted, 1);
+    EXPECT_EQ(session.outcome.aborted, true);
 }
 
 TEST_F(BatchWorkerTest, AbortDuringTheLastFilesTuneGivesTheAbortLine) {
     AbortAt("beep 2500 50", 1);
-    BatchWorker(SetOf({Good("a"), Good("b")}));
+    BatchWorker(session, SetOf({Good("a"), Good("b")}));
 
     // The tune plays to its end; the file counts as converted in its block, but the bar does
     // not move and the tail has no count.
@@ -336,13 +336,13 @@ TEST_F(BatchWorkerTest, AnEmptySetWritesNoLogAndTheViewerSaysSo) {
     TempDir cwd;  // an empty current directory, where a log with an empty path would land
     const std::filesystem::path saved = std::filesystem::current_path();
     std::filesystem::current_path(cwd.path());
-    BatchWorker(new FileSet(FORMAT_XYYY));
+    BatchWorker(session, new FileSet(FORMAT_XYYY));
     EXPECT_TRUE(std::filesystem::is_empty(cwd.path()));
     std::filesystem::current_path(saved);
     EXPECT_EQ(Seen(),
               Join({{"show file", "show abort", "hide file", "hide abort", "view "},
                     {"enable 0.0", "enable 0.1", "enable 0.2", "enable 1.0", "enable 1.1"}}));
-    EXPECT_EQ(LogPath, "");
+    EXPECT_EQ(session.logPath, "");
     EXPECT_EQ(LastDirectory, "before");
     EXPECT_EQ(viewerText, std::string(ViewerOpenErrorText) + "\n");
     EXPECT_EQ(viewerText.substr(0, 31), "\nError occured opening a file.\n");
@@ -359,22 +359,22 @@ TEST_F(BatchWorkerTest, TheLogGoesIntoTheFirstFilesDirectoryHoweverLongItIs) {
         deep += "/";
         ASSERT_EQ(deep.size(), length);
         std::filesystem::create_directories(deep);
-        BatchWorker(SetOf({deep + "run.ps"}));
+        BatchWorker(session, SetOf({deep + "run.ps"}));
         EXPECT_EQ(LastDirectory, deep);
-        EXPECT_EQ(LogPath, deep + "log.txt");
+        EXPECT_EQ(session.logPath, deep + "log.txt");
         EXPECT_EQ(ReadFileBytes(deep + "log.txt").substr(0, length + 15), LogHead(deep));
     }
 }
 
-TEST_F(BatchWorkerTest, MainControlGreysTheMenusAndRunsTheWorkerOnItsOwnThread) {
-    AbortFlag.store(1);  // left over from an earlier batch: MainControl clears it
+TEST_F(BatchWorkerTest, StartBatchWorkerGreysTheMenusAndRunsTheWorkerOnItsOwnThread) {
+    AbortFlag.store(1);  // left over from an earlier batch: StartBatchWorker clears it
     int busyWhileShown = -1;
-    onEvent = [&busyWhileShown](const std::string& e) {
+    onEvent = [this, &busyWhileShown](const std::string& e) {
         if (e.compare(0, 5, "view ") == 0) {
-            busyWhileShown = BusyFlag.load();
+            busyWhileShown = session.busy.load();
         }
     };
-    EXPECT_EQ(MainControl(SetOf({dir + "good.ps"})), 1);
+    EXPECT_EQ(StartBatchWorker(session, SetOf({dir + "good.ps"})), 1);
     {
         std::unique_lock<std::mutex> lock(mutex);
         // The worker's last act: once it has come, the detached thread is done with the test.
@@ -382,7 +382,7 @@ TEST_F(BatchWorkerTest, MainControlGreysTheMenusAndRunsTheWorkerOnItsOwnThread) 
     }
     EXPECT_EQ(menuWalksEnded.load(), 2);
     EXPECT_EQ(busyWhileShown, 1);
-    EXPECT_EQ(BusyFlag.load(), 0);
+    EXPECT_EQ(session.busy.load(), false);
     const std::vector<std::string> seen = Seen();
     const std::vector<std::string> greyed = {"grey 0.0", "grey 0.1", "grey 0.2", "grey 1.0",
                                              "grey 1.1"};
@@ -400,7 +400,7 @@ TEST_F(BatchWorkerTest, EachPageOfASourceOfSeveralPagesIsAFileOfItsOwn) {
     WriteFileBytes(dir + "run.ps", "%!PS-Adobe-3.0\n%%Pages: (atend)\n" + pages[0] + pages[1] +
                                        pages[2] + "%%Trailer\n");
     WriteFileBytes(dir + "alone.ps", pages[2] + "%%Trailer\n");
-    BatchWorker(SetOf({dir + "alone.ps", dir + "run.ps"}));
+    BatchWorker(session, SetOf({dir + "alone.ps", dir + "run.ps"}));
 
     EXPECT_EQ(Seen(),
               Join({{"show overall", "post overall 0", "show file", "show abort"},
@@ -427,8 +427,8 @@ TEST_F(BatchWorkerTest, EachPageOfASourceOfSeveralPagesIsAFileOfItsOwn) {
               LogHead(dir) + SuccessBlock("alone", kGoodCounts) + pageBlock(1) +
                   InputLine("run.ps (page 2 of 3)") + kNotAPlotLine + pageBlock(3) + kLogRules +
                   "3 out of 4 (75%) Successfully Converted.\r\n\r\n");
-    EXPECT_EQ(LastBatchOutcome.total, 4);
-    EXPECT_EQ(LastBatchOutcome.converted, 3);
+    EXPECT_EQ(session.outcome.total, 4);
+    EXPECT_EQ(session.outcome.converted, 3);
     const std::string table = ReadFileBytes(dir + "alone.txt");
     ASSERT_FALSE(table.empty());
     EXPECT_EQ(ReadFileBytes(dir + "run_page1.txt"), table);
@@ -440,7 +440,7 @@ TEST_F(BatchWorkerTest, EachPageOfASourceOfSeveralPagesIsAFileOfItsOwn) {
 TEST_F(BatchWorkerTest, AbortDuringAPageEndsTheBatchThere) {
     WriteFileBytes(dir + "run.ps", PageOf("good.ps", 1) + PageOf("good.ps", 2));
     AbortAt("post file 20", 1);  // the second page has read its bytes once
-    BatchWorker(SetOf({dir + "run.ps", Good("after")}));
+    BatchWorker(session, SetOf({dir + "run.ps", Good("after")}));
     EXPECT_TRUE(FileExists(dir + "run_page1.txt"));
     EXPECT_FALSE(FileExists(dir + "run_page2.txt"));
     EXPECT_FALSE(FileExists(dir + "after.txt"));

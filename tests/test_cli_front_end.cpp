@@ -7,7 +7,7 @@
 #include <cstdlib>  // free
 #include <string>
 
-#include "batch/batch_worker.h"  // LastBatchOutcome
+#include "batch/batch_worker.h"  // BatchOutcome
 #include "cli/front_end.h"
 #include "cli/terminal.h"  // InitBatchEnd, WaitForBatchEnd
 #include "common/testing.h"
@@ -66,7 +66,7 @@ protected:
     }
     // The batch's last call, and the status it settles.
     int EndBatch(BatchOutcome outcome) {
-        LastBatchOutcome = outcome;
+        TerminalBatch().outcome = outcome;
         GetUiOps().batch_ended();
         WaitForBatchEnd();  // raised, or the test hangs here
         return BatchExitStatus();
@@ -106,8 +106,8 @@ TEST_F(TerminalUi, AFailureOnATerminalTakesTheBarsPlaceAndTheBarFollowsIt) {
     ProgressLine line(err.stream(), Columns);
     Install(&line);
     const UiOps& ui = GetUiOps();
-    ui.show_control(OverallBar, 1);
-    ui.show_control(FileBar, 1);
+    ui.show_control(TerminalBatch().overallBar, 1);
+    ui.show_control(TerminalBatch().fileBar, 1);
     ui.file_begins(1, "run 2.ps", 2, 2);
     const std::string bar = line.Text();
     ASSERT_EQ(bar.substr(0, 16), "batch 2/2 run 2.");

@@ -26,12 +26,15 @@ namespace {
 using gsasplot::Category;
 using gsasplot::Point;
 
+// The session of the batches here: what the last one came to.
+BatchSession batch;
+
 // Converts the source through the batch in XY XY layout; the batch's log, written beside it.
 // The user interface is the silent one installed until a front end sets its own.
 std::string ConvertInBatch(const TempDir& dir, const std::string& name) {
     FileSet* set = new FileSet(FORMAT_XYXY);
     set->AddCopy(dir.file(name).c_str());
-    BatchWorker(set);
+    BatchWorker(batch, set);
     return ReadFileBytes(dir.file("log.txt"));
 }
 
@@ -255,7 +258,7 @@ TEST(GsasDialectConversion, EachPlotComesBackAsItsTruth) {
         }
         ASSERT_TRUE(truth.of(Category::AUX).empty());
         const std::string log = ConvertInBatch(dir, "run.ps");
-        EXPECT_EQ(LastBatchOutcome.converted, 1) << log;
+        EXPECT_EQ(batch.outcome.converted, 1) << log;
         EXPECT_NE(log.find(InputLine("run.ps")), std::string::npos) << log;
         ExpectTableIsTruth(ReadFileBytes(dir.file("run.txt")), truth);
     }

@@ -735,7 +735,8 @@ std::string ConvertInBatch(const std::string& source, const TempDir& work) {
     WriteFileBytes(copy, ReadFileBytes(source));
     FileSet* set = new FileSet(FORMAT_XYYY);
     set->AddCopy(copy.c_str());
-    BatchWorker(set);
+    BatchSession session;
+    BatchWorker(session, set);
     return ReadFileBytes(work.file("log.txt"));
 }
 
@@ -916,7 +917,8 @@ std::string Converted(const TempDir& work, const std::string& source, int32_t fo
     WriteFileBytes(copy, ReadFileBytes(source));
     FileSet* set = new FileSet(format);
     set->AddCopy(copy.c_str());
-    BatchWorker(set);
+    BatchSession session;
+    BatchWorker(session, set);
     return ReadFileBytes(copy.substr(0, copy.rfind('.')) + ".txt");
 }
 
@@ -987,7 +989,8 @@ TEST(GsasRealScaled, TheGarnetPlotCutShortFails) {
     WriteFileBytes(cut, ReadFileBytes(source).substr(0, 100000));
     FileSet* set = new FileSet(FORMAT_XYYY);
     set->AddCopy(cut.c_str());
-    BatchWorker(set);
+    BatchSession session;
+    BatchWorker(session, set);
     const std::string log = ReadFileBytes(work.file("log.txt"));
     EXPECT_NE(log.find(InputLine("garnet_cut.PS") + "Error with Source file.\r\n"),
               std::string::npos)

@@ -207,7 +207,8 @@ void ConvertAll(bool real, std::map<std::string, std::string>& hashes) {
         for (const std::string& name : sources) {
             set->AddCopy(dir.file(name).c_str());
         }
-        BatchWorker(set);  // takes the set
+        BatchSession session;
+        BatchWorker(session, set);  // takes the set
         for (const std::string& name : NamesIn(dir.path())) {
             if (std::find(sources.begin(), sources.end(), name) != sources.end()) {
                 continue;

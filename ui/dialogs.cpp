@@ -5,18 +5,17 @@
 
 #include <string>
 
-#include "batch/batch_worker.h"    // CurrentOutputFormat
 #include "batch/viewer_text.h"     // ReadViewerText
 #include "output/output_format.h"  // FORMAT_XYYY, FORMAT_XYXY
 #include "support/messages.h"      // my_MessageBox, my_FatalError
-#include "ui/main_window.h"        // Instance, ClosePending
+#include "ui/main_window.h"        // Instance, ClosePending, WindowBatch
 #include "ui/resource.h"
 
 std::atomic<HWND> ViewerWindow{nullptr};
 
 namespace {
 
-// --- the output format dialog: edits CurrentOutputFormat -------------------------------------
+// --- the output format dialog: edits the window's layout -----------------------------------
 
 void SetCheck(HWND dialog, int control, bool checked) {
     SendMessageA(GetDlgItem(dialog, control), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED,
@@ -24,8 +23,8 @@ void SetCheck(HWND dialog, int control, bool checked) {
 }
 
 INT_PTR OnFormatInit(HWND dialog) {
-    SetCheck(dialog, IDC_FORMAT_XYYY, CurrentOutputFormat == FORMAT_XYYY);
-    SetCheck(dialog, IDC_FORMAT_XYXY, CurrentOutputFormat == FORMAT_XYXY);
+    SetCheck(dialog, IDC_FORMAT_XYYY, WindowBatch.layout == FORMAT_XYYY);
+    SetCheck(dialog, IDC_FORMAT_XYXY, WindowBatch.layout == FORMAT_XYXY);
     return 1;  // the system sets the focus
 }
 
@@ -33,7 +32,7 @@ INT_PTR OnFormatCommand(HWND dialog, WORD command) {
     if (command == IDOK) {
         const bool shared =
             SendMessageA(GetDlgItem(dialog, IDC_FORMAT_XYYY), BM_GETCHECK, 0, 0) == BST_CHECKED;
-        CurrentOutputFormat = shared ? FORMAT_XYYY : FORMAT_XYXY;
+        WindowBatch.layout = shared ? FORMAT_XYYY : FORMAT_XYXY;
         EndDialog(dialog, 0);
         return 1;
     }

@@ -6,10 +6,11 @@
 #include <cstddef>  // offsetof
 #include <cstring>  // memset, strlen
 
-#include "batch/batch_worker.h"    // BusyFlag, CurrentOutputFormat, MainControl
+#include "batch/batch_worker.h"    // StartBatchWorker
 #include "batch/last_directory.h"  // LastDirectory
 #include "batch/file_set.h"
 #include "support/messages.h"  // my_MessageBox
+#include "ui/main_window.h"    // WindowBatch
 
 char SelectionBuffer[kSelectionBytes + 2];
 char FileTitleBuffer[512];
@@ -70,7 +71,7 @@ FileSet* ChooseFiles() {
             // Some dialogs (Wine's) cut a choice that does not fit instead of reporting it;
             // a list that runs into the last bytes is taken as one that did not fit.
             if (ListLength(SelectionBuffer) <= kSelectionBytes) {
-                return FileSetFromSelection(SelectionBuffer, CurrentOutputFormat);
+                return FileSetFromSelection(SelectionBuffer, WindowBatch.layout);
             }
         } else if (CommDlgExtendedError() != FNERR_BUFFERTOOSMALL) {
             return nullptr;  // cancelled, or the dialog failed
@@ -81,12 +82,12 @@ FileSet* ChooseFiles() {
 }
 
 int OnDropFiles(HDROP drop) {
-    if (BusyFlag.load(std::memory_order_relaxed) == 1) {
+    if (WindowBatch.busy.load(std::memory_order_relaxed)) {
         DragFinish(drop);  // one batch at a time: the drop is ignored, silently
         return 0;
     }
     const UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
-    FileSet* set = new FileSet(CurrentOutputFormat);
+    FileSet* set = new FileSet(WindowBatch.layout);
     for (UINT i = 0; i < count; ++i) {
         const UINT length = DragQueryFileA(drop, i, nullptr, 0);
         char* path = new char[length + 10];
@@ -95,6 +96,6 @@ int OnDropFiles(HDROP drop) {
         set->AddOwned(path);
     }
     DragFinish(drop);
-    MainControl(set);
+    StartBatchWorker(WindowBatch, set);
     return static_cast<int>(count);
 }

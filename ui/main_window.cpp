@@ -10,7 +10,7 @@
 #include <cstring>  // strncpy
 #include <string>
 
-#include "batch/batch_worker.h"    // BusyFlag, MainControl, the batch control handles
+#include "batch/batch_worker.h"    // StartBatchWorker
 #include "batch/last_directory.h"  // ExeDirectory, LoadLastDirectory, SaveLastDirectory
 #include "support/abort_flag.h"
 #include "support/messages.h"  // my_MessageBox, my_FatalError
@@ -25,6 +25,7 @@ HFONT SubtitleFont = nullptr;
 HWND FileInProgressLabel = nullptr;
 const char kSubtitle[] = "GSAS plots into X-Y data tables";
 std::atomic<int> ClosePending{0};
+BatchSession WindowBatch;
 
 namespace {
 
@@ -37,7 +38,7 @@ constexpr char kLastDirectoryFile[] = "LAD.DAT";
 static_assert(sizeof(WNDCLASSEXA) == 48, "the class structure of 32-bit Windows");
 #endif
 
-// While a close waits for the batch to stop, the window looks at BusyFlag this often (ms).
+// While a close waits for the batch to stop, the window looks whether it runs this often (ms).
 constexpr UINT_PTR kCloseTimer = 1;
 constexpr UINT kClosePollMs = 50;
 
@@ -132,7 +133,7 @@ bool OnSysCommand(WPARAM command) {
 // the worker has finished: its table closed, its temporary files deleted, its log written.
 // True when the close waits; false lets the default handling destroy the window.
 bool OnClose(HWND window) {
-    if (BusyFlag.load(std::memory_order_relaxed) == 0) {
+    if (!WindowBatch.busy.load(std::memory_order_relaxed)) {
         return false;
     }
     AbortFlag.store(1, std::memory_order_relaxed);
@@ -146,7 +147,7 @@ bool OnTimer(HWND window, WPARAM timer) {
     if (timer != kCloseTimer) {
         return false;
     }
-    if (BusyFlag.load(std::memory_order_relaxed) == 0) {
+    if (!WindowBatch.busy.load(std::memory_order_relaxed)) {
         KillTimer(window, kCloseTimer);
         DestroyWindow(window);
         return true;
@@ -254,7 +255,7 @@ int OnCommand(WPARAM command) {
     switch (LOWORD(command)) {
         case IDM_OPEN:
             if (FileSet* set = ChooseFiles()) {
-                MainControl(set);
+                StartBatchWorker(WindowBatch, set);
             }
             return 1;
         case IDM_EXIT:
@@ -282,10 +283,10 @@ int OnCommand(WPARAM command) {
 }
 
 void CreateBatchControls() {
-    FileBar = CreateProgressBar(43, 130);
-    OverallBar = CreateProgressBar(43, 5);
+    WindowBatch.fileBar = CreateProgressBar(43, 130);
+    WindowBatch.overallBar = CreateProgressBar(43, 5);
     // A plain push button; it keeps the system font.
-    AbortButton = CreateWindowExA(
+    WindowBatch.abortButton = CreateWindowExA(
         0, "button", "Abort", WS_CHILD | WS_BORDER, 65, 25, 150, 50, static_cast<HWND>(MainWindow),
         reinterpret_cast<HMENU>(static_cast<UINT_PTR>(IDC_ABORT)), Instance, nullptr);
     // In the free band between the subtitle and the file's bar, centred over the bar. A long

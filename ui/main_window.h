@@ -5,12 +5,18 @@
 
 #include <atomic>
 
+#include "batch/batch_worker.h"  // BatchSession
+
 extern HINSTANCE Instance;  // the program's module: resources, dialogs, child windows
 extern HFONT TitleFont;     // "ZELK", 40 points
 extern HFONT SubtitleFont;  // the subtitle, 8 points
 // The batch control that names the file in progress ("2 of 5: run2.ps"); hidden until a batch
 // shows the file's bar, and shown and hidden with it.
 extern HWND FileInProgressLabel;
+
+// The window's batch session: its batch controls, the layout the format dialog edits, and
+// whether a batch runs; handed to every batch the window starts.
+extern BatchSession WindowBatch;
 
 // What the program converts, as the window and the About box say it.
 extern const char kSubtitle[];

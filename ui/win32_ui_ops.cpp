@@ -8,12 +8,11 @@
 #include <cstdint>  // int32_t
 #include <string>
 
-#include "batch/batch_worker.h"      // FileBar
 #include "batch/file_in_progress.h"  // FileInProgressText
 #include "support/messages.h"        // my_MessageBox
 #include "support/ui_seam.h"
 #include "ui/dialogs.h"      // ShowTextFile
-#include "ui/main_window.h"  // FileInProgressLabel
+#include "ui/main_window.h"  // FileInProgressLabel, WindowBatch
 
 namespace {
 
@@ -33,7 +32,7 @@ void PostPosition(WindowHandle bar, int position) {
 // is shown when several files are converted at once. It starts empty, so that no name of an
 // earlier batch shows before the first file begins.
 void ShowControl(WindowHandle control, int show) {
-    if (control == FileBar) {
+    if (control == WindowBatch.fileBar) {
         if (show != 0) {
             SetWindowTextA(FileInProgressLabel, "");
         }

@@ -23,10 +23,9 @@
 #include <string>
 #include <vector>
 
-#include "batch/batch_worker.h"  // BusyFlag
-#include "support/ui_seam.h"     // GetUiOps, SetUiOps: the hold of --labels
-#include "ui/dialogs.h"          // ViewerWindow
-#include "ui/main_window.h"
+#include "support/ui_seam.h"  // GetUiOps, SetUiOps: the hold of --labels
+#include "ui/dialogs.h"       // ViewerWindow
+#include "ui/main_window.h"   // WindowBatch
 #include "ui/resource.h"
 #include "ui/win32_ui_ops.h"
 
@@ -106,7 +105,7 @@ bool ViewerShown() {
     return ViewerWindow.load() != nullptr;
 }
 bool Idle() {
-    return BusyFlag.load() == 0;
+    return !WindowBatch.busy.load();
 }
 
 int Fail(const char* what) {
@@ -128,7 +127,7 @@ bool WriteCopy(const std::string& path, const std::string& bytes) {
 
 int Drive(const Plan& plan) {
     SendMessageA(plan.window, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop(plan.dropped)), 0);
-    if (BusyFlag.load() != 1) {
+    if (!WindowBatch.busy.load()) {
         return Fail("the drop started no batch");
     }
     // While the batch runs, a drop is refused: the window releases it and starts nothing.
