@@ -142,7 +142,8 @@ Outcome ConvertOne(const BatchPlan& plan, const BatchUnit& unit, const std::stri
     outcome.converted = converter.Convert(bar, log);
     outcome.table = converter.TakeHeldTable();
     const std::string prefix = PagePrefix(unit);
-    outcome.reason = prefix + converter.Failure().reason + (clash.empty() ? "" : " (" + clash + ")");
+    outcome.reason =
+        prefix + converter.Failure().reason + (clash.empty() ? "" : " (" + clash + ")");
     outcome.picture = converter.SvgProblem().empty() ? "" : prefix + converter.SvgProblem();
     outcome.scaled = converter.ScaleRangesText();
     return outcome;
@@ -158,6 +159,22 @@ void Settle(BatchPlan& plan, int32_t k, Outcome&& outcome) {
     unit.endedAfterAbort = AbortRequested();
     unit.done = 1;
     plan.Settled(k);
+}
+
+// The loop of a thread that shares a list of work with others, item by item: `take` (under
+// the monitor) gives the next item, or false when there is none; `work` (outside it) does the
+// item; `settle` (under it again) takes what the work gave.
+template <typename Item, typename Take, typename Work, typename Give>
+void EachUnderMonitor(Monitor& monitor, Take take, Work work, Give settle) {
+    monitor.Enter();
+    Item item{};
+    while (take(item)) {
+        monitor.Leave();
+        auto done = work(item);
+        monitor.Enter();
+        settle(item, std::move(done));
+    }
+    monitor.Leave();
 }
 
 // The jobs' shared state; every field under `monitor`, the plan's units too.
@@ -185,38 +202,50 @@ bool MayStart(Jobs& jobs, int32_t k) {
     return before < 0 || plan.Ended(before);
 }
 
+// What a job converts: unit k, and why its table is refused (empty when it is not).
+struct JobItem {
+    int32_t k = 0;
+    BatchUnit* unit = nullptr;  // stays where it is until the log's writer drops it
+    std::string clash;
+};
+
 void RunJob(void* shared) {
     Jobs& jobs = *static_cast<Jobs*>(shared);
     BatchPlan& plan = *jobs.plan;
     const int32_t count = plan.UnitCount();
-    jobs.monitor.Enter();
-    for (;;) {
+    struct Converted {
+        Outcome outcome;
+        std::string block;
+    };
+    const auto take = [&](JobItem& item) {
         while (jobs.next < count && !AbortRequested() && !MayStart(jobs, jobs.next)) {
             my_TestPoint(TEST_POINT_UNIT_WAITS, plan.Unit(jobs.next).path.c_str());
             jobs.monitor.Wait();
         }
         if (jobs.next >= count || AbortRequested()) {
-            break;
+            jobs.monitor.Notify();  // an abort may have ended the jobs before the unit awaited
+            return false;
         }
-        const int32_t k = jobs.next++;
-        const std::string clash = OutputClash(plan, k, *jobs.logPath);
+        item.k = jobs.next++;
+        item.clash = OutputClash(plan, item.k, *jobs.logPath);
         // The unit stays where it is until the log's writer drops it, after this job is done.
-        BatchUnit& unit = plan.Unit(k);
+        item.unit = &plan.Unit(item.k);
         // Every call of the front end is made under the monitor, so that it needs no lock.
-        GetUiOps().file_begins(unit.source, unit.name.c_str(), k + 1, count);
-        jobs.monitor.Leave();
-
+        GetUiOps().file_begins(item.unit->source, item.unit->name.c_str(), item.k + 1, count);
+        return true;
+    };
+    const auto convert = [&](const JobItem& item) {
         TextStream block;
         block.OpenInMemory(TextStream::BINARY);  // the log's line ends come when it is written
-        Outcome outcome = ConvertOne(plan, unit, *jobs.logPath, clash, nullptr, block);
-
-        jobs.monitor.Enter();
-        unit.block = block.TakeText();
-        Settle(plan, k, std::move(outcome));
+        Outcome outcome = ConvertOne(plan, *item.unit, *jobs.logPath, item.clash, nullptr, block);
+        return Converted{std::move(outcome), block.TakeText()};
+    };
+    const auto settle = [&](const JobItem& item, Converted&& done) {
+        item.unit->block = std::move(done.block);
+        Settle(plan, item.k, std::move(done.outcome));
         jobs.monitor.Notify();
-    }
-    jobs.monitor.Notify();  // an abort may have ended the jobs before the unit awaited
-    jobs.monitor.Leave();
+    };
+    EachUnderMonitor<JobItem>(jobs.monitor, take, convert, settle);
 }
 
 // Only a source that may be read is looked into: a FIFO would block the batch here. A source
@@ -242,14 +271,18 @@ struct Lookers {
 template <typename Source>
 void RunLooker(void* shared) {
     Lookers<Source>& lookers = *static_cast<Lookers<Source>*>(shared);
-    lookers.monitor.Enter();
-    while (lookers.next < lookers.sources->size()) {
-        Source& s = (*lookers.sources)[lookers.next++];
-        lookers.monitor.Leave();
-        LookInto(s);
-        lookers.monitor.Enter();
-    }
-    lookers.monitor.Leave();
+    const auto take = [&lookers](Source*& s) {
+        if (lookers.next >= lookers.sources->size()) {
+            return false;
+        }
+        s = &(*lookers.sources)[lookers.next++];
+        return true;
+    };
+    const auto look = [](Source* s) {
+        LookInto(*s);
+        return 0;
+    };
+    EachUnderMonitor<Source*>(lookers.monitor, take, look, [](Source*, int) {});
 }
 
 // Looks into every source with up to `jobs` threads, this one and the crew's: a batch of many
