@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
         case CLI_USAGE_ERROR:
             return UsageError(error);
         case CLI_HELP:
-            PrintToStandardOutput(CliHelp);
+            PrintToStandardOutput(CliHelp().c_str());
             return CloseStandardOutput(CLI_EXIT_CONVERTED);
         case CLI_VERSION:
             PrintToStandardOutput("zelk " ZELK_VERSION "\n");

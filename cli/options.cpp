@@ -1,22 +1,23 @@
 // Parsing of the terminal program's command line.
 #include "cli/options.h"
 
-#include <cctype>   // tolower
 #include <cstdlib>  // strtol
 #include <filesystem>
 
 #include "output/output_format.h"  // FORMAT_XYYY, FORMAT_XYXY
+#include "support/text.h"          // LowerAscii
 
 // The synopsis, which the help's first line is too.
-#define ZELK_USAGE                                                                             \
-    "usage: zelk [-f xyyy|xyxy] [-q] [-v] [-j N] [--csv] [--svg] [--unscale] [--beep] [--log " \
-    "FILE] FILE...\n"
-
-const char* const CliUsage = ZELK_USAGE;
+const char* const CliUsage =
+    "usage: zelk [-f xyyy|xyxy] [-q] [-v] [-j N] [--csv] [--svg] [--unscale] [--beep] [--log "
+    "FILE] FILE...\n";
 
 const char* const CliTryHelp = "Try 'zelk --help' for more information.\n";
 
-const char* const CliHelp = ZELK_USAGE
+namespace {
+
+// The help below its synopsis.
+constexpr char kHelpBody[] =
     "Reads GSAS Rietveld plots (PostScript) back into tab-separated tables, one batch for\n"
     "all FILEs in the order given. Each table is written beside its source (run1.ps gives\n"
     "run1.txt); the batch log log.txt goes into the first file's directory and is printed\n"
@@ -49,14 +50,18 @@ const char* const CliHelp = ZELK_USAGE
     "could not be written, 2 usage error, 3 a fatal error (out of memory), 130 aborted by\n"
     "Ctrl-C (SIGINT), 143 by SIGTERM, 129 by SIGHUP.\n";
 
-namespace {
+constexpr ValueOption kValueOptions[] = {
+    {'f', "--format", " needs a value: xyyy or xyxy"},
+    {'j', "--jobs", " needs a number"},
+    {'\0', "--log", " needs a file name"},
+};
 
 constexpr int kMostJobs = 256;
 
 int ParseFormat(const std::string& value, int32_t& format) {
     std::string lower;
     for (const char c : value) {
-        lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        lower += LowerAscii(c);
     }
     if (lower == "xyyy") {
         format = FORMAT_XYYY;
@@ -110,18 +115,15 @@ int TakeValue(char option, const std::string& value, CliOptions& options, std::s
     return 1;
 }
 
-// The value of the option `name` (shown in the message) whose argument ends at `rest`.
-int ValueOf(const std::string& name, const std::string& rest, Arguments& args, std::string& value,
-            std::string& error) {
+// The value of `option`, named `name` in the message, whose argument ends at `rest`.
+int ValueOf(const ValueOption& option, const std::string& name, const std::string& rest,
+            Arguments& args, std::string& value, std::string& error) {
     if (!rest.empty()) {
         value = rest;
         return 1;
     }
     if (!args.More()) {
-        error = "option " + name +
-                (name == "-f" || name == "--format" ? " needs a value: xyyy or xyxy"
-                 : name == "-j" || name == "--jobs" ? " needs a number"
-                                                    : " needs a file name");
+        error = "option " + name + option.needs;
         return 0;
     }
     value = args.Take();
@@ -143,18 +145,20 @@ CliAction ParseShort(const std::string& arg, Arguments& args, CliOptions& option
             case 'v':
                 options.verbose = true;
                 break;
-            case 'f':
-            case 'j': {
+            default: {
+                const ValueOption* option = ValueOptionOf(arg[i]);
+                if (option == nullptr) {
+                    error = std::string("unknown option '-") + arg[i] + "'";
+                    return CLI_USAGE_ERROR;
+                }
                 std::string value;
-                if (!ValueOf(std::string("-") + arg[i], arg.substr(i + 1), args, value, error) ||
+                if (!ValueOf(*option, std::string("-") + arg[i], arg.substr(i + 1), args, value,
+                             error) ||
                     !TakeValue(arg[i], value, options, error)) {
                     return CLI_USAGE_ERROR;
                 }
                 return CLI_RUN;  // the value was the rest of the argument
             }
-            default:
-                error = std::string("unknown option '-") + arg[i] + "'";
-                return CLI_USAGE_ERROR;
         }
     }
     return CLI_RUN;
@@ -188,11 +192,11 @@ CliAction ParseLong(const std::string& arg, Arguments& args, CliOptions& options
     if (name == "--version" && !joined) {
         return CLI_VERSION;
     }
-    if (name == "--format" || name == "--log" || name == "--jobs") {
+    if (const ValueOption* option = ValueOptionNamed(name)) {
         std::string value;
         if (joined) {
             value = arg.substr(equals + 1);
-        } else if (!ValueOf(name, "", args, value, error)) {
+        } else if (!ValueOf(*option, name, "", args, value, error)) {
             return CLI_USAGE_ERROR;
         }
         return TakeValue(name[2], value, options, error) != 0 ? CLI_RUN : CLI_USAGE_ERROR;
@@ -202,6 +206,28 @@ CliAction ParseLong(const std::string& arg, Arguments& args, CliOptions& options
 }
 
 }  // namespace
+
+std::string CliHelp() {
+    return std::string(CliUsage) + kHelpBody;
+}
+
+const ValueOption* ValueOptionOf(char letter) {
+    for (const ValueOption& option : kValueOptions) {
+        if (letter != '\0' && option.letter == letter) {
+            return &option;
+        }
+    }
+    return nullptr;
+}
+
+const ValueOption* ValueOptionNamed(const std::string& name) {
+    for (const ValueOption& option : kValueOptions) {
+        if (name == option.name) {
+            return &option;
+        }
+    }
+    return nullptr;
+}
 
 CliAction ParseCommandLine(int argc, const char* const* argv, CliOptions& options,
                            std::string& error) {

@@ -20,16 +20,27 @@ struct CliOptions {
 
 enum CliAction { CLI_RUN, CLI_HELP, CLI_VERSION, CLI_USAGE_ERROR };
 
+// An option that takes a value: the rest of its own argument ("-fxyxy", "--log=FILE"), or else
+// the next argument, which is then no file.
+struct ValueOption {
+    char letter;        // its short form, '\0' for none
+    const char* name;   // its long form
+    const char* needs;  // what a usage error says is missing, after the option's name
+};
+// The option of that short letter, or of that long name ("--log"); null for none.
+const ValueOption* ValueOptionOf(char letter);
+const ValueOption* ValueOptionNamed(const std::string& name);
+
 // Fills the options; for CLI_USAGE_ERROR, `error` holds a one-line reason without line end.
 // Short options combine ("-qvf xyxy", "-fxyxy"); a long option's value follows it or an "=".
 CliAction ParseCommandLine(int argc, const char* const* argv, CliOptions& options,
                            std::string& error);
 
-// The synopsis line, the line that closes every usage error, and the whole help text; each
-// ends with a line end.
+// The synopsis line, the line that closes every usage error, and the whole help text (the
+// synopsis and the options); each ends with a line end.
 extern const char* const CliUsage;
 extern const char* const CliTryHelp;
-extern const char* const CliHelp;
+std::string CliHelp();
 
 // The current directory; empty when there is none.
 std::string CurrentDirectory();

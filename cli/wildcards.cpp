@@ -2,27 +2,16 @@
 #include "cli/wildcards.h"
 
 #include <algorithm>  // sort, lexicographical_compare
-#include <cstring>    // strchr
+
+#include "cli/options.h"    // ValueOptionOf, ValueOptionNamed: the options that take a value
+#include "support/paths.h"  // DirectoryEnd
+#include "support/text.h"   // LowerAscii
 
 namespace {
 
-// Letters fold to lower case in the ASCII range only: the bytes above it belong to a code page
-// this code does not know, and compare as they are.
-char Folded(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-// Where the last component begins: after the last separator, or after a drive's colon ("C:x").
-std::size_t LastComponent(const std::string& argument) {
-    const std::size_t separator = argument.find_last_of("/\\");
-    if (separator != std::string::npos) {
-        return separator + 1;
-    }
-    return argument.size() >= 2 && argument[1] == ':' ? 2 : 0;
-}
-
-// '*' and '?' alone, without the ".*" rule: a walk that goes back to the last '*' seen and lets
-// it take one more character whenever the rest fails.
+// '*' and '?' alone, without the ".*" rule; letters match in either case in the ASCII range
+// only, as the bytes above it belong to a code page this code does not know. A walk that goes
+// back to the last '*' seen and lets it take one more character whenever the rest fails.
 bool MatchesPlain(const std::string& pattern, const std::string& name) {
     std::size_t p = 0, n = 0;
     std::size_t star = std::string::npos, starName = 0;
@@ -31,7 +20,7 @@ bool MatchesPlain(const std::string& pattern, const std::string& name) {
             star = p++;
             starName = n;
         } else if (p < pattern.size() &&
-                   (pattern[p] == '?' || Folded(pattern[p]) == Folded(name[n]))) {
+                   (pattern[p] == '?' || LowerAscii(pattern[p]) == LowerAscii(name[n]))) {
             ++p;
             ++n;
         } else if (star != std::string::npos) {
@@ -48,7 +37,7 @@ bool MatchesPlain(const std::string& pattern, const std::string& name) {
 }
 
 bool LessWithoutCase(const std::string& a, const std::string& b) {
-    const auto folded = [](char x, char y) { return Folded(x) < Folded(y); };
+    const auto folded = [](char x, char y) { return LowerAscii(x) < LowerAscii(y); };
     if (std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), folded)) {
         return true;
     }
@@ -58,32 +47,22 @@ bool LessWithoutCase(const std::string& a, const std::string& b) {
     return a < b;  // names that differ in case alone keep one order
 }
 
-// The options of the terminal program that take a value, short and long: their value is the
-// rest of their own argument, or else the next argument, which is then no file.
-constexpr const char* kShortWithValue = "fj";
-constexpr const char* kLongWithValue[] = {"--format", "--log", "--jobs"};
-
-// 1 when the option argument `arg` (not "--") leaves its value to the next argument.
-int TakesNextArgument(const std::string& arg) {
+// Whether the option argument `arg` (not "--") leaves its value to the next argument.
+bool TakesNextArgument(const std::string& arg) {
     if (arg[1] == '-') {
-        for (const char* name : kLongWithValue) {
-            if (arg == name) {
-                return 1;  // "--log=FILE" holds its value
-            }
-        }
-        return 0;
+        return ValueOptionNamed(arg) != nullptr;  // "--log=FILE" holds its value
     }
     for (std::size_t i = 1; i < arg.size(); ++i) {
-        if (std::strchr(kShortWithValue, arg[i]) != nullptr) {
-            return i + 1 == arg.size() ? 1 : 0;  // "-fxyxy" holds its value
+        if (ValueOptionOf(arg[i]) != nullptr) {
+            return i + 1 == arg.size();  // "-fxyxy" holds its value
         }
     }
-    return 0;
+    return false;
 }
 
 // The operand `pattern` as the files it names, or as given when it names none.
 void AppendMatches(const std::string& pattern, ListDirectory list, std::vector<std::string>& out) {
-    const std::string directory = pattern.substr(0, LastComponent(pattern));
+    const std::string directory = pattern.substr(0, DirectoryEnd(pattern.c_str()));
     const std::string last = pattern.substr(directory.size());
     std::vector<std::string> names;
     for (const DirectoryEntry& entry : list(directory)) {
@@ -105,7 +84,8 @@ void AppendMatches(const std::string& pattern, ListDirectory list, std::vector<s
 }  // namespace
 
 int HasWildcards(const std::string& argument) {
-    return argument.find_first_of("*?", LastComponent(argument)) != std::string::npos ? 1 : 0;
+    return argument.find_first_of("*?", DirectoryEnd(argument.c_str())) != std::string::npos ? 1
+                                                                                             : 0;
 }
 
 int MatchesWildcards(const std::string& pattern, const std::string& name) {

@@ -4,12 +4,18 @@
 #include <cstddef>  // size_t
 #include <cstring>  // strlen, memcpy
 
-#include "support/text.h"  // TrimBlanks
+#include "support/text.h"  // TrimBlanks, LowerAscii
 
 namespace {
 
-// Where the drive and directory end: just after the last "\" or "/", or after a drive
-// ("C:") when there is no separator, else 0.
+// The characters a file name may hold: ASCII letters and digits and " _.-+()".
+bool IsNameChar(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+           std::strchr(" _.-+()", c) != nullptr;
+}
+
+}  // namespace
+
 std::size_t DirectoryEnd(const char* path) {
     std::size_t end = path[0] != '\0' && path[1] == ':' ? 2 : 0;
     for (std::size_t i = end; path[i] != '\0'; ++i) {
@@ -19,18 +25,6 @@ std::size_t DirectoryEnd(const char* path) {
     }
     return end;
 }
-
-char LowerAscii(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-// The characters a file name may hold: ASCII letters and digits and " _.-+()".
-bool IsNameChar(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-           std::strchr(" _.-+()", c) != nullptr;
-}
-
-}  // namespace
 
 void GetPathDirectory(char* destination, const char* path) {
     std::size_t end = DirectoryEnd(path);

@@ -8,6 +8,10 @@
 // a path of at most kPathBytes - 1 characters and its terminator. The one path limit.
 constexpr std::size_t kPathBytes = 260;
 
+// Where the drive and directory end and the last component begins: just after the last "\" or
+// "/", or after a drive ("C:") when there is no separator, else 0.
+std::size_t DirectoryEnd(const char* path);
+
 int GetExeDirectory(char* destination);
 void GetPathDirectory(char* destination, const char* path);
 char* GetCurrentDir();  // new[]'d text owned by the caller (delete[]), or null

@@ -102,7 +102,7 @@ protected:
         ASSERT_FALSE(page.empty()) << "docs/zelk.1 cannot be read";
     }
     std::vector<std::string> page;
-    const std::vector<std::string> help = Lines(CliHelp);
+    const std::vector<std::string> help = Lines(CliHelp());
 };
 
 TEST_F(ManPage, SynopsisIsTheUsageLine) {
@@ -119,7 +119,7 @@ TEST_F(ManPage, ListsTheHelpsOptionsInItsOrderAndSpelling) {
 }
 
 TEST_F(ManPage, ListsTheHelpsExitStatuses) {
-    const std::vector<std::string> statuses = HelpExitStatuses(CliHelp);
+    const std::vector<std::string> statuses = HelpExitStatuses(CliHelp());
     ASSERT_FALSE(statuses.empty()) << "no exit status found in the help";
     EXPECT_EQ(statuses, Tags(Section(page, "EXIT STATUS")));
 }
