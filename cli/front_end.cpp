@@ -181,8 +181,8 @@ void RequestEnding(int status) {
     AbortFlag.store(1, std::memory_order_relaxed);
 }
 
-int EndingRequested() {
-    return ending.load() != 0 ? 1 : 0;
+bool EndingRequested() {
+    return ending.load() != 0;
 }
 
 int BatchExitStatus() {

@@ -30,7 +30,7 @@ void InstallTerminalUi(const CliOptions& options, ProgressLine* progress, std::F
 // Asks the batch to abort; the first ending's status becomes the program's. Safe in a
 // signal handler: it touches lock-free atomics only.
 void RequestEnding(int status);
-int EndingRequested();  // 1 once an ending has been asked for
+bool EndingRequested();  // once an ending has been asked for
 
 // The program's exit status, once the batch's last call has been made.
 int BatchExitStatus();

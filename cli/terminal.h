@@ -12,7 +12,7 @@
 // expanded them already.
 std::vector<std::string> ExpandArguments(int argc, char** argv);
 
-int StderrIsTerminal();  // 1 when standard error is a terminal (a console on Windows)
+bool StderrIsTerminal();  // standard error is a terminal (a console on Windows)
 // The width of standard error's terminal as the terminal tells it, else COLUMNS, else 80.
 int TerminalColumns();
 int FallbackColumns();   // COLUMNS when it holds a width, else 80

@@ -40,8 +40,8 @@ std::vector<std::string> ExpandArguments(int argc, char** argv) {
     return std::vector<std::string>(argv, argv + argc);
 }
 
-int StderrIsTerminal() {
-    return isatty(fileno(stderr)) ? 1 : 0;
+bool StderrIsTerminal() {
+    return isatty(fileno(stderr)) != 0;
 }
 
 int TerminalColumns() {

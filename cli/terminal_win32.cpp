@@ -67,8 +67,8 @@ std::vector<std::string> ExpandArguments(int argc, char** argv) {
     return ExpandWildcards(std::vector<std::string>(argv, argv + argc), ListAll);
 }
 
-int StderrIsTerminal() {
-    return _isatty(_fileno(stderr)) ? 1 : 0;
+bool StderrIsTerminal() {
+    return _isatty(_fileno(stderr)) != 0;
 }
 
 int TerminalColumns() {

@@ -83,18 +83,17 @@ void AppendMatches(const std::string& pattern, ListDirectory list, std::vector<s
 
 }  // namespace
 
-int HasWildcards(const std::string& argument) {
-    return argument.find_first_of("*?", DirectoryEnd(argument.c_str())) != std::string::npos ? 1
-                                                                                             : 0;
+bool HasWildcards(const std::string& argument) {
+    return argument.find_first_of("*?", DirectoryEnd(argument.c_str())) != std::string::npos;
 }
 
-int MatchesWildcards(const std::string& pattern, const std::string& name) {
+bool MatchesWildcards(const std::string& pattern, const std::string& name) {
     if (MatchesPlain(pattern, name)) {
-        return 1;
+        return true;
     }
     const std::size_t n = pattern.size();
     const bool endsInDotStar = n >= 2 && pattern.compare(n - 2, 2, ".*") == 0;
-    return endsInDotStar && MatchesPlain(pattern.substr(0, n - 2), name) ? 1 : 0;
+    return endsInDotStar && MatchesPlain(pattern.substr(0, n - 2), name);
 }
 
 std::vector<std::string> ExpandWildcards(const std::vector<std::string>& arguments,

@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-// 1 when the last component of `argument` (after the last '/', '\' or drive colon) holds a
+// Whether the last component of `argument` (after the last '/', '\' or drive colon) holds a
 // '*' or a '?'.
-int HasWildcards(const std::string& argument);
+bool HasWildcards(const std::string& argument);
 
-// 1 when `name` matches `pattern`, letters compared without case: '*' stands for any run of
+// Whether `name` matches `pattern`, letters compared without case: '*' stands for any run of
 // characters (none included), '?' for exactly one, and a pattern that ends in ".*" also matches
 // a name without that dot, so "*.*" matches every name, as it does on Windows.
-int MatchesWildcards(const std::string& pattern, const std::string& name);
+bool MatchesWildcards(const std::string& pattern, const std::string& name);
 
 // One name of a directory's listing.
 struct DirectoryEntry {

@@ -231,7 +231,7 @@ int CurveFile::OpenFile(Mode mode) {
 }
 
 bool CurveFile::IsOpen() const {
-    return writing || readingKept || reader.IsOpen() != 0;
+    return writing || readingKept || reader.IsOpen();
 }
 
 int CurveFile::Close() {

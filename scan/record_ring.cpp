@@ -89,7 +89,7 @@ int RecordRing::Open() {
 }
 
 bool RecordRing::IsOpen() const {
-    return stream->IsOpen() != 0;
+    return stream->IsOpen();
 }
 
 bool RecordRing::SourceChanged() const {

@@ -68,8 +68,8 @@ int ByteReader::Open(const char* path) {
     return 1;
 }
 
-int ByteReader::IsOpen() const {
-    return file != nullptr ? 1 : 0;
+bool ByteReader::IsOpen() const {
+    return file != nullptr;
 }
 
 void ByteReader::Close() {

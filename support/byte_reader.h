@@ -16,7 +16,7 @@ public:
 
     // Opens an existing file for reading, shared with other programs; 1 on success.
     int Open(const char* path);
-    int IsOpen() const;
+    bool IsOpen() const;
     // IsOpen without a call, for the record buffer, which asks once per record.
     bool HoldsFile() const { return file != nullptr; }
     void Close();

@@ -84,7 +84,7 @@ int ChangeExtension(char* path, const char* extension) {
     return 0;
 }
 
-std::string PathKeyWith(const char* path, int ignoreCase) {
+std::string PathKeyWith(const char* path, bool ignoreCase) {
     std::string key = path;
     if (ignoreCase) {
         for (char& c : key) {
@@ -94,11 +94,11 @@ std::string PathKeyWith(const char* path, int ignoreCase) {
     return key;
 }
 
-int SamePathWith(const char* a, const char* b, int ignoreCase) {
+bool SamePathWith(const char* a, const char* b, bool ignoreCase) {
     for (; *a != 0 && *b != 0; ++a, ++b) {
         if (*a != *b && !(ignoreCase && LowerAscii(*a) == LowerAscii(*b))) {
-            return 0;
+            return false;
         }
     }
-    return *a == *b ? 1 : 0;
+    return *a == *b;
 }

@@ -27,14 +27,14 @@ int SetCurrentDir(const char* directory);
 const char* GetFileNamePartWith(const char* path, int slashSeparates);
 extern const int kSlashSeparates;
 
-// 1 when two path texts name one file by the platform's rule: byte for byte on POSIX, up to
+// Whether two path texts name one file by the platform's rule: byte for byte on POSIX, up to
 // ASCII case on Windows, whose file names ignore case. Only the texts are compared: two
 // spellings of one directory ("a/./b", a link) are not seen as one.
-int SamePath(const char* a, const char* b);
-// SamePath under a stated rule: with ignoreCase 1 an ASCII letter matches its other case
-// (Windows), with 0 every byte must be equal (POSIX).
-int SamePathWith(const char* a, const char* b, int ignoreCase);
+bool SamePath(const char* a, const char* b);
+// SamePath under a stated rule: with ignoreCase an ASCII letter matches its other case
+// (Windows), without it every byte must be equal (POSIX).
+bool SamePathWith(const char* a, const char* b, bool ignoreCase);
 // A text two paths share exactly when SamePath holds for them, for looking paths up: the path
 // itself on POSIX, its ASCII letters in lower case on Windows.
 std::string PathKey(const char* path);
-std::string PathKeyWith(const char* path, int ignoreCase);
+std::string PathKeyWith(const char* path, bool ignoreCase);

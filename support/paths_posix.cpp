@@ -56,10 +56,10 @@ int SetCurrentDir(const char* directory) {
     return chdir(directory) == 0 ? 1 : 0;
 }
 
-int SamePath(const char* a, const char* b) {
-    return SamePathWith(a, b, 0);  // POSIX names are case-sensitive
+bool SamePath(const char* a, const char* b) {
+    return SamePathWith(a, b, false);  // POSIX names are case-sensitive
 }
 
 std::string PathKey(const char* path) {
-    return PathKeyWith(path, 0);
+    return PathKeyWith(path, false);
 }

@@ -41,10 +41,10 @@ int SetCurrentDir(const char* directory) {
     return SetCurrentDirectoryA(directory) ? 1 : 0;
 }
 
-int SamePath(const char* a, const char* b) {
-    return SamePathWith(a, b, 1);  // "RUN1.TXT" and "run1.txt" are one file
+bool SamePath(const char* a, const char* b) {
+    return SamePathWith(a, b, true);  // "RUN1.TXT" and "run1.txt" are one file
 }
 
 std::string PathKey(const char* path) {
-    return PathKeyWith(path, 1);
+    return PathKeyWith(path, true);
 }

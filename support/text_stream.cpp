@@ -130,8 +130,8 @@ std::string TextStream::TakeText() {
     return text;
 }
 
-int TextStream::IsOpen() const {
-    return file != nullptr || inMemory ? 1 : 0;
+bool TextStream::IsOpen() const {
+    return file != nullptr || inMemory;
 }
 
 int TextStream::Failed() const {

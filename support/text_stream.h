@@ -48,7 +48,7 @@ public:
     // Keeps what is written in memory, for TakeText, until the stream is closed or opened again.
     void OpenInMemory(Translation translation);
     std::string TakeText();  // what was written so far; the stream keeps nothing of it
-    int IsOpen() const;
+    bool IsOpen() const;
     void Close();
     // Hands what is buffered to the system, so that it stays even if the process is killed.
     void Flush();

@@ -135,13 +135,15 @@ TEST(SamePath, IsExactOnPosixAndBlindToAsciiCaseOnWindows) {
              Case{"caf\xe9.txt", "caf\xc9.txt", 0, 0},  // only ASCII letters have a case
              Case{"a[.txt", "a{.txt", 0, 0},            // "[" and "{" lie 32 apart, as cases do
          }) {
-        EXPECT_EQ(SamePathWith(c.a, c.b, 0), c.posix) << c.a << " " << c.b;
-        EXPECT_EQ(SamePathWith(c.b, c.a, 0), c.posix) << c.b << " " << c.a;
-        EXPECT_EQ(SamePathWith(c.a, c.b, 1), c.windows) << c.a << " " << c.b;
-        EXPECT_EQ(SamePathWith(c.b, c.a, 1), c.windows) << c.b << " " << c.a;
+        EXPECT_EQ(SamePathWith(c.a, c.b, false), c.posix) << c.a << " " << c.b;
+        EXPECT_EQ(SamePathWith(c.b, c.a, false), c.posix) << c.b << " " << c.a;
+        EXPECT_EQ(SamePathWith(c.a, c.b, true), c.windows) << c.a << " " << c.b;
+        EXPECT_EQ(SamePathWith(c.b, c.a, true), c.windows) << c.b << " " << c.a;
         // The keys paths are looked up by agree with the comparison under either rule.
-        EXPECT_EQ(PathKeyWith(c.a, 0) == PathKeyWith(c.b, 0), c.posix == 1) << c.a << " " << c.b;
-        EXPECT_EQ(PathKeyWith(c.a, 1) == PathKeyWith(c.b, 1), c.windows == 1) << c.a << " " << c.b;
+        EXPECT_EQ(PathKeyWith(c.a, false) == PathKeyWith(c.b, false), c.posix == 1)
+            << c.a << " " << c.b;
+        EXPECT_EQ(PathKeyWith(c.a, true) == PathKeyWith(c.b, true), c.windows == 1)
+            << c.a << " " << c.b;
     }
 #ifdef _WIN32
     EXPECT_EQ(SamePath("C:\\RUN1.TXT", "C:\\run1.txt"), 1);
