@@ -333,9 +333,11 @@ private:
         }
         End(element, begin);
     }
-    void Text(int32_t x, int32_t y, int32_t size, bool rotated, const std::string& text) {
+    // `escapes`: the text's backslashes are GSAS's escapes, kept as GSAS writes them.
+    void Text(int32_t x, int32_t y, int32_t size, bool rotated, const std::string& text,
+              bool escapes = false) {
         const int64_t begin = Begin();
-        Label(x, y, size, rotated, text);
+        Label(x, y, size, rotated, text, escapes);
         End(Element::TEXT, begin);
     }
 
@@ -352,7 +354,8 @@ private:
     void GsasAxisNames();
     bool Draw(const Plot::Item& item);
     void Cross(int32_t x, int32_t y, Arms arms);
-    void Label(int32_t x, int32_t y, int32_t size, bool rotated, const std::string& text);
+    void Label(int32_t x, int32_t y, int32_t size, bool rotated, const std::string& text,
+               bool escapes = false);
     void FinishRun(std::vector<Point>& run);
     bool Markers(const Plot::Item& item);
     bool Polyline(const Plot::Item& item);
@@ -609,14 +612,19 @@ void Drawing::LongComment() {
     Lines(Element::COMMENT, {kLongComment});
 }
 
-void Drawing::Label(int32_t x, int32_t y, int32_t size, bool rotated, const std::string& text) {
+void Drawing::Label(int32_t x, int32_t y, int32_t size, bool rotated, const std::string& text,
+                    bool escapes) {
     sink.Move(x, y);
     sink.Font(size);
     if (rotated) {
         sink.SaveAndTranslate();
         sink.Rotate(90);
     }
-    sink.Show(text);
+    if (escapes) {
+        sink.ShowWithEscapes(text);
+    } else {
+        sink.Show(text);
+    }
     if (rotated) {
         sink.Restore();
     }
@@ -771,8 +779,9 @@ void Drawing::GsasTitles() {
     if (opt.long_lines) {
         title += kLongTitleTail;
     }
-    Text(lay.PageLeft(), lay.top + 13 * lay.font / 10, lay.font, false, PadTo(title, 66));
-    Text(lay.PageLeft(), lay.top + 3 * lay.font / 10, lay.font, false, PadTo(opt.subtitle, 66));
+    Text(lay.PageLeft(), lay.top + 13 * lay.font / 10, lay.font, false, PadTo(title, 66), true);
+    Text(lay.PageLeft(), lay.top + 3 * lay.font / 10, lay.font, false, PadTo(opt.subtitle, 66),
+         true);
     const int32_t small = std::max(1, lay.font * 55 / 100);
     if (opt.scale_ranges.empty()) {
         Text(lay.PageLeft(), lay.PageBottom(), small, false, PadTo("", 66));
@@ -788,8 +797,8 @@ void Drawing::GsasTitles() {
 
 void Drawing::GsasAxisNames() {
     // GSAS starts both names at the frame's lower left corner, and writes them even when blank.
-    Text(lay.left, lay.bottom - 29 * lay.font / 10, lay.font, false, PadTo(opt.x_name, 25));
-    Text(lay.left - 17 * lay.font / 10, lay.bottom, lay.font, true, PadTo(opt.y_name, 25));
+    Text(lay.left, lay.bottom - 29 * lay.font / 10, lay.font, false, PadTo(opt.x_name, 25), true);
+    Text(lay.left - 17 * lay.font / 10, lay.bottom, lay.font, true, PadTo(opt.y_name, 25), true);
 }
 
 void Drawing::Cross(int32_t x, int32_t y, Arms arms) {

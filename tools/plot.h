@@ -128,7 +128,9 @@ struct Options {
     std::string x_name;   // under the X labels, e.g. "2-Theta, deg"
     std::string y_name;   // beside the Y labels, rotated, e.g. "Counts"
     Dialect dialect = Dialect::ZELK;
-    std::string subtitle;       // GSAS: the second title line, e.g. "Lambda 1.5406 A"
+    std::string subtitle;  // GSAS: the second title line, e.g. "Lambda 1.5406 A"
+    // In the GSAS dialect the titles and axis names keep their backslashes, GSAS's escapes:
+    // "2\gH, deg" is drawn as GSAS draws two-theta.
     bool colour = false;        // GSAS: an "r g b srgb" line before each element
     bool encapsulated = false;  // GSAS: encapsulated PostScript of one page, unrotated
     // GSAS: the ranges in which the observed points and the curves are drawn larger, named in

@@ -176,6 +176,18 @@ void LineSink::Show(const std::string& text) {
     EndLine();
 }
 
+void LineSink::ShowWithEscapes(const std::string& text) {
+    Put("(", 1);
+    for (char c : text) {
+        if (c == '(' || c == ')') {
+            Put("\\", 1);
+        }
+        Put(&c, 1);
+    }
+    Put(") s", 3);
+    EndLine();
+}
+
 void LineSink::ShowAsWritten(const std::string& text) {
     Put("(", 1);
     Put(text.data(), text.size());

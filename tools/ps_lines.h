@@ -48,6 +48,9 @@ public:
     void Show(const std::string& text);    // "(TEXT) s", with ( ) and \ escaped
     // "(text) s" with the text as it is: GSAS writes parentheses that pair up unescaped.
     void ShowAsWritten(const std::string& text);
+    // "(TEXT) s" with ( and ) escaped and every backslash kept: GSAS's own escapes ("2\gH" for
+    // two-theta, "\u" for a superscript) in a title or an axis name.
+    void ShowWithEscapes(const std::string& text);
     void ShowExponent(int n);            // "(X10E<n>) s"; in fields "(X10\u<n> ) s", n in 2
     void SaveAndTranslate();             // "gct"
     void Rotate(int32_t degrees);        // "90 r"
