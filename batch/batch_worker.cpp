@@ -118,6 +118,9 @@ void FinishUnit(BatchUnit& unit, void* context) {
         if (!unit.picture.empty()) {
             ui.file_failed(unit.source, unit.picture.c_str());  // the table stands all the same
         }
+        for (const std::string& problem : unit.sideProblems) {
+            ui.file_failed(unit.source, problem.c_str());
+        }
         Play(SuccessTune);
     } else if (!unit.endedAfterAbort) {
         ui.file_failed(unit.source, unit.reason.c_str());

@@ -10,7 +10,7 @@
 #include "batch/job_crew.h"
 #include "extract/converter.h"
 #include "extract/log_lines.h"     // kOutputErrorLine
-#include "output/output_format.h"  // FORMAT_SVG
+#include "output/output_format.h"  // FORMAT_SVG, FORMAT_JSON
 #include "scan/pages.h"            // CountPages, kPageMark, PageOfText
 #include "support/abort_flag.h"    // AbortRequested
 #include "support/files.h"         // my_CheckSource, my_ProtectedSourceAt
@@ -102,6 +102,22 @@ void Prepare(Converter& converter, const BatchPlan& plan, const BatchUnit& unit,
     if (!clash.empty()) {
         converter.RefuseOutput();
     }
+    // The record is refused as the picture is, but for another unit's path under its name,
+    // which only a link could make its.
+    for (const auto& side : {std::make_pair(FORMAT_JSON, "json")}) {
+        const std::string path =
+            (plan.Format() & side.first) != 0 ? converter.SideFilePath(side.second) : std::string();
+        if (path.empty()) {
+            continue;
+        }
+        const int32_t replaced = LinkedSource(unit, path);
+        if (SamePath(path.c_str(), logPath.c_str())) {
+            converter.RefuseSideFile(side.second, "it would replace the batch log");
+        } else if (replaced >= 0) {
+            converter.RefuseSideFile(side.second, "it would replace " + plan.SourcePath(replaced) +
+                                                      ", a file of this batch");
+        }
+    }
     if ((plan.Format() & FORMAT_SVG) == 0) {
         return;  // no picture asked for
     }
@@ -128,6 +144,7 @@ struct Outcome {
     std::string picture;
     HeldFile table;
     std::string scaled;
+    std::vector<std::string> sideProblems;
 };
 
 // Converts `unit` into `log`, with its table refused for `clash` (when not empty). Reads only
@@ -146,6 +163,9 @@ Outcome ConvertOne(const BatchPlan& plan, const BatchUnit& unit, const std::stri
         prefix + converter.Failure().reason + (clash.empty() ? "" : " (" + clash + ")");
     outcome.picture = converter.SvgProblem().empty() ? "" : prefix + converter.SvgProblem();
     outcome.scaled = converter.ScaleRangesText();
+    for (const std::string& problem : converter.SideFileProblems()) {
+        outcome.sideProblems.push_back(prefix + problem);
+    }
     return outcome;
 }
 
@@ -157,6 +177,7 @@ void Settle(BatchPlan& plan, int32_t k, Outcome&& outcome) {
     unit.heldTable = std::move(outcome.table);
     unit.scaled = std::move(outcome.scaled);
     unit.endedAfterAbort = AbortRequested();
+    unit.sideProblems = std::move(outcome.sideProblems);
     unit.done = 1;
     plan.Settled(k);
 }

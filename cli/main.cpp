@@ -11,7 +11,7 @@
 #include "cli/progress.h"
 #include "cli/terminal.h"
 #include "cli/wildcards.h"         // ArgumentPointers
-#include "output/output_format.h"  // FORMAT_CSV, FORMAT_SVG, FORMAT_UNSCALE
+#include "output/output_format.h"  // FORMAT_CSV, FORMAT_SVG, FORMAT_JSON, ...
 #include "support/abort_flag.h"
 #include "support/files.h"     // my_LockLog
 #include "support/messages.h"  // my_FatalError
@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
     batch.layout = options.format;
     FileSet* set =
         new FileSet(batch.layout | (options.csv ? FORMAT_CSV : 0) | (options.svg ? FORMAT_SVG : 0) |
-                    (options.unscale ? FORMAT_UNSCALE : 0));
+                    (options.unscale ? FORMAT_UNSCALE : 0) | (options.json ? FORMAT_JSON : 0));
     set->SetJobs(options.jobs > 0 ? options.jobs : my_ProcessorCount());
     const std::string current = CurrentDirectory();
     for (const std::string& file : options.files) {

@@ -12,6 +12,7 @@ struct CliOptions {
     bool beep = false;               // ring the terminal bell for each tune
     bool csv = false;                // NAME.csv, comma-separated, instead of NAME.txt
     bool svg = false;                // NAME.svg, a picture of each table, beside it
+    bool json = false;               // NAME.json, the plot's words and figures, beside it
     bool unscale = false;            // divide the ranges GSAS drew larger back to counts
     int jobs = 0;                    // files converted at once; 0: one per processor
     std::string log;                 // the batch log as given; empty: log.txt beside the first file

@@ -147,15 +147,15 @@ std::string Converter::PageSuffix() const {
     return pageCount > 0 ? " (" + PageOfText(pageNumber, pageCount) + ")" : std::string();
 }
 
-std::string Converter::PicturePath() const {
-    // At worst the extension adds ".svg" to the table's path.
-    char svgPath[kPathBytes + 8];
-    std::memcpy(svgPath, outputPath, std::strlen(outputPath) + 1);
-    if (outputPath[0] == '\0' || ChangeExtension(svgPath, "svg") != 0 ||
-        std::strlen(svgPath) > kPathBytes) {
+std::string Converter::SideFilePath(const char* extension) const {
+    // At worst the extension adds ".json" to the table's path.
+    char sidePath[kPathBytes + 8];
+    std::memcpy(sidePath, outputPath, std::strlen(outputPath) + 1);
+    if (outputPath[0] == '\0' || ChangeExtension(sidePath, extension) != 0 ||
+        std::strlen(sidePath) > kPathBytes) {
         return std::string();
     }
-    return svgPath;
+    return sidePath;
 }
 
 void Converter::DrawPicture(const char* sourceName) {
@@ -185,6 +185,7 @@ void Converter::DrawPicture(const char* sourceName) {
 int Converter::Convert(WindowHandle bar, TextStream& log) {
     failure = {};
     svgProblem.clear();
+    sideProblems.clear();
     const char* name = GetFileNamePart(sourcePath);
     if (name == nullptr) {
         return Fail(log, ConversionStage::STAGE_SOURCE, kNameErrorLine);
@@ -205,6 +206,9 @@ int Converter::Convert(WindowHandle bar, TextStream& log) {
     const bool written = result == TableResult::TABLE_WRITTEN;
     if (written && (outputFormat & FORMAT_SVG) != 0) {
         DrawPicture(name);
+    }
+    if (written && (outputFormat & FORMAT_JSON) != 0) {
+        WriteDescriptions(name);
     }
     GetUiOps().post_position(bar, 100);
     // A table that was not written is a failed file for the batch, not a success.

@@ -62,7 +62,16 @@ public:
     // empty when it says none or the conversion did not get that far.
     std::string ScaleRangesText() const { return DescribeScaleRanges(passes.ScaleRanges()); }
     // The picture's path: the table's with the extension "svg"; empty when that gives none.
-    std::string PicturePath() const;
+    std::string PicturePath() const { return SideFilePath("svg"); }
+    // The path of a file beside the table: the table's with `extension`; empty when that gives
+    // none.
+    std::string SideFilePath(const char* extension) const;
+    // Makes Convert write no JSON record (FORMAT_JSON), with this reason, because its path is
+    // taken; `extension` says which file beside the table ("json").
+    void RefuseSideFile(const char* extension, const std::string& why);
+    // Why the record asked for was not written beside a written table, one reason each,
+    // without line ends (a table stands without them).
+    const std::vector<std::string>& SideFileProblems() const { return sideProblems; }
     // Makes Convert draw no picture, with this reason, because its path is taken (by another
     // file of the batch).
     void RefusePicture(const std::string& why) { pictureRefusal = why; }
@@ -115,6 +124,9 @@ private:
     // Draws the written table as NAME.svg beside it, titled with the source's name; a failure
     // is kept in svgProblem.
     void DrawPicture(const char* sourceName);
+    // Writes the JSON record the format asks for beside the written table
+    // (extract/describe.cpp); problems go into sideProblems.
+    void WriteDescriptions(const char* sourceName);
 
     int32_t outputFormat;
     char sourcePath[kPathBytes + 1];  // up to kPathBytes characters
@@ -143,4 +155,6 @@ private:
     std::string pictureRefusal;
     bool holdsTable = false;
     HeldFile heldTable;
+    std::vector<std::string> sideProblems;
+    std::string jsonRefusal;
 };

@@ -14,6 +14,7 @@ enum OutputFormatBit : int32_t {
     FORMAT_SVG = 0x200,  // a picture of the table, NAME.svg, beside it
     // The profile of a plot that GSAS drew larger in some ranges, divided back to its counts.
     FORMAT_UNSCALE = 0x400,
+    FORMAT_JSON = 0x800,  // the plot's words and figures, NAME.json, beside the table
 };
 
 // FORMAT_XYYY or FORMAT_XYXY, whatever else the format asks for.

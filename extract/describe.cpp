@@ -1,0 +1,73 @@
+// The files that describe a converted plot beside its table: the JSON record.
+#include <cmath>  // isfinite, log10, lround, fabs
+
+#include "extract/converter.h"
+#include "extract/plot_words.h"    // ReadPlotWords
+#include "output/json_writer.h"    // WriteJson
+#include "output/output_format.h"  // FORMAT_JSON
+#include "support/paths.h"         // GetFileNamePart, SamePath
+
+namespace {
+
+// The axis's power of ten from its scale factor, when the factor is one.
+void SetPower(AxisDescription& axis, double scale) {
+    if (std::isfinite(scale) && scale > 0) {
+        axis.hasPower = true;
+        axis.power = static_cast<int32_t>(std::lround(std::log10(scale)));
+    }
+}
+
+// The data values at the frame's two edges along an axis, and one device unit's worth.
+void SetRange(AxisDescription& axis, double low, double high, int32_t deviceSpan) {
+    axis.low = low;
+    axis.high = high;
+    axis.deviceUnit = deviceSpan != 0 ? std::fabs(high - low) / deviceSpan : 0;
+}
+
+}  // namespace
+
+void Converter::RefuseSideFile(const char* extension, const std::string& why) {
+    (void)extension;  // the record is the one file beside the table refused so far
+    jsonRefusal = why;
+}
+
+void Converter::WriteDescriptions(const char* sourceName) {
+    PlotDescription d;
+    d.source = sourceName;
+    d.page = pageNumber;
+    d.pages = pageCount;
+    const char* tableName = GetFileNamePart(outputPath);
+    d.table = tableName != nullptr ? tableName : outputPath;
+    const RECT& frame = calibrator.Frame();
+    ReadPlotWords(ring, matcher, frame, sourcePath, d);
+    const AxisCalibration& calibration = calibrator.Calibration();
+    SetRange(d.x, calibration.MapX(frame.left), calibration.MapX(frame.right),
+             frame.right - frame.left);
+    SetRange(d.y, calibration.MapY(frame.bottom), calibration.MapY(frame.top),
+             frame.top - frame.bottom);
+    SetPower(d.x, calibrator.XScale());
+    SetPower(d.y, calibrator.YScale());
+
+    // Each file is refused as the picture is: by the batch, or because it is the source.
+    const auto write =
+        [&](const char* extension, const std::string& refusal, const char* what,
+            int (*writer)(const char*, const PlotDescription&, const CurveStore&, std::string&)) {
+            const std::string path = SideFilePath(extension);
+            std::string problem;
+            if (path.empty()) {
+                problem = std::string(what) + " has no path: the table's path gives none";
+            } else if (!refusal.empty()) {
+                problem = std::string(what) + " was not written: " + refusal;
+            } else if (SamePath(path.c_str(), sourcePath)) {
+                problem = std::string(what) + " was not written: it would replace its source";
+            } else {
+                writer(path.c_str(), d, store, problem);
+            }
+            if (!problem.empty()) {
+                sideProblems.push_back(problem);
+            }
+        };
+    if ((outputFormat & FORMAT_JSON) != 0) {
+        write("json", jsonRefusal, "the record", WriteJson);
+    }
+}
