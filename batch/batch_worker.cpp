@@ -121,6 +121,9 @@ void FinishUnit(BatchUnit& unit, void* context) {
         for (const std::string& problem : unit.sideProblems) {
             ui.file_failed(unit.source, problem.c_str());
         }
+        if (!unit.cifNote.empty()) {
+            ui.file_noted(unit.source, unit.cifNote.c_str());
+        }
         Play(SuccessTune);
     } else if (!unit.endedAfterAbort) {
         ui.file_failed(unit.source, unit.reason.c_str());

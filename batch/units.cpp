@@ -10,7 +10,7 @@
 #include "batch/job_crew.h"
 #include "extract/converter.h"
 #include "extract/log_lines.h"     // kOutputErrorLine
-#include "output/output_format.h"  // FORMAT_SVG, FORMAT_JSON
+#include "output/output_format.h"  // FORMAT_SVG, FORMAT_JSON, FORMAT_CIF
 #include "scan/pages.h"            // CountPages, kPageMark, PageOfText
 #include "support/abort_flag.h"    // AbortRequested
 #include "support/files.h"         // my_CheckSource, my_ProtectedSourceAt
@@ -102,9 +102,10 @@ void Prepare(Converter& converter, const BatchPlan& plan, const BatchUnit& unit,
     if (!clash.empty()) {
         converter.RefuseOutput();
     }
-    // The record is refused as the picture is, but for another unit's path under its name,
-    // which only a link could make its.
-    for (const auto& side : {std::make_pair(FORMAT_JSON, "json")}) {
+    // The record and the CIF are refused as the picture is, but for another unit's path
+    // under their name, which only a link could make theirs.
+    for (const auto& side :
+         {std::make_pair(FORMAT_JSON, "json"), std::make_pair(FORMAT_CIF, "cif")}) {
         const std::string path =
             (plan.Format() & side.first) != 0 ? converter.SideFilePath(side.second) : std::string();
         if (path.empty()) {
@@ -145,6 +146,7 @@ struct Outcome {
     HeldFile table;
     std::string scaled;
     std::vector<std::string> sideProblems;
+    std::string cifNote;
 };
 
 // Converts `unit` into `log`, with its table refused for `clash` (when not empty). Reads only
@@ -166,6 +168,7 @@ Outcome ConvertOne(const BatchPlan& plan, const BatchUnit& unit, const std::stri
     for (const std::string& problem : converter.SideFileProblems()) {
         outcome.sideProblems.push_back(prefix + problem);
     }
+    outcome.cifNote = converter.CifNote().empty() ? "" : prefix + converter.CifNote();
     return outcome;
 }
 
@@ -178,6 +181,7 @@ void Settle(BatchPlan& plan, int32_t k, Outcome&& outcome) {
     unit.scaled = std::move(outcome.scaled);
     unit.endedAfterAbort = AbortRequested();
     unit.sideProblems = std::move(outcome.sideProblems);
+    unit.cifNote = std::move(outcome.cifNote);
     unit.done = 1;
     plan.Settled(k);
 }

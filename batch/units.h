@@ -43,8 +43,10 @@ struct BatchUnit {
     std::string block;    // its log block, when converted apart from the log
     std::string reason;   // why it failed, as the front end is told
     std::string picture;  // why its picture was not drawn, when one was asked for
-    // Why its JSON record was not written, when asked for.
+    // Why its JSON record or CIF was not written, when asked for; and why it gives no CIF,
+    // for a plot of another kind (no failure).
     std::vector<std::string> sideProblems;
+    std::string cifNote;
     // A converted unit's table under its temporary name, until its log block is written.
     HeldFile heldTable;
     std::string scaled;  // the ranges its plot was drawn larger in, when its title says so

@@ -140,6 +140,11 @@ void TerminalFileScaled(int32_t source, const char* page, const char* ranges, in
         (divided != 0 ? "; divided back" : "; --unscale divides them back") + "\n");
 }
 
+// Named even with -q, as a failure is, but no failure: the table stands, and so does the status.
+void TerminalFileNoted(int32_t source, const char* note) {
+    Say("zelk: " + SourceName(source) + note + "\n");
+}
+
 void TerminalLogFailed(const char* path, const char* reason) {
     terminal.logFailed = true;
     Say(std::string("zelk: cannot write the batch log ") + path + ": " + reason + "\n");
@@ -172,7 +177,7 @@ void InstallTerminalUi(const CliOptions& options, ProgressLine* progress, std::F
     session.abortButton = &controls[PROGRESS_ABORT];
     SetUiOps({TerminalPost, TerminalShow, TerminalBeep, NoMenuBar, NoSubMenu, NoMenuItem,
               TerminalShowTextFile, TerminalDiagnostic, TerminalFileBegins, TerminalFileFailed,
-              TerminalLogFailed, TerminalBatchEnded, TerminalFileScaled});
+              TerminalLogFailed, TerminalBatchEnded, TerminalFileScaled, TerminalFileNoted});
 }
 
 void RequestEnding(int status) {

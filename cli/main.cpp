@@ -53,7 +53,8 @@ int main(int argc, char** argv) {
     batch.layout = options.format;
     FileSet* set =
         new FileSet(batch.layout | (options.csv ? FORMAT_CSV : 0) | (options.svg ? FORMAT_SVG : 0) |
-                    (options.unscale ? FORMAT_UNSCALE : 0) | (options.json ? FORMAT_JSON : 0));
+                    (options.unscale ? FORMAT_UNSCALE : 0) | (options.json ? FORMAT_JSON : 0) |
+                    (options.cif ? FORMAT_CIF : 0));
     set->SetJobs(options.jobs > 0 ? options.jobs : my_ProcessorCount());
     const std::string current = CurrentDirectory();
     for (const std::string& file : options.files) {

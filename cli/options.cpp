@@ -9,8 +9,8 @@
 
 // The synopsis, which the help's first line is too.
 const char* const CliUsage =
-    "usage: zelk [-f xyyy|xyxy] [-q] [-v] [-j N] [--csv] [--svg] [--json] [--unscale] [--beep] "
-    "[--log FILE] FILE...\n";
+    "usage: zelk [-f xyyy|xyxy] [-q] [-v] [-j N] [--csv] [--svg] [--json] [--cif] [--unscale] "
+    "[--beep] [--log FILE] FILE...\n";
 
 const char* const CliTryHelp = "Try 'zelk --help' for more information.\n";
 
@@ -34,6 +34,8 @@ constexpr char kHelpBody[] =
     "      --svg            also draw each table as a picture, NAME.svg, beside it\n"
     "      --json           also write NAME.json beside each table: the plot's titles and\n"
     "                       axis names, what they say, its axes and its columns\n"
+    "      --cif            also write a profile plot as a powder CIF, NAME.cif, beside its\n"
+    "                       table (a plot of another kind is named and gives none)\n"
     "      --unscale        where GSAS drew the profile larger from some X on (its title's\n"
     "                       Scaling: line, named on standard error), divide EXP, THE and\n"
     "                       DIF back by each range's factor (DIF from its zero line)\n"
@@ -178,7 +180,7 @@ CliAction ParseLong(const std::string& arg, Arguments& args, CliOptions& options
     } flags[] = {{"--quiet", &options.quiet}, {"--verbose", &options.verbose},
                  {"--beep", &options.beep},   {"--csv", &options.csv},
                  {"--svg", &options.svg},     {"--unscale", &options.unscale},
-                 {"--json", &options.json}};
+                 {"--json", &options.json},   {"--cif", &options.cif}};
     for (const auto& f : flags) {
         if (name == f.name) {
             *f.flag = true;

@@ -13,6 +13,7 @@ struct CliOptions {
     bool csv = false;                // NAME.csv, comma-separated, instead of NAME.txt
     bool svg = false;                // NAME.svg, a picture of each table, beside it
     bool json = false;               // NAME.json, the plot's words and figures, beside it
+    bool cif = false;                // NAME.cif, a profile plot's powder CIF, beside it
     bool unscale = false;            // divide the ranges GSAS drew larger back to counts
     int jobs = 0;                    // files converted at once; 0: one per processor
     std::string log;                 // the batch log as given; empty: log.txt beside the first file

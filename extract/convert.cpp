@@ -186,6 +186,7 @@ int Converter::Convert(WindowHandle bar, TextStream& log) {
     failure = {};
     svgProblem.clear();
     sideProblems.clear();
+    cifNote.clear();
     const char* name = GetFileNamePart(sourcePath);
     if (name == nullptr) {
         return Fail(log, ConversionStage::STAGE_SOURCE, kNameErrorLine);
@@ -207,7 +208,7 @@ int Converter::Convert(WindowHandle bar, TextStream& log) {
     if (written && (outputFormat & FORMAT_SVG) != 0) {
         DrawPicture(name);
     }
-    if (written && (outputFormat & FORMAT_JSON) != 0) {
+    if (written && (outputFormat & (FORMAT_JSON | FORMAT_CIF)) != 0) {
         WriteDescriptions(name);
     }
     GetUiOps().post_position(bar, 100);

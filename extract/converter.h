@@ -66,12 +66,15 @@ public:
     // The path of a file beside the table: the table's with `extension`; empty when that gives
     // none.
     std::string SideFilePath(const char* extension) const;
-    // Makes Convert write no JSON record (FORMAT_JSON), with this reason, because its path is
-    // taken; `extension` says which file beside the table ("json").
+    // Makes Convert write no JSON record (FORMAT_JSON) or CIF (FORMAT_CIF), with this reason,
+    // because its path is taken; `extension` says which ("json", "cif").
     void RefuseSideFile(const char* extension, const std::string& why);
-    // Why the record asked for was not written beside a written table, one reason each,
+    // Why the record or CIF asked for was not written beside a written table, one reason each,
     // without line ends (a table stands without them).
     const std::vector<std::string>& SideFileProblems() const { return sideProblems; }
+    // Why a CIF asked for was not made of a plot that gives none (one of another kind): said
+    // to the user, but no failure. Empty otherwise.
+    const std::string& CifNote() const { return cifNote; }
     // Makes Convert draw no picture, with this reason, because its path is taken (by another
     // file of the batch).
     void RefusePicture(const std::string& why) { pictureRefusal = why; }
@@ -124,8 +127,8 @@ private:
     // Draws the written table as NAME.svg beside it, titled with the source's name; a failure
     // is kept in svgProblem.
     void DrawPicture(const char* sourceName);
-    // Writes the JSON record the format asks for beside the written table
-    // (extract/describe.cpp); problems go into sideProblems.
+    // Writes the JSON record and the CIF the format asks for beside the written table
+    // (extract/describe.cpp); problems go into sideProblems, a plot without CIF into cifNote.
     void WriteDescriptions(const char* sourceName);
 
     int32_t outputFormat;
@@ -156,5 +159,7 @@ private:
     bool holdsTable = false;
     HeldFile heldTable;
     std::vector<std::string> sideProblems;
+    std::string cifNote;
     std::string jsonRefusal;
+    std::string cifRefusal;
 };

@@ -1,10 +1,11 @@
-// The files that describe a converted plot beside its table: the JSON record.
+// The files that describe a converted plot beside its table: the JSON record and the CIF.
 #include <cmath>  // isfinite, log10, lround, fabs
 
 #include "extract/converter.h"
 #include "extract/plot_words.h"    // ReadPlotWords
+#include "output/cif_writer.h"     // CifRefusal, WriteCif
 #include "output/json_writer.h"    // WriteJson
-#include "output/output_format.h"  // FORMAT_JSON
+#include "output/output_format.h"  // FORMAT_JSON, FORMAT_CIF, FORMAT_UNSCALE
 #include "support/paths.h"         // GetFileNamePart, SamePath
 
 namespace {
@@ -27,8 +28,7 @@ void SetRange(AxisDescription& axis, double low, double high, int32_t deviceSpan
 }  // namespace
 
 void Converter::RefuseSideFile(const char* extension, const std::string& why) {
-    (void)extension;  // the record is the one file beside the table refused so far
-    jsonRefusal = why;
+    (std::string(extension) == "cif" ? cifRefusal : jsonRefusal) = why;
 }
 
 void Converter::WriteDescriptions(const char* sourceName) {
@@ -70,4 +70,17 @@ void Converter::WriteDescriptions(const char* sourceName) {
     if ((outputFormat & FORMAT_JSON) != 0) {
         write("json", jsonRefusal, "the record", WriteJson);
     }
+    if ((outputFormat & FORMAT_CIF) == 0) {
+        return;
+    }
+    cifNote = CifRefusal(d, store);
+    if (!cifNote.empty()) {
+        return;
+    }
+    // A CIF's intensities are counts, never magnified: a table of the values as drawn has
+    // been written, so its curves may now be divided back.
+    if ((outputFormat & FORMAT_UNSCALE) == 0) {
+        passes.DivideBackCurves();
+    }
+    write("cif", cifRefusal, "the CIF", WriteCif);
 }

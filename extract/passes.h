@@ -43,6 +43,9 @@ public:
     // observed, calculated and difference curves divided back by the factor of their range.
     int ReadScaleRanges();
     int UnscaleCurves();
+    // The same whatever the format asks: for a file beside the table that holds counts (the
+    // CIF) when the table holds the values as drawn.
+    int DivideBackCurves();
     // The ranges the title gave; empty when it gave none or they were not read yet.
     const std::vector<ScaleRange>& ScaleRanges() const { return scaleRanges; }
 

@@ -130,8 +130,12 @@ int Passes::ReadScaleRanges() {
 }
 
 int Passes::UnscaleCurves() {
+    return (outputFormat & FORMAT_UNSCALE) != 0 ? DivideBackCurves() : 0;
+}
+
+int Passes::DivideBackCurves() {
     const RECT& frame = shapes.frame;
-    if ((outputFormat & FORMAT_UNSCALE) == 0 || scaleRanges.empty()) {
+    if (scaleRanges.empty()) {
         return 0;
     }
     const int32_t width = frame.right - frame.left;

@@ -15,6 +15,7 @@ enum OutputFormatBit : int32_t {
     // The profile of a plot that GSAS drew larger in some ranges, divided back to its counts.
     FORMAT_UNSCALE = 0x400,
     FORMAT_JSON = 0x800,  // the plot's words and figures, NAME.json, beside the table
+    FORMAT_CIF = 0x1000,  // a profile plot as a powder CIF, NAME.cif, beside the table
 };
 
 // FORMAT_XYYY or FORMAT_XYXY, whatever else the format asks for.

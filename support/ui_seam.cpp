@@ -28,10 +28,11 @@ void NoFailure(int32_t, const char*) {}
 void NoLogFailure(const char*, const char*) {}
 void NoEnd() {}
 void NoScaleNote(int32_t, const char*, const char*, int) {}
+void NoNote(int32_t, const char*) {}
 
 const UiOps kSilent = {
-    NoPost,  NoShow,    NoBeep,       NoMenu, NoSubMenu,  NoItem, NoText, DiagnosticToStderr,
-    NoBegin, NoFailure, NoLogFailure, NoEnd,  NoScaleNote};
+    NoPost,  NoShow,    NoBeep,       NoMenu, NoSubMenu,   NoItem, NoText, DiagnosticToStderr,
+    NoBegin, NoFailure, NoLogFailure, NoEnd,  NoScaleNote, NoNote};
 UiOps installed = kSilent;
 
 // Every operation a table leaves out keeps its default.
@@ -61,6 +62,7 @@ void SetUiOps(const UiOps& ops) {
     Keep(installed.log_failed, kSilent.log_failed);
     Keep(installed.batch_ended, kSilent.batch_ended);
     Keep(installed.file_scaled, kSilent.file_scaled);
+    Keep(installed.file_noted, kSilent.file_noted);
 }
 
 const UiOps& GetUiOps() {

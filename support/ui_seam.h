@@ -40,6 +40,10 @@ struct UiOps {
     // A table that leaves it out (as the earlier ones do) drops it.
     void (*file_scaled)(int32_t source, const char* page, const char* ranges,
                         int divided) = nullptr;
+    // A converted file that gives no file asked for beside its table, for a reason that is no
+    // failure (a plot that is no profile gives no CIF): what to say, without a line end ("page
+    // k of n: " first for a page). Told after the file's picture and record problems.
+    void (*file_noted)(int32_t source, const char* note) = nullptr;
 };
 
 // The main window: owner of the program's message boxes and dialogs; null without a window.

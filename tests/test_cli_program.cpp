@@ -793,6 +793,41 @@ TEST_F(ZelkProgram, CsvTablesAndPicturesOnRequest) {
     EXPECT_TRUE(FileExists(root + "a.txt"));
 }
 
+// --json and --cif write beside each table, with any other option and any number of jobs; a
+// plot that is no profile gives no CIF and is named without failing; a record that cannot be
+// written is named and fails the run, while its table stands.
+TEST_F(ZelkProgram, RecordsAndCifsOnRequest) {
+    const std::string b = Copy("b.ps");
+    const Outcome alone = Zelk({{"-q", "--cif", "--json", root + "a.ps"}});
+    EXPECT_EQ(alone.status, 0) << alone.err;
+    EXPECT_EQ(alone.err, "zelk: " + root + "a.ps: no CIF: its title names no kind of plot\n");
+    EXPECT_EQ(ReadFileBytes(root + "a.json").rfind("{\n  \"source\": \"a.ps\",\n", 0), 0u);
+    EXPECT_FALSE(FileExists(root + "a.cif"));
+
+    std::string records[2], errors[2];
+    const char* jobs[2] = {"-j1", "-j4"};
+    for (int i = 0; i < 2; ++i) {
+        fs::remove(root + "a.json");
+        fs::remove(root + "b.json");
+        const Outcome run = Zelk({{jobs[i], "-q", "--json", "--csv", "-f", "xyxy", "--svg",
+                                   "--unscale", "--cif", root + "a.ps", root + "text.ps", b}});
+        EXPECT_EQ(run.status, 1);  // text.ps is no plot
+        records[i] = ReadFileBytes(root + "a.json") + ReadFileBytes(root + "b.json");
+        errors[i] = run.err;
+    }
+    EXPECT_EQ(records[1], records[0]);
+    EXPECT_EQ(errors[1], errors[0]);
+    EXPECT_NE(records[0].find("\"table\": \"b.csv\""), std::string::npos);
+
+    fs::remove(root + "b.json");
+    fs::create_directories(root + "b.json");
+    const Outcome blocked = Zelk({{"-q", "--json", b}});
+    EXPECT_EQ(blocked.status, 1);
+    EXPECT_EQ(blocked.err.rfind("zelk: " + b + ": the record b.json could not be created: ", 0), 0u)
+        << blocked.err;
+    EXPECT_TRUE(FileExists(root + "b.txt"));
+}
+
 // Several jobs draw the batch bar alone, and leave the screen as one job does.
 TEST_F(ZelkProgram, SeveralJobsLeaveNothingOnTheTerminalEither) {
     const std::string b = Copy("b.ps"), c = Copy("c.ps");

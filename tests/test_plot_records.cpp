@@ -1,14 +1,15 @@
-// A converted plot's JSON record beside its table: its words and its figures as the table
-// holds them, and a record that cannot be written.
+// A converted plot's JSON record and CIF beside its table: its words, its figures and its
+// profile as the table holds them, and the files that cannot be written or made.
 #include <gtest/gtest.h>
 
 #include <algorithm>  // min, max
 #include <filesystem>
 #include <nlohmann/json.hpp>  // the record read back as any JSON reader reads it
+#include <sstream>            // the CIF read line by line
 #include <string>
 #include <vector>
 
-#include "common/gsas_files.h"  // ReadXyyyTable
+#include "common/gsas_files.h"  // ReadXyyyTable, Words
 #include "common/testing.h"
 #include "extract/converter.h"
 #include "output/output_format.h"
@@ -68,7 +69,10 @@ struct Described {
     int result = 0;
     std::string table;
     std::string json;
+    std::string cif;
+    bool cifWritten = false;
     std::vector<std::string> problems;
+    std::string note;
 };
 
 // A file's bytes; empty for none, or for a directory under its name.
@@ -84,8 +88,35 @@ Described ConvertIn(const TempDir& dir, int32_t format) {
     d.result = converter.Convert(nullptr, log);
     d.table = FileBytes(dir.file("run1.txt"));
     d.json = FileBytes(dir.file("run1.json"));
+    d.cifWritten = std::filesystem::is_regular_file(dir.file("run1.cif"));
+    d.cif = FileBytes(dir.file("run1.cif"));
     d.problems = converter.SideFileProblems();
+    d.note = converter.CifNote();
     return d;
+}
+
+// The rows of the CIF's first loop, each its values as written.
+std::vector<std::vector<std::string>> ProfileLoop(const std::string& cif,
+                                                  std::vector<std::string>& names) {
+    std::istringstream in(cif);
+    std::vector<std::vector<std::string>> rows;
+    bool inLoop = false, inRows = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line == "loop_") {
+            if (inLoop) {
+                break;
+            }
+            inLoop = true;
+        } else if (inLoop && !inRows && line.rfind("_", 0) == 0) {
+            names.push_back(line);
+        } else if (inLoop && !line.empty()) {
+            inRows = true;
+            rows.push_back(Words(line));
+        } else if (inRows) {
+            break;
+        }
+    }
+    return rows;
 }
 
 // An axis of the record: its name's quantity and unit, its power of ten, and its calibration
@@ -108,6 +139,7 @@ TEST(PlotRecord, HoldsTheWordsAndFiguresOfTheTable) {
     const Described d = ConvertIn(dir, FORMAT_XYYY | FORMAT_JSON);
     ASSERT_EQ(d.result, 1);
     EXPECT_TRUE(d.problems.empty());
+    EXPECT_FALSE(d.cifWritten) << "asked for the record alone";
     const Json record = Json::parse(d.json);
 
     EXPECT_EQ(record["source"], "run1.ps");
@@ -158,15 +190,79 @@ TEST(PlotRecord, HoldsTheWordsAndFiguresOfTheTable) {
     }
 }
 
+TEST(PlotRecord, TheCifHoldsTheProfileDividedBackAndTheReflections) {
+    TempDir dir;
+    WriteProfile(dir.file("run1.ps"), "Lambda 1.5406 A   Obsd. and Diff. Profiles");
+    const Described drawn = ConvertIn(dir, FORMAT_XYYY | FORMAT_CIF);
+    ASSERT_EQ(drawn.result, 1);
+    ASSERT_TRUE(drawn.cifWritten);
+    EXPECT_TRUE(drawn.problems.empty());
+    EXPECT_EQ(drawn.note, "");
+    EXPECT_FALSE(FileExists(dir.file("run1.json")));
+    const Described counted = ConvertIn(dir, FORMAT_XYYY | FORMAT_CIF | FORMAT_UNSCALE);
+    EXPECT_EQ(counted.cif, drawn.cif) << "the CIF holds counts with or without --unscale";
+    EXPECT_NE(counted.table, drawn.table);
+
+    const std::string& cif = drawn.cif;
+    EXPECT_NE(cif.find("\ndata_run1\n_pd_block_id run1|ZELK\n"), std::string::npos) << cif;
+    EXPECT_NE(cif.find("\n_diffrn_radiation_wavelength 1.5406\n"), std::string::npos);
+    EXPECT_NE(cif.find("(x2 from 40); the intensities are"), std::string::npos) << cif;
+
+    std::vector<std::string> names;
+    const std::vector<std::vector<std::string>> rows = ProfileLoop(cif, names);
+    EXPECT_EQ(names, (std::vector<std::string>{"_pd_meas_2theta_scan", "_pd_proc_intensity_total",
+                                               "_pd_calc_intensity_total"}));
+    EXPECT_NE(cif.find("\n_pd_proc_number_of_points " + std::to_string(rows.size()) + "\n"),
+              std::string::npos);
+    // The observed and calculated points of the table divided back, "?" where the calculated
+    // curve has ended.
+    const Table table = ReadXyyyTable(counted.table, "run1.txt");
+    const TableColumn& exp = table.columns[0];
+    const TableColumn& the = table.columns[1];
+    ASSERT_EQ(exp.label, "EXP");
+    ASSERT_EQ(the.label, "THE");
+    ASSERT_LT(the.points.size(), exp.points.size());
+    ASSERT_EQ(rows.size(), exp.points.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const std::string calculated = i < the.points.size() ? Six(the.points[i].y) : "?";
+        EXPECT_EQ(rows[i], (std::vector<std::string>{Six(exp.points[i].x), Six(exp.points[i].y),
+                                                     calculated}))
+            << "row " << i;
+    }
+    // Each tick a peak at its X, of phase 1.
+    const TableColumn& ref = table.columns[3];
+    ASSERT_EQ(ref.label, "REF");
+    std::string peaks = "\nloop_\n_pd_peak_id\n_pd_peak_2theta_centroid\n";
+    std::string phases = "\nloop_\n_pd_refln_peak_id\n_pd_refln_phase_id\n";
+    for (std::size_t i = 0; i < ref.points.size(); ++i) {
+        peaks += std::to_string(i + 1) + " " + Six(ref.points[i].x) + "\n";
+        phases += std::to_string(i + 1) + " 1\n";
+    }
+    EXPECT_NE(cif.find(peaks + phases), std::string::npos) << cif;
+}
+
+TEST(PlotRecord, APlotOfAnotherKindGivesNoCifAndSaysSo) {
+    TempDir dir;
+    WriteProfile(dir.file("run1.ps"), "Lambda 1.5406 A   Normalized Error Distr.");
+    const Described d = ConvertIn(dir, FORMAT_XYYY | FORMAT_JSON | FORMAT_CIF);
+    ASSERT_EQ(d.result, 1);
+    EXPECT_FALSE(d.cifWritten);
+    EXPECT_EQ(d.note, "no CIF: its kind is Normalized Error Distr., not a profile");
+    EXPECT_TRUE(d.problems.empty());
+    EXPECT_EQ(Json::parse(d.json)["profile"], false);
+}
+
 TEST(PlotRecord, ARecordThatCannotBeWrittenIsNamedAndTheTableStands) {
     TempDir dir;
     WriteProfile(dir.file("run1.ps"), "Lambda 1.5406 A   Obsd. and Diff. Profiles");
     std::filesystem::create_directory(dir.file("run1.json"));
-    const Described d = ConvertIn(dir, FORMAT_XYYY | FORMAT_JSON);
+    std::filesystem::create_directory(dir.file("run1.cif"));
+    const Described d = ConvertIn(dir, FORMAT_XYYY | FORMAT_JSON | FORMAT_CIF);
     EXPECT_EQ(d.result, 1);
     EXPECT_FALSE(d.table.empty());
-    ASSERT_EQ(d.problems.size(), 1u);
+    ASSERT_EQ(d.problems.size(), 2u);
     EXPECT_EQ(d.problems[0].rfind("the record run1.json could not be created: ", 0), 0u);
+    EXPECT_EQ(d.problems[1].rfind("the CIF run1.cif could not be created: ", 0), 0u);
 }
 
 // This program's own plots: one title line above the frame, the axis names centred, and the

@@ -25,15 +25,6 @@ std::vector<std::string> Cells(const std::string& row) {
     return cells;
 }
 
-std::vector<std::string> Words(const std::string& line) {
-    std::istringstream in(line);
-    std::vector<std::string> words;
-    for (std::string w; in >> w;) {
-        words.push_back(w);
-    }
-    return words;
-}
-
 // The whole text as a number, blanks around it allowed.
 bool ReadNumber(const std::string& text, double& value) {
     const std::size_t first = text.find_first_not_of(' ');
@@ -75,6 +66,15 @@ AxisScale Fit(const std::vector<std::pair<double, double>>& ticks, double factor
 }
 
 }  // namespace
+
+std::vector<std::string> Words(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;) {
+        words.push_back(w);
+    }
+    return words;
+}
 
 std::vector<GsasDumpPoint> ReadGsasDump(const std::string& bytes, const std::string& name) {
     std::vector<GsasDumpPoint> points;

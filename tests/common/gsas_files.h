@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+// The blank-separated words of a line.
+std::vector<std::string> Words(const std::string& line);
+
 // The folder of real GSAS plots: ZELK_GSAS_REAL when set, else shared/gsas-real beside the
 // source tree.
 std::string GsasRealDirectory();
