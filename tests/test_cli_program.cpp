@@ -1230,12 +1230,13 @@ TEST_F(ZelkProgram, APlotDrawnScaledIsNamedWithItsRangesAndUnscaleDividesThemBac
     EXPECT_EQ(Zelk({{"--unscale=yes", "a.ps"}, root}).status, 2);
 }
 
-// A page that fails is named with its place among the source's pages.
+// A page that fails is named with its place among the source's pages, as a picture's title
+// names its page.
 TEST_F(ZelkProgram, AFailedPageIsNamedWithItsPlaceOnStandardError) {
     const std::string plot = ReadFileBytes(root + "a.ps"), text = ReadFileBytes(root + "text.ps");
     WriteFileBytes(root + "run.ps", "%!PS-Adobe-3.0\n%%Pages: (atend)\n" + AsPage(plot, 1) +
                                         AsPage(text, 2) + AsPage(plot, 3) + "%%Trailer\n");
-    const Outcome run = Zelk({{"-q", "run.ps"}, root});
+    const Outcome run = Zelk({{"-q", "--svg", "run.ps"}, root});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err,
               "zelk: run.ps: page 2 of 3: Either file format is not compatible, or source file "
@@ -1243,6 +1244,10 @@ TEST_F(ZelkProgram, AFailedPageIsNamedWithItsPlaceOnStandardError) {
     EXPECT_TRUE(FileExists(root + "run_page1.txt"));
     EXPECT_FALSE(FileExists(root + "run_page2.txt"));
     EXPECT_TRUE(FileExists(root + "run_page3.txt"));
+    // Each picture's title names its page the same way.
+    EXPECT_NE(ReadFileBytes(root + "run_page1.svg").find("<title>run.ps (page 1 of 3)</title>"),
+              std::string::npos);
+    EXPECT_FALSE(FileExists(root + "run_page2.svg"));
 }
 
 // A half-copied file fails with the source error, why in parentheses, and leaves no table.
