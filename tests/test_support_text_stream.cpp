@@ -160,6 +160,25 @@ TEST(ReplacingStream, ABlockThatCannotBeWrittenFailsTheFile) {
     EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"run1.txt"});
 }
 
+// A file closed without its commit lets go of its name: the name keeps its old bytes, nothing
+// is left beside it, and the next writer may replace it.
+TEST(ReplacingStream, AFileClosedUncommittedLetsGoOfTheName) {
+    TempDir dir;
+    const std::string path = dir.file("run1.txt");
+    WriteFileBytes(path, "an earlier table\n");
+    TextStream first;
+    ASSERT_EQ(first.OpenReplacing(path.c_str(), TextStream::BINARY), 1);
+    first << "a table cut short\n";
+    first.Close();
+    EXPECT_EQ(ReadFileBytes(path), "an earlier table\n");
+    EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"run1.txt"});
+    TextStream second;
+    ASSERT_EQ(second.OpenReplacing(path.c_str(), TextStream::BINARY), 1);
+    second << "a whole table\n";
+    EXPECT_EQ(second.Commit(), 1);
+    EXPECT_EQ(ReadFileBytes(path), "a whole table\n");
+}
+
 // A name that cannot be taken at the end (a directory now stands there) leaves no temporary
 // file behind.
 TEST(ReplacingStream, ARenameThatFailsLeavesNoTemporaryFile) {
