@@ -4,7 +4,7 @@
 
 #include "extract/converter.h"
 #include "output/output_format.h"  // FORMAT_CSV
-#include "scan/pages.h"  // kPageMark
+#include "scan/pages.h"            // kPageMark
 #include "support/paths.h"
 
 namespace {

@@ -28,7 +28,7 @@
 #include "common/testing.h"
 #include "extract/converter.h"
 #include "output/output_format.h"  // FORMAT_XYYY, FORMAT_XYXY, FORMAT_UNSCALE
-#include "support/sync.h"  // my_ProcessorCount
+#include "support/sync.h"          // my_ProcessorCount
 #include "support/text_stream.h"
 #include "tools/examples.h"  // WriteLargePlot
 #include "tools/plot.h"
