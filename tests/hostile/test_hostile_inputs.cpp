@@ -416,6 +416,16 @@ constexpr bool kPeakMeasured = false;
 constexpr bool kPeakMeasured = true;
 #endif
 
+// The pages of the row of one drawing record a page: as many as show that memory does not grow
+// with them where the peak is measured, a tenth of that where it is not, since a sanitizer
+// takes minutes over 200,000 conversions.
+constexpr int kDrawnPages = kPeakMeasured ? 200000 : 20000;
+const std::string kDrawnCount = std::to_string(kDrawnPages);
+const std::string kDrawnName = "drawn.ps (page " + kDrawnCount + " of " + kDrawnCount + ")";
+const std::string kDrawnError = "zelk: PATH: page 1 of " + kDrawnCount +
+                                ": Either file format is not compatible, or source file has "
+                                "problem.";
+
 using Big = const std::string&;
 using Plain = const std::string&;
 
@@ -762,20 +772,17 @@ const Row kRows[] = {
          s.mostKiB = kMostKiBForPages;
      },
      0, kSuccess, "", false},
-    {"two hundred thousand pages of one drawing record each, page lines in a row and at the end",
+    {"pages of one drawing record each, page lines in a row and at the end",
      [](Scene& s, Plain, Big) {
-         s.name = "drawn.ps (page 200000 of 200000)";
+         s.name = kDrawnName;
          s.source = s.dir + "/drawn.ps";
-         WriteRuns(s.source, {{"%%Page: 1 1\nst\n", 100000},
+         WriteRuns(s.source, {{"%%Page: 1 1\nst\n", kDrawnPages / 2},
                               {"%%Page: 2 2\n", 2},
-                              {"%%Page: 3 3\nst\n", 100000},
+                              {"%%Page: 3 3\nst\n", kDrawnPages / 2},
                               {"%%Page: 4 4\n", 1}});
          s.mostKiB = kMostKiBForPages;
      },
-     1, kNotAPlot,
-     "zelk: PATH: page 1 of 200000: Either file format is not compatible, or source file has "
-     "problem.",
-     false},
+     1, kNotAPlot, kDrawnError.c_str(), false},
 };
 
 // The inputs too big to make per row, made once in TMPDIR.
