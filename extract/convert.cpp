@@ -1,6 +1,6 @@
 // The conversion of one source file: calibration, the five passes, the table, the log block.
 #include <cerrno>
-#include <cstring>  // strerror, strlen, memcpy
+#include <cstring>  // strerror
 #include <string>
 
 #include "curves/curve_store.h"
@@ -15,7 +15,7 @@
 #include "support/abort_flag.h"  // AbortRequested
 #include "support/files.h"       // my_CheckSource, my_DeleteFile
 #include "support/messages.h"    // my_ConsistencyFailure
-#include "support/paths.h"       // GetFileNamePart, ChangeExtension, SamePath
+#include "support/paths.h"       // GetFileNamePart, SamePath
 #include "support/test_points.h"
 #include "support/text_stream.h"
 #include "support/ui_seam.h"  // post_position
@@ -145,17 +145,6 @@ int Converter::FailSilently(ConversionStage stage, const std::string& why) {
 
 std::string Converter::PageSuffix() const {
     return pageCount > 0 ? " (" + PageOfText(pageNumber, pageCount) + ")" : std::string();
-}
-
-std::string Converter::SideFilePath(const char* extension) const {
-    // At worst the extension adds ".json" to the table's path.
-    char sidePath[kPathBytes + 8];
-    std::memcpy(sidePath, outputPath, std::strlen(outputPath) + 1);
-    if (outputPath[0] == '\0' || ChangeExtension(sidePath, extension) != 0 ||
-        std::strlen(sidePath) > kPathBytes) {
-        return std::string();
-    }
-    return sidePath;
 }
 
 void Converter::DrawPicture(const char* sourceName) {

@@ -1,4 +1,5 @@
-// Construction of the converter, its page, and the opening of its source.
+// Construction of the converter, its page and the paths beside its table, and the opening of
+// its source.
 #include <cstring>  // strlen, strrchr, memcpy
 #include <string>
 
@@ -86,4 +87,19 @@ int Converter::OpenSource() {
         ring.SetRange(pageFirst, pageEnd);
     }
     return ring.Open() == 1 ? 1 : 0;
+}
+
+std::string Converter::SideFilePath(const char* extension) const {
+    // At worst the extension adds ".json" to the table's path.
+    char sidePath[kPathBytes + 8];
+    std::memcpy(sidePath, outputPath, std::strlen(outputPath) + 1);
+    if (outputPath[0] == '\0' || ChangeExtension(sidePath, extension) != 0 ||
+        std::strlen(sidePath) > kPathBytes) {
+        return std::string();
+    }
+    return sidePath;
+}
+
+void Converter::RefuseSideFile(const char* extension, const std::string& why) {
+    (std::string(extension) == "cif" ? cifRefusal : jsonRefusal) = why;
 }

@@ -27,10 +27,6 @@ void SetRange(AxisDescription& axis, double low, double high, int32_t deviceSpan
 
 }  // namespace
 
-void Converter::RefuseSideFile(const char* extension, const std::string& why) {
-    (std::string(extension) == "cif" ? cifRefusal : jsonRefusal) = why;
-}
-
 void Converter::WriteDescriptions(const char* sourceName) {
     PlotDescription d;
     d.source = sourceName;
