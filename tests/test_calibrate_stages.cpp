@@ -26,7 +26,7 @@ public:
     Calibrator* operator->() { return &open.Calibrating(); }
     RecordRing* Buffer() { return open.Buffer(); }
     BoundsResult Bounds() { return open.Calibrating().FindBounds(); }
-    // The stages in the converter's order; the result of the last, or of the first that failed.
+    // The stages in a conversion's order; the result of the last, or of the first that failed.
     int Calibrate() {
         if (Bounds() != BoundsResult::BOUNDS_FOUND || open.Calibrating().FindFrame() != 1) {
             return -1;
@@ -59,21 +59,21 @@ TEST(FindBoundTest, NeedsThreePointsSpanningBothDirections) {
          BoundsResult::BOUNDS_FOUND},
     };
     for (const Case& c : cases) {
-        Source converter(c.source);
-        EXPECT_EQ(converter.Bounds(), c.result) << c.what;
+        Source stages(c.source);
+        EXPECT_EQ(stages.Bounds(), c.result) << c.what;
     }
 }
 
 TEST(FindBoundTest, ExtentOfAllPointsAndTheSourceRewound) {
-    Source converter("%!PS\n" + M({4, 20}) + L({0, 0}) + "-500 900\n" + ST + M({10, 5}));
-    ASSERT_EQ(converter.Bounds(), BoundsResult::BOUNDS_FOUND);
-    const RECT& b = converter->Bounds();
+    Source stages("%!PS\n" + M({4, 20}) + L({0, 0}) + "-500 900\n" + ST + M({10, 5}));
+    ASSERT_EQ(stages.Bounds(), BoundsResult::BOUNDS_FOUND);
+    const RECT& b = stages->Bounds();
     EXPECT_EQ(b.left, 0);
     EXPECT_EQ(b.right, 10);
     EXPECT_EQ(b.bottom, 0);
     EXPECT_EQ(b.top, 20);
-    EXPECT_EQ(converter.Buffer()->HeadOffset(), 0);
-    EXPECT_EQ(converter.Head().kind, RK_OTHER);
+    EXPECT_EQ(stages.Buffer()->HeadOffset(), 0);
+    EXPECT_EQ(stages.Head().kind, RK_OTHER);
 }
 
 // The stream gone while the ring still holds records: a long source runs out of records
@@ -83,41 +83,41 @@ TEST(FindBoundTest, RecordsEndingBeforeTheEndOfTheSourceAreAFailure) {
     for (int i = 0; i < 40; ++i) {
         source += M({i, 2 * i});
     }
-    Source converter(source);
-    converter.Buffer()->Close();
-    EXPECT_EQ(converter.Bounds(), BoundsResult::BOUNDS_FAILED);
+    Source stages(source);
+    stages.Buffer()->Close();
+    EXPECT_EQ(stages.Bounds(), BoundsResult::BOUNDS_FAILED);
 }
 
 TEST(FindBoundDeathTest, SourceThatCannotBeRewoundEndsTheProcess) {
-    Source converter(M({0, 0}) + L({10, 5}) + L({4, 20}));
-    converter.Buffer()->Close();
-    EXPECT_EXIT(converter.Bounds(), ::testing::ExitedWithCode(1),
+    Source stages(M({0, 0}) + L({10, 5}) + L({4, 20}));
+    stages.Buffer()->Close();
+    EXPECT_EXIT(stages.Bounds(), ::testing::ExitedWithCode(1),
                 "^Error in oExtractor::FindBoundInOldFormat\\( RECT \\* rect \\)\n$");
 }
 
 TEST(FindFrameTest, LegendBoxBeforeTheFrameIsSkipped) {
     HandPlot plot;
     plot.legend = true;
-    Source converter(plot.Source());
-    ASSERT_EQ(converter.Bounds(), BoundsResult::BOUNDS_FOUND);
-    ASSERT_EQ(converter->FindFrame(), 1);
-    const RECT& f = converter->Frame();
+    Source stages(plot.Source());
+    ASSERT_EQ(stages.Bounds(), BoundsResult::BOUNDS_FOUND);
+    ASSERT_EQ(stages->FindFrame(), 1);
+    const RECT& f = stages->Frame();
     EXPECT_EQ(f.left, kPlotLeft);
     EXPECT_EQ(f.right, kPlotRight);
     EXPECT_EQ(f.bottom, kPlotBottom);
     EXPECT_EQ(f.top, kPlotTop);
-    EXPECT_EQ(converter.Buffer()->HeadOffset(), 0);
+    EXPECT_EQ(stages.Buffer()->HeadOffset(), 0);
 }
 
 TEST(FindFrameTest, LegendAloneIsNoFrame) {
     HandPlot plot;
     plot.legend = true;
     plot.frame = false;
-    Source converter(plot.Source());
-    ASSERT_EQ(converter.Bounds(), BoundsResult::BOUNDS_FOUND);
-    EXPECT_EQ(converter->FindFrame(), 0);
-    EXPECT_EQ(converter->Frame().left, 7000);  // the last candidate stays
-    EXPECT_EQ(converter.Buffer()->HeadOffset(), 0);
+    Source stages(plot.Source());
+    ASSERT_EQ(stages.Bounds(), BoundsResult::BOUNDS_FOUND);
+    EXPECT_EQ(stages->FindFrame(), 0);
+    EXPECT_EQ(stages->Frame().left, 7000);  // the last candidate stays
+    EXPECT_EQ(stages.Buffer()->HeadOffset(), 0);
 }
 
 TEST(FindExponentsTest, FirstConfirmedLabelOfEachAxisGivesItsFactor) {
@@ -138,11 +138,11 @@ TEST(FindExponentsTest, FirstConfirmedLabelOfEachAxisGivesItsFactor) {
         HandPlot plot;
         plot.xExponents = c.x;
         plot.yExponents = c.y;
-        Source converter(plot.Source());
-        EXPECT_EQ(converter->FindExponents(), 2) << c.what;
-        EXPECT_EQ(converter->XScale(), c.xScale) << c.what;
-        EXPECT_EQ(converter->YScale(), c.yScale) << c.what;
-        EXPECT_EQ(converter.Buffer()->HeadOffset(), 0) << c.what;
+        Source stages(plot.Source());
+        EXPECT_EQ(stages->FindExponents(), 2) << c.what;
+        EXPECT_EQ(stages->XScale(), c.xScale) << c.what;
+        EXPECT_EQ(stages->YScale(), c.yScale) << c.what;
+        EXPECT_EQ(stages.Buffer()->HeadOffset(), 0) << c.what;
     }
 }
 
@@ -191,11 +191,11 @@ TEST(FindExponentsTest, LabelThatCannotBeReadLeavesItsAxisWithoutAFactor) {
         HandPlot plot;
         plot.xExponents = c.x;
         plot.yExponents = c.y;
-        Source converter(plot.Source());
-        converter->FindExponents();
-        EXPECT_TRUE(same(converter->XScale(), c.xScale)) << c.what << ": " << converter->XScale();
-        EXPECT_TRUE(same(converter->YScale(), c.yScale)) << c.what << ": " << converter->YScale();
-        EXPECT_EQ(converter.Buffer()->HeadOffset(), 0) << c.what;
+        Source stages(plot.Source());
+        stages->FindExponents();
+        EXPECT_TRUE(same(stages->XScale(), c.xScale)) << c.what << ": " << stages->XScale();
+        EXPECT_TRUE(same(stages->YScale(), c.yScale)) << c.what << ": " << stages->YScale();
+        EXPECT_EQ(stages.Buffer()->HeadOffset(), 0) << c.what;
     }
 }
 
@@ -203,14 +203,14 @@ TEST(CollectTickLabelsTest, LabelsInAnyOrderCalibrateBothAxes) {
     HandPlot plot;
     plot.x = {{5000, "50"}, {kPlotLeft, "0"}, {kPlotRight, "100"}, {3000, "25"}};
     plot.y = {{kPlotTop, "60"}, {4000, "30"}, {kPlotBottom, "0"}};
-    Source converter(plot.Source());
-    ASSERT_EQ(converter.Calibrate(), 1);
-    const AxisCalibration& c = converter->Calibration();
+    Source stages(plot.Source());
+    ASSERT_EQ(stages.Calibrate(), 1);
+    const AxisCalibration& c = stages->Calibration();
     EXPECT_EQ(Values(c.XTable()), (std::vector<double>{0, 25, 50, 100}));
     EXPECT_EQ(Values(c.YTable()), (std::vector<double>{0, 30, 60}));
     EXPECT_DOUBLE_EQ(c.MapX(7000), 75.0);
     EXPECT_DOUBLE_EQ(c.MapY(2000), 10.0);
-    EXPECT_EQ(converter.Buffer()->HeadOffset(), 0);
+    EXPECT_EQ(stages.Buffer()->HeadOffset(), 0);
 }
 
 TEST(CollectTickLabelsTest, PowerOfTenScalesThePrintedNumbers) {
@@ -218,10 +218,10 @@ TEST(CollectTickLabelsTest, PowerOfTenScalesThePrintedNumbers) {
     plot.x = {{kPlotLeft, "150"}, {kPlotRight, "250"}};
     plot.xExponents = {XExponentAt({8500, 600}, -2)};
     plot.yExponents = {YExponentAt({500, 6500}, 3)};
-    Source converter(plot.Source());
-    ASSERT_EQ(converter.Calibrate(), 1);
-    EXPECT_EQ(Values(converter->Calibration().XTable()), (std::vector<double>{1.5, 2.5}));
-    EXPECT_EQ(Values(converter->Calibration().YTable()), (std::vector<double>{0, 60000}));
+    Source stages(plot.Source());
+    ASSERT_EQ(stages.Calibrate(), 1);
+    EXPECT_EQ(Values(stages->Calibration().XTable()), (std::vector<double>{1.5, 2.5}));
+    EXPECT_EQ(Values(stages->Calibration().YTable()), (std::vector<double>{0, 60000}));
 }
 
 TEST(CollectTickLabelsTest, AxisThatCannotBeCalibratedFailsTheStage) {
@@ -267,8 +267,8 @@ TEST(CollectTickLabelsTest, AxisThatCannotBeCalibratedFailsTheStage) {
         plot.xExponents = c.xExponents;
         plot.yExponents = c.yExponents;
         plot.body = c.body;
-        Source converter(plot.Source());
-        EXPECT_EQ(converter.Calibrate(), 0) << c.what;
+        Source stages(plot.Source());
+        EXPECT_EQ(stages.Calibrate(), 0) << c.what;
     }
 }
 
@@ -278,9 +278,9 @@ TEST(CollectTickLabelsTest, LabelsCloseToTheLineOfTheEndsCalibrate) {
     HandPlot plot;
     plot.x = {{kPlotLeft, "0"}, {5060, "50"}, {kPlotRight, "100"}};  // 0.75 % off
     plot.y = {{kPlotBottom, "0"}, {3950, "30"}, {kPlotTop, "60"}};   // 0.83 % off
-    Source converter(plot.Source());
-    ASSERT_EQ(converter.Calibrate(), 1);
-    EXPECT_DOUBLE_EQ(converter->Calibration().MapX(5000), 50.0);
+    Source stages(plot.Source());
+    ASSERT_EQ(stages.Calibrate(), 1);
+    EXPECT_DOUBLE_EQ(stages->Calibration().MapX(5000), 50.0);
 }
 
 // A plot from the writer: a run of crosses, the calculated curve, one named row of reflections
@@ -311,16 +311,16 @@ struct WriterPlot {
 
 // The frame, the factors and a calibration that gives back the writer's frame in data units
 // within one device unit.
-void ExpectCalibratedAsWritten(Source& converter, const gsasplot::Options& options,
+void ExpectCalibratedAsWritten(Source& stages, const gsasplot::Options& options,
                                const gsasplot::Truth& truth, const char* what) {
-    const RECT& f = converter->Frame();
+    const RECT& f = stages->Frame();
     EXPECT_EQ(f.left, options.frame.left) << what;
     EXPECT_EQ(f.bottom, options.frame.bottom) << what;
     EXPECT_EQ(f.right, options.frame.left + options.frame.width) << what;
     EXPECT_EQ(f.top, options.frame.bottom + options.frame.height) << what;
-    EXPECT_EQ(converter->XScale(), truth.scale_x) << what;
-    EXPECT_EQ(converter->YScale(), truth.scale_y) << what;
-    const AxisCalibration& c = converter->Calibration();
+    EXPECT_EQ(stages->XScale(), truth.scale_x) << what;
+    EXPECT_EQ(stages->YScale(), truth.scale_y) << what;
+    const AxisCalibration& c = stages->Calibration();
     ASSERT_EQ(c.IsValid(), 1) << what;
     DataRect data{0, 0, 0, 0};
     c.MapRect(data, f);
@@ -369,9 +369,9 @@ TEST(WriterPlotStagesTest, FourStagesGiveTheFrameFactorsAndCalibrationWritten) {
         ASSERT_TRUE(plot.written) << c.what << ": " << plot.plot.error();
         const gsasplot::Truth& truth = plot.plot.truth();
         ASSERT_TRUE(truth.readable) << c.what << ": " << truth.problem;
-        Source converter(plot.Bytes());
-        ASSERT_EQ(converter.Calibrate(), 1) << c.what;
-        ExpectCalibratedAsWritten(converter, options, truth, c.what);
+        Source stages(plot.Bytes());
+        ASSERT_EQ(stages.Calibrate(), 1) << c.what;
+        ExpectCalibratedAsWritten(stages, options, truth, c.what);
     }
 }
 
@@ -410,9 +410,9 @@ TEST(WriterPlotStagesTest, PowersOfTenUpToTheLargestDoubleGiveTheCalibrationWrit
         truth.bottom *= yUp;
         truth.top *= yUp;
         truth.unit_y *= yUp;
-        Source converter(raised);
-        ASSERT_EQ(converter.Calibrate(), 1) << what;
-        ExpectCalibratedAsWritten(converter, options, truth, what.c_str());
+        Source stages(raised);
+        ASSERT_EQ(stages.Calibrate(), 1) << what;
+        ExpectCalibratedAsWritten(stages, options, truth, what.c_str());
     }
 }
 
@@ -431,12 +431,12 @@ TEST(WriterPlotStagesTest, LegendIsDrawnBeforeTheFrameAndSkipped) {
     }
     ASSERT_GE(legend, 0);
     ASSERT_LT(legend, frame);
-    Source converter(plot.Bytes());
-    ASSERT_EQ(converter.Bounds(), BoundsResult::BOUNDS_FOUND);
-    ASSERT_EQ(converter->FindFrame(), 1);
-    converter->FindExponents();
-    ASSERT_EQ(converter->CollectTickLabels(), 1);
-    ExpectCalibratedAsWritten(converter, options, plot.plot.truth(), "legend");
+    Source stages(plot.Bytes());
+    ASSERT_EQ(stages.Bounds(), BoundsResult::BOUNDS_FOUND);
+    ASSERT_EQ(stages->FindFrame(), 1);
+    stages->FindExponents();
+    ASSERT_EQ(stages->CollectTickLabels(), 1);
+    ExpectCalibratedAsWritten(stages, options, plot.plot.truth(), "legend");
 }
 
 TEST(WriterPlotStagesTest, ExponentMinusTwoOnXScalesThePrintedLabels) {
@@ -444,11 +444,11 @@ TEST(WriterPlotStagesTest, ExponentMinusTwoOnXScalesThePrintedLabels) {
     options.x = {0.5, 3.5, -2};  // labels print 50, 100 ... 350
     WriterPlot plot(options);
     ASSERT_TRUE(plot.written) << plot.plot.error();
-    Source converter(plot.Bytes());
-    ASSERT_EQ(converter.Calibrate(), 1);
-    ExpectCalibratedAsWritten(converter, options, plot.plot.truth(), "X exponent -2");
-    EXPECT_EQ(converter->XScale(), 0.01);
-    const CalibrationTable& x = converter->Calibration().XTable();
+    Source stages(plot.Bytes());
+    ASSERT_EQ(stages.Calibrate(), 1);
+    ExpectCalibratedAsWritten(stages, options, plot.plot.truth(), "X exponent -2");
+    EXPECT_EQ(stages->XScale(), 0.01);
+    const CalibrationTable& x = stages->Calibration().XTable();
     ASSERT_GE(x.Count(), 2);
     EXPECT_NEAR(x.PointAt(0)->value, 0.5, 1e-12);
     EXPECT_NEAR(x.PointAt(x.Count() - 1)->value, 3.5, 1e-12);
@@ -530,11 +530,11 @@ TEST(WriterPlotStagesTest, RepeatedXLabelOrASingleYLabelFailsTheCalibration) {
         WriterPlot plot(options);
         ASSERT_TRUE(plot.written) << c.what << ": " << plot.plot.error();
         EXPECT_FALSE(plot.plot.truth().readable) << c.what;
-        Source converter(plot.Bytes());
-        ASSERT_EQ(converter.Bounds(), BoundsResult::BOUNDS_FOUND) << c.what;
-        ASSERT_EQ(converter->FindFrame(), 1) << c.what;
-        converter->FindExponents();
-        EXPECT_EQ(converter->CollectTickLabels(), 0) << c.what;
+        Source stages(plot.Bytes());
+        ASSERT_EQ(stages.Bounds(), BoundsResult::BOUNDS_FOUND) << c.what;
+        ASSERT_EQ(stages->FindFrame(), 1) << c.what;
+        stages->FindExponents();
+        EXPECT_EQ(stages->CollectTickLabels(), 0) << c.what;
     }
 }
 

@@ -10,7 +10,7 @@
 #include "common/source_stages.h"
 #include "common/testing.h"
 #include "curves/curve_file.h"  // Sign
-#include "extract/converter.h"  // kRingSize: the look-ahead of a conversion
+#include "extract/converter.h"     // kRingSize: the look-ahead of a conversion
 #include "recognise/automaton.h"
 #include "recognise/geometry.h"
 #include "recognise/matcher.h"
@@ -26,7 +26,7 @@ constexpr RECT kFrame{0, 1000, 1000, 0};  // left, top, right, bottom
 // the frame: near a limit, a width taken for a height (or the other way) gives another answer.
 constexpr RECT kWideFrame{0, 1000, 2000, 0};
 
-// A converter over a source written for one test, with the frame (and, unless asked not to,
+// The matcher over a source written for one test, with the frame (and, unless asked not to,
 // a calibration) set as the earlier stages would have set them.
 class Source {
 public:
@@ -273,9 +273,9 @@ TEST(CrossCheckTest, EachArmIsHeldToItsOwnDimensionOfTheFrame) {
          0},
     };
     for (const Case& c : cases) {
-        Source converter(Cross(c.points), true, kWideFrame);
-        EXPECT_EQ(converter->CrossCheck(), c.confirmed) << c.what;
-        EXPECT_EQ(converter->MatchAt(PAT_CROSS), c.confirmed ? PAT_CROSS : 0) << c.what;
+        Source stages(Cross(c.points), true, kWideFrame);
+        EXPECT_EQ(stages->CrossCheck(), c.confirmed) << c.what;
+        EXPECT_EQ(stages->MatchAt(PAT_CROSS), c.confirmed ? PAT_CROSS : 0) << c.what;
     }
 }
 
@@ -320,9 +320,9 @@ TEST(TickCheckTest, TickIsHeldToTheHeightOfTheFrame) {
         {"99 units", {1000, 100}, {1000, 199}, {1000, 125}, 0},
     };
     for (const Case& c : cases) {
-        Source converter(ReflectionTick(c.top, c.end, c.mark), true, kWideFrame);
-        EXPECT_EQ(converter->TickCheck(), c.confirmed) << c.what;
-        EXPECT_EQ(converter->MatchAt(PAT_TICK), c.confirmed ? PAT_TICK : 0) << c.what;
+        Source stages(ReflectionTick(c.top, c.end, c.mark), true, kWideFrame);
+        EXPECT_EQ(stages->TickCheck(), c.confirmed) << c.what;
+        EXPECT_EQ(stages->MatchAt(PAT_TICK), c.confirmed ? PAT_TICK : 0) << c.what;
     }
 }
 
@@ -347,10 +347,9 @@ TEST(TickLabelCheckTest, XStrokesTouchBothEdgesAndStayBelowTenPercent) {
     };
     for (const Case& c : cases) {
         // No calibration: the tick labels are what calibrates.
-        Source converter(Strokes(c.a, c.b, c.c, c.d) + Text({280, -40}, "5"), false);
-        EXPECT_EQ(converter->XTickLabelCheck(), c.confirmed) << c.what;
-        EXPECT_EQ(converter->MatchAt(PAT_X_TICK_LABEL), c.confirmed ? PAT_X_TICK_LABEL : 0)
-            << c.what;
+        Source stages(Strokes(c.a, c.b, c.c, c.d) + Text({280, -40}, "5"), false);
+        EXPECT_EQ(stages->XTickLabelCheck(), c.confirmed) << c.what;
+        EXPECT_EQ(stages->MatchAt(PAT_X_TICK_LABEL), c.confirmed ? PAT_X_TICK_LABEL : 0) << c.what;
     }
 }
 
@@ -372,10 +371,9 @@ TEST(TickLabelCheckTest, YStrokesTouchBothEdgesAndStayBelowTenPercent) {
         {"second stroke above the first", {0, 400}, {90, 400}, {1000, 401}, {910, 401}, 0},
     };
     for (const Case& c : cases) {
-        Source converter(Strokes(c.a, c.b, c.c, c.d) + RotatedText({-60, 390}, "5"), false);
-        EXPECT_EQ(converter->YTickLabelCheck(), c.confirmed) << c.what;
-        EXPECT_EQ(converter->MatchAt(PAT_Y_TICK_LABEL), c.confirmed ? PAT_Y_TICK_LABEL : 0)
-            << c.what;
+        Source stages(Strokes(c.a, c.b, c.c, c.d) + RotatedText({-60, 390}, "5"), false);
+        EXPECT_EQ(stages->YTickLabelCheck(), c.confirmed) << c.what;
+        EXPECT_EQ(stages->MatchAt(PAT_Y_TICK_LABEL), c.confirmed ? PAT_Y_TICK_LABEL : 0) << c.what;
     }
 }
 
@@ -399,11 +397,10 @@ TEST(TickLabelCheckTest, StrokesAreHeldToTheFramesDimensionAlongTheirAxis) {
         const std::string source =
             c.alongX ? strokes + Text({280, -40}, "5") : strokes + RotatedText({-60, 390}, "5");
         const int32_t pattern = c.alongX ? PAT_X_TICK_LABEL : PAT_Y_TICK_LABEL;
-        Source converter(source, false, kWideFrame);
-        EXPECT_EQ(c.alongX ? converter->XTickLabelCheck() : converter->YTickLabelCheck(),
-                  c.confirmed)
+        Source stages(source, false, kWideFrame);
+        EXPECT_EQ(c.alongX ? stages->XTickLabelCheck() : stages->YTickLabelCheck(), c.confirmed)
             << c.what;
-        EXPECT_EQ(converter->MatchAt(pattern), c.confirmed ? pattern : 0) << c.what;
+        EXPECT_EQ(stages->MatchAt(pattern), c.confirmed ? pattern : 0) << c.what;
     }
 }
 
@@ -419,8 +416,8 @@ TEST(ScaleCheckTest, ExponentLabelsAreToldApartByTheDiagonal) {
                          Case{{50, 600}, false, 0}, Case{{50, 600}, true, PAT_Y_EXPONENT},
                          Case{{50, 50}, true, 0}, Case{{600, 50}, true, 0}}) {
         const std::string label = c.rotated ? YExponentAt(c.at, -2) : XExponentAt(c.at, -2);
-        Source converter(label, false);
-        EXPECT_EQ(converter->MatchAt(PAT_X_EXPONENT | PAT_Y_EXPONENT), c.found)
+        Source stages(label, false);
+        EXPECT_EQ(stages->MatchAt(PAT_X_EXPONENT | PAT_Y_EXPONENT), c.found)
             << c.at.x << "," << c.at.y << (c.rotated ? " rotated" : "");
     }
 }
@@ -508,10 +505,10 @@ TEST(FrameCheckTest, ClosedRectangleCoveringMoreThan65PercentIsTheFrame) {
         {"not square", {{100, 100}, {800, 100}, {800, 900}, {100, 901}, {100, 100}}, 0, unchanged},
     };
     for (const Case& c : cases) {
-        Source converter(Path(c.path), false);
-        converter.Shapes().frame = unchanged;
-        EXPECT_EQ(converter->MatchAt(PAT_FRAME), c.confirmed ? PAT_FRAME : 0) << c.what;
-        const RECT& f = converter.Shapes().frame;
+        Source stages(Path(c.path), false);
+        stages.Shapes().frame = unchanged;
+        EXPECT_EQ(stages->MatchAt(PAT_FRAME), c.confirmed ? PAT_FRAME : 0) << c.what;
+        const RECT& f = stages.Shapes().frame;
         EXPECT_EQ(f.left, c.stored.left) << c.what;
         EXPECT_EQ(f.top, c.stored.top) << c.what;
         EXPECT_EQ(f.right, c.stored.right) << c.what;
@@ -520,16 +517,16 @@ TEST(FrameCheckTest, ClosedRectangleCoveringMoreThan65PercentIsTheFrame) {
 }
 
 TEST(MatchAtTest, FirstConfirmedPatternAlongTheWalkWins) {
-    Source converter(SmallCross({500, 500}) + "st\n");
-    const int32_t offset = converter.Buffer()->HeadOffset();
-    EXPECT_EQ(converter->MatchAt(PAT_ALL), PAT_LINE);
-    EXPECT_EQ(converter->MatchAt(PAT_CROSS), PAT_CROSS);
+    Source stages(SmallCross({500, 500}) + "st\n");
+    const int32_t offset = stages.Buffer()->HeadOffset();
+    EXPECT_EQ(stages->MatchAt(PAT_ALL), PAT_LINE);
+    EXPECT_EQ(stages->MatchAt(PAT_CROSS), PAT_CROSS);
     // The tick node is passed unconfirmed, and the walk goes on to the cross.
-    EXPECT_EQ(converter->MatchAt(PAT_TICK | PAT_CROSS), PAT_CROSS);
-    EXPECT_EQ(converter->MatchAt(PAT_TICK), 0);
-    EXPECT_EQ(converter->MatchAt(PAT_POLYLINE | PAT_FRAME), 0);
-    EXPECT_EQ(converter.Buffer()->HeadOffset(), offset);
-    EXPECT_EQ(converter.Head().kind, RK_MOVETO);
+    EXPECT_EQ(stages->MatchAt(PAT_TICK | PAT_CROSS), PAT_CROSS);
+    EXPECT_EQ(stages->MatchAt(PAT_TICK), 0);
+    EXPECT_EQ(stages->MatchAt(PAT_POLYLINE | PAT_FRAME), 0);
+    EXPECT_EQ(stages.Buffer()->HeadOffset(), offset);
+    EXPECT_EQ(stages.Head().kind, RK_MOVETO);
 }
 
 TEST(MatchAtTest, PatternAtTheEndOfTheSourceIsTestedAndAnUnknownLineEndsTheWalk) {
@@ -544,22 +541,22 @@ TEST(MatchAtTest, PatternAtTheEndOfTheSourceIsTestedAndAnUnknownLineEndsTheWalk)
 }
 
 TEST(FindPatternTest, StopsOnTheFirstRecordOfTheMatchAndEndsExhausted) {
-    Source converter("%!PS\n" + M({1, 2}) + L({3, 4}) + ST + "gsave\n" + SmallCross({300, 700}) +
-                     "showpage\n");
-    EXPECT_EQ(converter->FindPattern(PAT_CROSS), PAT_CROSS);
-    EXPECT_EQ(converter.Head().kind, RK_MOVETO);
-    EXPECT_EQ(converter.Head().x, 300);
-    EXPECT_EQ(converter.Head().y, 690);
-    converter.Buffer()->Consume(7);
-    EXPECT_EQ(converter->FindPattern(PAT_CROSS), 0);
-    EXPECT_EQ(converter.Buffer()->IsExhausted(), 1);
-    EXPECT_EQ(converter->FindPattern(PAT_ALL), 0);  // nothing is left to examine
+    Source stages("%!PS\n" + M({1, 2}) + L({3, 4}) + ST + "gsave\n" + SmallCross({300, 700}) +
+                  "showpage\n");
+    EXPECT_EQ(stages->FindPattern(PAT_CROSS), PAT_CROSS);
+    EXPECT_EQ(stages.Head().kind, RK_MOVETO);
+    EXPECT_EQ(stages.Head().x, 300);
+    EXPECT_EQ(stages.Head().y, 690);
+    stages.Buffer()->Consume(7);
+    EXPECT_EQ(stages->FindPattern(PAT_CROSS), 0);
+    EXPECT_EQ(stages.Buffer()->IsExhausted(), 1);
+    EXPECT_EQ(stages->FindPattern(PAT_ALL), 0);  // nothing is left to examine
 
-    EXPECT_EQ(converter->Rewind(), 1);
-    EXPECT_EQ(converter.Buffer()->HeadOffset(), 0);
-    EXPECT_EQ(converter->FindPattern(PAT_LINE), PAT_LINE);
-    EXPECT_EQ(converter.Head().x, 1);
-    EXPECT_EQ(converter.Head().y, 2);
+    EXPECT_EQ(stages->Rewind(), 1);
+    EXPECT_EQ(stages.Buffer()->HeadOffset(), 0);
+    EXPECT_EQ(stages->FindPattern(PAT_LINE), PAT_LINE);
+    EXPECT_EQ(stages.Head().x, 1);
+    EXPECT_EQ(stages.Head().y, 2);
 }
 
 TEST(FindPatternTest, WithoutAnOpenSourceNothingIsFound) {
@@ -576,9 +573,9 @@ TEST(FindPatternTest, UnreadableRestOfTheSourceEndsTheSearch) {
     for (int i = 0; i < 50; ++i) {
         source += "gsave\n";
     }
-    Source converter(source + M({0, 0}) + L({10, 0}) + ST);
-    converter.Buffer()->Close();
-    EXPECT_EQ(converter->FindPattern(PAT_LINE), 0);
+    Source stages(source + M({0, 0}) + L({10, 0}) + ST);
+    stages.Buffer()->Close();
+    EXPECT_EQ(stages->FindPattern(PAT_LINE), 0);
 }
 
 TEST(NoteCheckTest, LabelFollowedByAConfirmedCross) {
@@ -603,10 +600,10 @@ TEST(NoteCheckTest, LabelFollowedByAConfirmedCross) {
         {"rotated note, uncalibrated", rotated + cross, false, PAT_ROTATED_NOTE, 0},
     };
     for (const Case& c : cases) {
-        Source converter(c.source + "showpage\n", c.calibrated);
-        EXPECT_EQ(converter->MatchAt(c.mask), c.found) << c.what;
-        EXPECT_EQ(converter.Buffer()->HeadOffset(), 0) << c.what;
-        EXPECT_EQ(converter.Head(2).kind, c.mask == PAT_NOTE ? RK_LABEL : RK_GCT) << c.what;
+        Source stages(c.source + "showpage\n", c.calibrated);
+        EXPECT_EQ(stages->MatchAt(c.mask), c.found) << c.what;
+        EXPECT_EQ(stages.Buffer()->HeadOffset(), 0) << c.what;
+        EXPECT_EQ(stages.Head(2).kind, c.mask == PAT_NOTE ? RK_LABEL : RK_GCT) << c.what;
     }
 }
 
@@ -624,11 +621,11 @@ TEST(CrossRunCheckTest, TwoConfirmedCrossesInARow) {
         {"first cross off", bad + good, 0},
     };
     for (const Case& c : cases) {
-        Source converter(c.source + "showpage\n");
-        EXPECT_EQ(converter->MatchAt(PAT_CROSS_RUN), c.found) << c.what;
-        EXPECT_EQ(converter->CrossRunCheck(), c.found ? 1 : 0) << c.what;
-        EXPECT_EQ(converter.Buffer()->HeadOffset(), 0) << c.what;
-        EXPECT_EQ(converter.Head(13).kind, RK_MOVETO) << c.what;
+        Source stages(c.source + "showpage\n");
+        EXPECT_EQ(stages->MatchAt(PAT_CROSS_RUN), c.found) << c.what;
+        EXPECT_EQ(stages->CrossRunCheck(), c.found ? 1 : 0) << c.what;
+        EXPECT_EQ(stages.Buffer()->HeadOffset(), 0) << c.what;
+        EXPECT_EQ(stages.Head(13).kind, RK_MOVETO) << c.what;
     }
 }
 
@@ -652,10 +649,10 @@ TEST(DotCheckTest, ConfirmsATinyStrokeThatReturnsToItsPointInsideTheFrame) {
         {"step of exactly 5 % up", Dot({500, 500}, {0, -50}, {500, 500}), true, 0},
     };
     for (const Case& c : cases) {
-        Source converter(c.source + "showpage\n", c.calibrated);
-        EXPECT_EQ(converter->DotCheck(), c.confirmed) << c.what;
-        EXPECT_EQ(converter->MatchAt(PAT_DOT), c.confirmed ? PAT_DOT : 0) << c.what;
-        EXPECT_EQ(converter.Buffer()->HeadOffset(), 0) << c.what;
+        Source stages(c.source + "showpage\n", c.calibrated);
+        EXPECT_EQ(stages->DotCheck(), c.confirmed) << c.what;
+        EXPECT_EQ(stages->MatchAt(PAT_DOT), c.confirmed ? PAT_DOT : 0) << c.what;
+        EXPECT_EQ(stages.Buffer()->HeadOffset(), 0) << c.what;
     }
 }
 
@@ -666,8 +663,8 @@ TEST(DotCheckTest, EachStepIsHeldToItsOwnDimensionOfTheFrame) {
         int confirmed;
     };
     for (const Case c : {Case{{99, 0}, 1}, Case{{100, 0}, 0}, Case{{0, 49}, 1}, Case{{0, 50}, 0}}) {
-        Source converter(Dot({1000, 500}, c.step, {1000, 500}) + "showpage\n", true, kWideFrame);
-        EXPECT_EQ(converter->DotCheck(), c.confirmed) << c.step.x << "," << c.step.y;
+        Source stages(Dot({1000, 500}, c.step, {1000, 500}) + "showpage\n", true, kWideFrame);
+        EXPECT_EQ(stages->DotCheck(), c.confirmed) << c.step.x << "," << c.step.y;
     }
 }
 
@@ -686,10 +683,10 @@ TEST(DotCheckTest, ARunIsTwoConfirmedDotsInARowAndNoOtherPatternTakesADot) {
         {"a dot then a cross", good + SmallCross({520, 600}), 0},
     };
     for (const Case& c : cases) {
-        Source converter(c.source + "showpage\n");
-        EXPECT_EQ(converter->MatchAt(PAT_DOT_RUN), c.found) << c.what;
-        EXPECT_EQ(converter->DotRunCheck(), c.found ? 1 : 0) << c.what;
-        EXPECT_EQ(converter.Buffer()->HeadOffset(), 0) << c.what;
+        Source stages(c.source + "showpage\n");
+        EXPECT_EQ(stages->MatchAt(PAT_DOT_RUN), c.found) << c.what;
+        EXPECT_EQ(stages->DotRunCheck(), c.found ? 1 : 0) << c.what;
+        EXPECT_EQ(stages.Buffer()->HeadOffset(), 0) << c.what;
     }
     // A dot is no segment, tick, cross or polyline.
     Source dots(good + good + "showpage\n");
