@@ -10,7 +10,7 @@
 #include "common/source_stages.h"
 #include "common/testing.h"
 #include "curves/curve_file.h"  // Sign
-#include "extract/converter.h"     // kRingSize: the look-ahead of a conversion
+#include "extract/converter.h"  // kRingSize: the look-ahead of a conversion
 #include "recognise/automaton.h"
 #include "recognise/geometry.h"
 #include "recognise/matcher.h"
