@@ -7,6 +7,7 @@
 
 #include "curves/curve_store.h"
 #include "output/side_file.h"     // OpenSideFile, ForEachPoint
+#include "scan/pages.h"           // PageOfText
 #include "support/number_text.h"  // FormatReal, FormatInt
 #include "support/text_stream.h"
 
@@ -170,7 +171,7 @@ std::string Wrapped(const std::string& text, std::size_t width) {
 std::string Reduction(const PlotDescription& d, const XName& xName, bool positions) {
     std::string text = "Read from the GSAS plot " + d.source;
     if (d.pages > 0) {
-        text += " (page " + std::to_string(d.page) + " of " + std::to_string(d.pages) + ")";
+        text += " (" + PageOfText(d.page, d.pages) + ")";
     }
     text += " by ZELK " ZELK_VERSION
             ", which takes each value from the device coordinates GSAS drew it at, calibrated "
