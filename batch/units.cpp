@@ -16,7 +16,7 @@
 #include "support/files.h"         // my_CheckSource, my_ProtectedSourceAt
 #include "support/paths.h"         // GetFileNamePart, SamePath, PathKey
 #include "support/sync.h"
-#include "support/test_points.h"  // TEST_POINT_UNIT_WAITS
+#include "support/test_points.h"  // TEST_POINT_UNIT_WAITS, TEST_POINT_UNIT_ENDED
 #include "support/text_stream.h"
 
 namespace {
@@ -184,6 +184,7 @@ void Settle(BatchPlan& plan, int32_t k, Outcome&& outcome) {
     unit.cifNote = std::move(outcome.cifNote);
     unit.done = 1;
     plan.Settled(k);
+    my_TestPoint(TEST_POINT_UNIT_ENDED, unit.path.c_str());
 }
 
 // The loop of a thread that shares a list of work with others, item by item: `take` (under

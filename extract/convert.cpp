@@ -278,9 +278,6 @@ TableResult Converter::WriteOutput(TextStream& log) {
         writer.WriteTable(outputPath, outputFormat, sourcePath, holdsTable ? &heldTable : nullptr);
     switch (result) {
         case TableResult::TABLE_WRITTEN: {
-            if (holdsTable) {
-                my_TestPoint(TEST_POINT_TABLE_HELD, sourcePath);
-            }
             const char* outputName = GetFileNamePart(outputPath);
             log << "\nOUTPUT: " << (outputName != nullptr ? outputName : outputPath)
                 << "\n\n>>>> Conversion Success <<<<\n";

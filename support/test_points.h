@@ -10,7 +10,7 @@ enum TestPoint {
     TEST_POINT_PASSES,        // the source's calibration stands and its passes are about to begin
     TEST_POINT_TABLE,         // the table's temporary file is open and its rows are about to follow
     TEST_POINT_SOURCE_READ,   // a file's reader is about to read its next bytes (not its first)
-    TEST_POINT_TABLE_HELD,    // a whole table waits under its temporary name for the log
+    TEST_POINT_UNIT_ENDED,    // a unit's conversion has ended and the batch holds its results
     TEST_POINT_THREAD_START,  // a thread is about to be made (`path` is empty)
     TEST_POINT_UNIT_WAITS,    // a free job waits until an earlier unit of its next unit's table
                               // is done (`path`: that next unit's source)

@@ -609,7 +609,7 @@ TEST_F(ZelkProgram, AnAbortUnderFourJobsLeavesOnlyTheTablesTheLogNames) {
     args.insert(args.end(), files.begin(), files.end());
     TempDir io;
     HeldConversion hold("passes", "p1.ps");
-    hold.NoteEach("held");
+    hold.NoteEach("ended");
     const pid_t pid = Start({args, "", temp, -1, -1, {}, &hold}, io);
     ASSERT_TRUE(hold.WaitUntilHeld());
     // The first file and the four after the held one finish; the four tables wait for the log.
@@ -679,11 +679,12 @@ TEST_F(ZelkProgram, CtrlCUnderFourJobsLeavesWhatItLeavesUnderOne) {
         args.insert(args.end(), files.begin(), files.end());
         TempDir io;
         HeldConversion hold("passes", "p2.ps");
-        hold.NoteEach("held");
+        hold.NoteEach("ended");
         const pid_t pid = Start({args, "", temp, -1, -1, {}, &hold}, io);
         ASSERT_TRUE(hold.WaitUntilHeld());
-        // Under four jobs the three files after p2 are done too, their tables waiting.
-        ASSERT_TRUE(hold.WaitForNotes(i == 0 ? 2 : 5));
+        // The files before p2 have ended; under four jobs the three after it too, their tables
+        // waiting.
+        ASSERT_TRUE(hold.WaitForNotes(i == 0 ? 3 : 6));
         ASSERT_EQ(kill(pid, SIGINT), 0);
         runs[i].outcome = Finish(pid, io);
         runs[i].log = ExpectAborted(runs[i].outcome, 130);

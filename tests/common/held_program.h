@@ -19,7 +19,7 @@ public:
 
     // The variables the program is to be started with, "NAME=value" each.
     std::vector<std::string> Environment() const;
-    // Makes every conversion of the program write a note when it reaches `point` ("held").
+    // Makes every conversion of the program write a note when it reaches `point` ("ended").
     void NoteEach(const std::string& notedPoint) { noted = notedPoint; }
     // Waits until the program holds the conversion; false when the program ended (or two
     // minutes passed) without reaching it.

@@ -9,7 +9,7 @@
 // read from ZELK_HOLD_RELEASE_FD or the user has asked to abort. At "read", between two reads
 // of the source, the source is cut to ZELK_TRUNCATE_TO bytes instead, as another program
 // might cut it, and the reading goes on. Only the first arrival counts. Apart from the hold,
-// ZELK_NOTE_AT names a point ("held": a whole table waits for the log) at which every
+// ZELK_NOTE_AT names a point ("ended": a unit's conversion has ended) at which every
 // conversion writes one byte "n" to ZELK_HOLD_NOTIFY_FD and goes on.
 //
 // ZELK_PASSES_AFTER_ABORT=1: each conversion that reaches its passes waits there until the
@@ -42,8 +42,8 @@ const char* PointName(TestPoint point) {
             return "table";
         case TEST_POINT_SOURCE_READ:
             return "read";
-        case TEST_POINT_TABLE_HELD:
-            return "held";
+        case TEST_POINT_UNIT_ENDED:
+            return "ended";
         case TEST_POINT_BATCH_BEGINS:
             return "begins";
         case TEST_POINT_THREAD_START:

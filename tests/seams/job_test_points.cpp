@@ -107,7 +107,7 @@ int my_TestPoint(TestPoint point, const char* path) {
             return 0;
         case TEST_POINT_TABLE:
         case TEST_POINT_SOURCE_READ:
-        case TEST_POINT_TABLE_HELD:
+        case TEST_POINT_UNIT_ENDED:
         case TEST_POINT_BATCH_BEGINS:
             return 0;
     }
