@@ -6,12 +6,11 @@
 
 #include <fcntl.h>     // open, O_*
 #include <signal.h>    // kill, SIG*
-#include <spawn.h>     // posix_spawn
 #include <sys/stat.h>  // chmod
 #include <sys/wait.h>
 #include <unistd.h>  // fork, setuid, geteuid, dup2, execve
 
-#include <cstring>  // strncmp
+#include <cstring>  // strsignal
 #include <filesystem>
 #include <map>
 #include <random>
@@ -21,9 +20,8 @@
 
 #include "common/gsas_files.h"  // GsasRealPlots
 #include "common/held_program.h"
+#include "common/spawn.h"
 #include "common/testing.h"
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -33,33 +31,11 @@ namespace {
 // `hold` says; standard output and error go to /dev/null.
 pid_t StartHeld(const std::vector<std::string>& files, const std::string& tmpdir,
                 const HeldConversion& hold) {
-    std::vector<std::string> env = hold.Environment();
-    env.push_back("TMPDIR=" + tmpdir);
-    for (char** e = environ; *e != nullptr; ++e) {
-        if (std::strncmp(*e, "TMPDIR=", 7) != 0) {
-            env.push_back(*e);
-        }
-    }
-    std::vector<char*> envp, argv = {const_cast<char*>(kZelkHeld.c_str()), const_cast<char*>("-q"),
-                                     const_cast<char*>("-j4")};
-    for (std::string& e : env) {
-        envp.push_back(&e[0]);
-    }
-    envp.push_back(nullptr);
-    for (const std::string& f : files) {
-        argv.push_back(const_cast<char*>(f.c_str()));
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, kZelkHeld.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) {
-        pid = -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
+    std::vector<std::string> args = {"-q", "-j4"};
+    args.insert(args.end(), files.begin(), files.end());
+    int error = 0;
+    return SpawnProgram(kZelkHeld, args, tmpdir, hold.Environment(), "/dev/null", "/dev/null",
+                        error);
 }
 
 // The names of the log's OUTPUT lines.

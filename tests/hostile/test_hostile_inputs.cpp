@@ -5,7 +5,6 @@
 
 #include <fcntl.h>      // open, O_*
 #include <sched.h>      // unshare, CLONE_NEWNS
-#include <spawn.h>      // posix_spawn
 #include <sys/file.h>   // flock
 #include <sys/mount.h>  // mount, umount2
 #include <sys/stat.h>   // mkfifo, chmod
@@ -31,11 +30,10 @@
 #include <vector>
 
 #include "common/held_program.h"  // kZelkHeld
+#include "common/spawn.h"
 #include "common/testing.h"
 #include "curves/curve_file.h"  // what a curve keeps in memory
 #include "tools/plot.h"
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -62,38 +60,15 @@ Outcome RunZelk(const std::vector<std::string>& args, const std::string& tmpdir,
                 const std::string& errPath, const std::string& outPath, bool quiet,
                 const std::vector<std::string>& variables) {
     const std::string& program = variables.empty() ? kZelk : kZelkHeld;
-    std::vector<std::string> env = {"TMPDIR=" + tmpdir};
-    env.insert(env.end(), variables.begin(), variables.end());
-    for (char** e = environ; *e != nullptr; ++e) {
-        if (std::strncmp(*e, "TMPDIR=", 7) != 0) {
-            env.push_back(*e);
-        }
-    }
-    std::vector<char*> envp, argv = {const_cast<char*>(program.c_str())};
+    std::vector<std::string> argv;
     if (quiet) {
-        argv.push_back(const_cast<char*>("-q"));
+        argv.push_back("-q");
     }
-    for (std::string& e : env) {
-        envp.push_back(&e[0]);
-    }
-    envp.push_back(nullptr);
-    for (const std::string& a : args) {
-        argv.push_back(const_cast<char*>(a.c_str()));
-    }
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&files, 1, outPath.c_str(), O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&files, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    pid_t pid = -1;
-    const int spawned =
-        posix_spawn(&pid, program.c_str(), &files, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&files);
-    if (spawned != 0) {
-        ADD_FAILURE() << "cannot start " << program << ": " << std::strerror(spawned);
+    argv.insert(argv.end(), args.begin(), args.end());
+    int error = 0;
+    const pid_t pid = SpawnProgram(program, argv, tmpdir, variables, outPath, errPath, error);
+    if (pid < 0) {
+        ADD_FAILURE() << "cannot start " << program << ": " << std::strerror(error);
         return {-1, "", 0};
     }
     int raw = 0;

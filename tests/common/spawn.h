@@ -1,0 +1,16 @@
+// Starting a program of the project as a user would, in an environment of the test's making.
+#pragma once
+
+#include <sys/types.h>  // pid_t
+
+#include <string>
+#include <vector>
+
+// Starts `program` with `args` after its name, in this process's environment with TMPDIR set
+// to `tmpdir` and `variables` ("NAME=value" each) added; standard input from /dev/null,
+// standard output into `outPath` (a file or device that is there) and standard error into
+// `errPath` (created or emptied). Its
+// process id, or -1 with the system's error number in `error`.
+pid_t SpawnProgram(const std::string& program, const std::vector<std::string>& args,
+                   const std::string& tmpdir, const std::vector<std::string>& variables,
+                   const std::string& outPath, const std::string& errPath, int& error);
