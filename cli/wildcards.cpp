@@ -4,7 +4,7 @@
 #include <algorithm>  // sort, lexicographical_compare
 
 #include "cli/options.h"    // ValueOptionOf, ValueOptionNamed: the options that take a value
-#include "support/paths.h"  // DirectoryEnd
+#include "support/paths.h"  // DirectoryEnd, kWindowsPaths
 #include "support/text.h"   // LowerAscii
 
 namespace {
@@ -62,7 +62,7 @@ bool TakesNextArgument(const std::string& arg) {
 
 // The operand `pattern` as the files it names, or as given when it names none.
 void AppendMatches(const std::string& pattern, ListDirectory list, std::vector<std::string>& out) {
-    const std::string directory = pattern.substr(0, DirectoryEnd(pattern.c_str()));
+    const std::string directory = pattern.substr(0, DirectoryEnd(pattern.c_str(), kWindowsPaths));
     const std::string last = pattern.substr(directory.size());
     std::vector<std::string> names;
     for (const DirectoryEntry& entry : list(directory)) {
@@ -84,7 +84,8 @@ void AppendMatches(const std::string& pattern, ListDirectory list, std::vector<s
 }  // namespace
 
 bool HasWildcards(const std::string& argument) {
-    return argument.find_first_of("*?", DirectoryEnd(argument.c_str())) != std::string::npos;
+    return argument.find_first_of("*?", DirectoryEnd(argument.c_str(), kWindowsPaths)) !=
+           std::string::npos;
 }
 
 bool MatchesWildcards(const std::string& pattern, const std::string& name) {

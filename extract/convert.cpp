@@ -1,6 +1,6 @@
 // The conversion of one source file: calibration, the five passes, the table, the log block.
 #include <cerrno>
-#include <cstring>  // strerror
+#include <cstring>  // strerror, strpbrk
 #include <string>
 
 #include "curves/curve_store.h"
@@ -15,7 +15,7 @@
 #include "support/abort_flag.h"  // AbortRequested
 #include "support/files.h"       // my_CheckSource, my_DeleteFile
 #include "support/messages.h"    // my_ConsistencyFailure
-#include "support/paths.h"       // GetFileNamePart, SamePath
+#include "support/paths.h"       // GetFileNamePart, SamePath, DirectoryEnd
 #include "support/test_points.h"
 #include "support/text_stream.h"
 #include "support/ui_seam.h"  // post_position
@@ -158,13 +158,13 @@ void Converter::DrawPicture(const char* sourceName) {
         svgProblem = "the picture was not drawn: " + pictureRefusal;
         return;
     }
-    if (SamePath(svgPath, sourcePath)) {
+    if (SamePath(svgPath, sourcePath.c_str())) {
         svgProblem = "the picture was not drawn: it would replace its source";
         return;
     }
     const std::string title = sourceName + PageSuffix();
     // A held table is read where it waits.
-    const char* table = heldTable.Holds() ? heldTable.TempPath() : outputPath;
+    const char* table = heldTable.Holds() ? heldTable.TempPath() : outputPath.c_str();
     if (WriteSvg(table, svgPath, title.c_str(), svgProblem) != 1) {
         // An earlier picture of this name would show what the table no longer holds.
         my_DeleteFile(svgPath);
@@ -176,9 +176,9 @@ int Converter::Convert(WindowHandle bar, TextStream& log) {
     svgProblem.clear();
     sideProblems.clear();
     cifNote.clear();
-    const char* name = GetFileNamePart(sourcePath);
+    const char* name = GetFileNamePart(sourcePath.c_str());
     if (name == nullptr) {
-        return Fail(log, ConversionStage::STAGE_SOURCE, kNameErrorLine);
+        return RefuseName(log);
     }
     WriteInputLine(log, name);
     if (!CheckAndOpenSource(log) || PostAndAborted(bar, 10) || !RunStages(bar, log)) {
@@ -205,6 +205,23 @@ int Converter::Convert(WindowHandle bar, TextStream& log) {
     return written ? 1 : 0;
 }
 
+int Converter::RefuseName(TextStream& log) {
+    if (pathTooLong) {
+        return FailBecause(log, ConversionStage::STAGE_SOURCE, kNameErrorLine, LongPathReason());
+    }
+    if (sourcePath.empty()) {
+        return Fail(log, ConversionStage::STAGE_SOURCE, kNameErrorLine);  // no source given
+    }
+    // A pattern of the Windows console that matched nothing stays as typed (cli/wildcards.h);
+    // no Windows file name holds its "*" or "?", so it names a missing file.
+    const char* last = sourcePath.c_str() + DirectoryEnd(sourcePath.c_str());
+    if (std::strpbrk(last, "*?") != nullptr) {
+        WriteInputLine(log, last);
+        return FailSilently(ConversionStage::STAGE_SOURCE, std::strerror(ENOENT));
+    }
+    return FailBecause(log, ConversionStage::STAGE_SOURCE, kNameErrorLine, kPlainNameReason);
+}
+
 void Converter::WriteInputLine(TextStream& log, const char* name) {
     log << "\n===================================\nINPUT : " << name << PageSuffix().c_str()
         << "\n\n";
@@ -220,7 +237,7 @@ int Converter::CheckAndOpenSource(TextStream& log) {
     // A source that cannot be read stops here, before anything opens it: its block then ends
     // with its INPUT line.
     std::string unreadable;
-    switch (my_CheckSource(sourcePath, unreadable)) {
+    switch (my_CheckSource(sourcePath.c_str(), unreadable)) {
         case SOURCE_READABLE:
             break;
         case SOURCE_TOO_LARGE:
@@ -234,7 +251,7 @@ int Converter::CheckAndOpenSource(TextStream& log) {
     begun = true;
     // A half-copied file would give the points before its cut, and a table that looks whole.
     // Its own comments tell; the whole source is asked, even for one of its pages.
-    if (ReadSourceEnd(sourcePath) == SOURCE_END_CUT_SHORT) {
+    if (ReadSourceEnd(sourcePath.c_str()) == SOURCE_END_CUT_SHORT) {
         return FailBecause(log, ConversionStage::STAGE_SOURCE, kSourceErrorLine, kCutShort);
     }
     if (!OpenSource()) {
@@ -246,7 +263,7 @@ int Converter::CheckAndOpenSource(TextStream& log) {
 int Converter::RunStages(WindowHandle bar, TextStream& log) {
     for (const Stage& stage : kStages) {
         if (&stage == kFirstPass) {
-            my_TestPoint(TEST_POINT_PASSES, sourcePath);
+            my_TestPoint(TEST_POINT_PASSES, sourcePath.c_str());
         }
         const int result = stage.run(*this);
         // A stage cut short by an abort may have failed for that alone.
@@ -274,12 +291,12 @@ int Converter::RunStages(WindowHandle bar, TextStream& log) {
 
 TableResult Converter::WriteOutput(TextStream& log) {
     TableWriter writer(store);
-    const TableResult result =
-        writer.WriteTable(outputPath, outputFormat, sourcePath, holdsTable ? &heldTable : nullptr);
+    const TableResult result = writer.WriteTable(
+        outputPath.c_str(), outputFormat, sourcePath.c_str(), holdsTable ? &heldTable : nullptr);
     switch (result) {
         case TableResult::TABLE_WRITTEN: {
-            const char* outputName = GetFileNamePart(outputPath);
-            log << "\nOUTPUT: " << (outputName != nullptr ? outputName : outputPath)
+            const char* outputName = GetFileNamePart(outputPath.c_str());
+            log << "\nOUTPUT: " << (outputName != nullptr ? outputName : outputPath.c_str())
                 << "\n\n>>>> Conversion Success <<<<\n";
             break;
         }

@@ -1,65 +1,65 @@
 // Construction of the converter, its page and the paths beside its table, and the opening of
 // its source.
-#include <cstring>  // strlen, strrchr, memcpy
+#include <cstring>  // strlen
 #include <string>
 
 #include "extract/converter.h"
 #include "output/output_format.h"  // FORMAT_CSV
 #include "scan/pages.h"            // kPageMark
-#include "support/paths.h"
+#include "support/paths.h"         // ChangeExtension, kPlatformPaths
 
 namespace {
 
-// The converter takes paths one character longer than a path buffer holds: its fields have
-// room for the terminator beyond kPathBytes characters.
-constexpr std::size_t kMaxPath = kPathBytes;
+// Whether the path is as long as the platform's paths may be, or shorter.
+bool Fits(std::size_t length) {
+    return kPlatformPaths.longestPath == 0 || length <= kPlatformPaths.longestPath;
+}
+
+bool BothFit(const char* source, const char* output) {
+    return Fits(std::strlen(source)) && (output == nullptr || Fits(std::strlen(output)));
+}
 
 // The source as the converter takes it: empty when it or the output path is too long (or
 // there is none), which fails its conversion.
-const char* AcceptedSource(const char* source, const char* output) {
-    if (source == nullptr || std::strlen(source) > kMaxPath) {
-        return "";
+std::string AcceptedSource(const char* source, const char* output) {
+    return source != nullptr && BothFit(source, output) ? source : std::string();
+}
+
+// The path with its extension changed; empty when that gives none or a path too long.
+std::string WithExtension(const std::string& path, const char* extension) {
+    std::string changed = path;
+    changed.resize(path.size() + std::strlen(extension) + 2);  // room for "." and the extension
+    if (path.empty() || ChangeExtension(&changed[0], extension) != 0) {
+        return std::string();
     }
-    if (output != nullptr && std::strlen(output) > kMaxPath) {
-        return "";
-    }
-    return source;
+    changed.resize(std::strlen(changed.c_str()));
+    return Fits(changed.size()) ? changed : std::string();
 }
 
 }  // namespace
 
 Converter::Converter(const char* source, const char* output, int32_t format)
     : outputFormat(format),
-      ring(AcceptedSource(source, output), kRingSize),
+      sourcePath(AcceptedSource(source, output)),
+      pathTooLong(source != nullptr && !BothFit(source, output)),
+      ring(sourcePath.c_str(), kRingSize),
       matcher(ring, automaton, shapes),
-      calibrator(ring, matcher, shapes, sourcePath),
+      calibrator(ring, matcher, shapes, sourcePath.c_str()),
       store(CurveCategory),
-      passes(ring, matcher, shapes, calibrator.Calibration(), store, curveMemory, sourcePath,
-             format),
+      passes(ring, matcher, shapes, calibrator.Calibration(), store, curveMemory,
+             sourcePath.c_str(), format),
       pageFirst(0),
       pageEnd(0),
       pageNumber(0),
       pageCount(0) {
-    sourcePath[0] = 0;
-    outputPath[0] = 0;
-    if (AcceptedSource(source, output)[0] == '\0') {
+    if (sourcePath.empty()) {
         return;
     }
-    std::memcpy(sourcePath, source, std::strlen(source) + 1);
-    if (output != nullptr) {
-        std::memcpy(outputPath, output, std::strlen(output) + 1);
-    } else {
-        // The table goes beside its source: run1.ps gives run1.txt (run1.csv when the table
-        // is comma-separated). The field has room for the longer result, which at worst adds
-        // ".txt" to 260 characters; what does not fit is refused by leaving the output path
-        // empty.
-        char scratch[kMaxPath + 8];
-        std::memcpy(scratch, source, std::strlen(source) + 1);
-        const char* extension = (format & FORMAT_CSV) != 0 ? "csv" : "txt";
-        if (ChangeExtension(scratch, extension) == 0 && std::strlen(scratch) <= kMaxPath) {
-            std::memcpy(outputPath, scratch, std::strlen(scratch) + 1);
-        }
-    }
+    // The table goes beside its source unless told otherwise: run1.ps gives run1.txt (run1.csv
+    // when the table is comma-separated).
+    outputPath = output != nullptr
+                     ? std::string(output)
+                     : WithExtension(sourcePath, (format & FORMAT_CSV) != 0 ? "csv" : "txt");
 }
 
 void Converter::SelectPage(int32_t first, int32_t end, int32_t number, int32_t count) {
@@ -68,18 +68,13 @@ void Converter::SelectPage(int32_t first, int32_t end, int32_t number, int32_t c
     pageNumber = number;
     pageCount = count;
     // run1.txt becomes run1_page2.txt: the page's mark goes before the table's extension.
-    const std::size_t length = std::strlen(outputPath);
-    const char* dot = std::strrchr(outputPath, '.');
-    if (length == 0 || dot == nullptr) {
+    const std::size_t dot = outputPath.rfind('.');
+    if (outputPath.empty() || dot == std::string::npos) {
         return;
     }
-    const std::string paged = std::string(static_cast<const char*>(outputPath), dot) + kPageMark +
-                              std::to_string(number) + dot;
-    if (paged.size() > kMaxPath) {
-        outputPath[0] = 0;
-        return;
-    }
-    std::memcpy(outputPath, paged.c_str(), paged.size() + 1);
+    const std::string paged =
+        outputPath.substr(0, dot) + kPageMark + std::to_string(number) + outputPath.substr(dot);
+    outputPath = Fits(paged.size()) ? paged : std::string();
 }
 
 int Converter::OpenSource() {
@@ -90,14 +85,7 @@ int Converter::OpenSource() {
 }
 
 std::string Converter::SideFilePath(const char* extension) const {
-    // At worst the extension adds ".json" to the table's path.
-    char sidePath[kPathBytes + 8];
-    std::memcpy(sidePath, outputPath, std::strlen(outputPath) + 1);
-    if (outputPath[0] == '\0' || ChangeExtension(sidePath, extension) != 0 ||
-        std::strlen(sidePath) > kPathBytes) {
-        return std::string();
-    }
-    return sidePath;
+    return WithExtension(outputPath, extension);
 }
 
 void Converter::RefuseSideFile(const char* extension, const std::string& why) {

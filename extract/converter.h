@@ -16,7 +16,6 @@
 #include "recognise/matcher.h"
 #include "scan/record_ring.h"
 #include "support/held_file.h"
-#include "support/paths.h"  // kPathBytes
 #include "support/rects.h"
 #include "support/ui_seam.h"  // WindowHandle
 
@@ -96,8 +95,8 @@ public:
     int OpenSource();
 
     // Read access for callers that inspect a conversion (the tests among them).
-    const char* SourcePath() const { return sourcePath; }
-    const char* OutputPath() const { return outputPath; }
+    const char* SourcePath() const { return sourcePath.c_str(); }
+    const char* OutputPath() const { return outputPath.c_str(); }
     const CurveStore& Curves() const { return store; }
 
 private:
@@ -109,6 +108,8 @@ private:
     // The steps of Convert, each 1 when the conversion goes on (a failure or an abort is kept
     // and logged where it happens).
     void WriteInputLine(TextStream& log, const char* name);
+    // Fails a source whose path the platform's rule refuses, saying why.
+    int RefuseName(TextStream& log);
     int CheckAndOpenSource(TextStream& log);
     int RunStages(WindowHandle bar, TextStream& log);
     // Writes the table and its lines of the log; the result is the table writer's.
@@ -132,8 +133,11 @@ private:
     void WriteDescriptions(const char* sourceName);
 
     int32_t outputFormat;
-    char sourcePath[kPathBytes + 1];  // up to kPathBytes characters
-    char outputPath[kPathBytes + 1];
+    // Empty when the rule of the platform's paths refuses the source path for its length.
+    // Never changed after construction: the stages below keep its text.
+    const std::string sourcePath;
+    std::string outputPath;  // empty when the source gives none
+    bool pathTooLong;        // the source path is longer than the platform's paths may be
     // The stages over the source, each over the ones before it.
     RecordRing ring;
     Automaton automaton;  // built once the conversion begins

@@ -32,10 +32,10 @@ void Converter::WriteDescriptions(const char* sourceName) {
     d.source = sourceName;
     d.page = pageNumber;
     d.pages = pageCount;
-    const char* tableName = GetFileNamePart(outputPath);
-    d.table = tableName != nullptr ? tableName : outputPath;
+    const char* tableName = GetFileNamePart(outputPath.c_str());
+    d.table = tableName != nullptr ? tableName : outputPath.c_str();
     const RECT& frame = calibrator.Frame();
-    ReadPlotWords(ring, matcher, frame, sourcePath, d);
+    ReadPlotWords(ring, matcher, frame, sourcePath.c_str(), d);
     const AxisCalibration& calibration = calibrator.Calibration();
     SetRange(d.x, calibration.MapX(frame.left), calibration.MapX(frame.right),
              frame.right - frame.left);
@@ -54,7 +54,7 @@ void Converter::WriteDescriptions(const char* sourceName) {
                 problem = std::string(what) + " has no path: the table's path gives none";
             } else if (!refusal.empty()) {
                 problem = std::string(what) + " was not written: " + refusal;
-            } else if (SamePath(path.c_str(), sourcePath)) {
+            } else if (SamePath(path.c_str(), sourcePath.c_str())) {
                 problem = std::string(what) + " was not written: it would replace its source";
             } else {
                 writer(path.c_str(), d, store, problem);

@@ -8,26 +8,38 @@
 
 namespace {
 
-// The characters a file name may hold: ASCII letters and digits and " _.-+()".
-bool IsNameChar(unsigned char c) {
+bool IsPlainNameChar(unsigned char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-           std::strchr(" _.-+()", c) != nullptr;
+           (c != '\0' && std::strchr(kPlainNameCharacters, c) != nullptr);
+}
+
+bool EndsDirectory(char c, const PathRule& rule) {
+    return c == '/' || (rule.windowsSeparators && c == '\\');
+}
+
+// POSIX: after the last "/", whatever the name holds; null for the empty path.
+const char* PosixFileNamePart(const char* path) {
+    if (path[0] == '\0') {
+        return nullptr;
+    }
+    const char* slash = std::strrchr(path, '/');
+    return slash != nullptr ? slash + 1 : path;
 }
 
 }  // namespace
 
-std::size_t DirectoryEnd(const char* path) {
-    std::size_t end = path[0] != '\0' && path[1] == ':' ? 2 : 0;
+std::size_t DirectoryEnd(const char* path, const PathRule& rule) {
+    std::size_t end = rule.windowsSeparators && path[0] != '\0' && path[1] == ':' ? 2 : 0;
     for (std::size_t i = end; path[i] != '\0'; ++i) {
-        if (path[i] == '\\' || path[i] == '/') {
+        if (EndsDirectory(path[i], rule)) {
             end = i + 1;
         }
     }
     return end;
 }
 
-void GetPathDirectory(char* destination, const char* path) {
-    std::size_t end = DirectoryEnd(path);
+void GetPathDirectory(char* destination, const char* path, const PathRule& rule) {
+    std::size_t end = DirectoryEnd(path, rule);
     if (end > kPathBytes - 1) {
         end = kPathBytes - 1;  // cut rather than write past the caller's buffer
     }
@@ -35,36 +47,38 @@ void GetPathDirectory(char* destination, const char* path) {
     destination[end] = '\0';
 }
 
-const char* GetFileNamePartWith(const char* path, int slashSeparates) {
+const char* GetFileNamePart(const char* path, const PathRule& rule) {
+    if (!rule.windowsSeparators) {
+        return PosixFileNamePart(path);
+    }
     const std::size_t length = std::strlen(path);
     if (length < 2) {
         return nullptr;
     }
     for (std::size_t i = length - 1; i > 0; --i) {
         const unsigned char c = static_cast<unsigned char>(path[i]);
-        if (c == '\\' || c == ':' || (slashSeparates && c == '/')) {
+        if (c == '\\' || c == ':') {
             return path + i + 1;
         }
-        if (!IsNameChar(c)) {
+        if (c == '/' || (rule.plainNamesOnly && !IsPlainNameChar(c))) {
             return nullptr;
         }
     }
-    // The first character is not examined, except that a POSIX root "/" is no part of a name.
-    return slashSeparates && path[0] == '/' ? path + 1 : path;
+    return path;  // the first character is never examined
 }
 
-const char* GetFileNamePart(const char* path) {
-    return GetFileNamePartWith(path, kSlashSeparates);
+std::string LongPathReason(const PathRule& rule) {
+    return "a path may hold at most " + std::to_string(rule.longestPath) + " characters";
 }
 
-int ChangeExtension(char* path, const char* extension) {
+int ChangeExtension(char* path, const char* extension, const PathRule& rule) {
     const std::size_t length = static_cast<std::size_t>(TrimBlanks(path));
     if (length == 0) {
         return 1;
     }
     // Only a "." of the file name counts: one in a directory name is no extension.
-    std::size_t nameStart = DirectoryEnd(path);
-    for (std::size_t i = nameStart; i < length; ++i) {
+    std::size_t nameStart = DirectoryEnd(path, rule);
+    for (std::size_t i = nameStart; rule.windowsSeparators && i < length; ++i) {
         if (path[i] == ':') {
             nameStart = i + 1;
         }

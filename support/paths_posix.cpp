@@ -7,7 +7,8 @@
 
 #include "support/paths.h"
 
-const int kSlashSeparates = 1;
+// The program takes every path the system takes.
+const PathRule kPlatformPaths = kPosixPaths;
 
 namespace {
 

@@ -5,7 +5,8 @@
 
 #include "support/paths.h"
 
-const int kSlashSeparates = 0;
+// The program takes paths as the Windows file API it was written for does.
+const PathRule kPlatformPaths = kWindowsPaths;
 
 int GetExeDirectory(char* destination) {
     char path[kPathBytes];

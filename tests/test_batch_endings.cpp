@@ -104,11 +104,10 @@ TEST_F(BatchEndingTest, EveryFailedFileIsReportedWithItsReason) {
               (std::vector<std::string>{
                   "1: No such file or directory", "2: Is a directory", "3: Is not a regular file",
                   "4: Either file format is not compatible, or source file has problem.",
-                  "5: Source File Name Error."}));
+                  "5: Either file format is not compatible, or source file has problem."}));
     EXPECT_EQ(told.begun,
               (std::vector<std::string>{"0 good.ps 1/6", "1 missing.ps 2/6", "2 folder.ps 3/6",
-                                        "3 pipe.ps 4/6", "4 notes.ps 5/6",
-                                        "5 " + dir.file("bad%name.ps") + " 6/6"}));
+                                        "3 pipe.ps 4/6", "4 notes.ps 5/6", "5 bad%name.ps 6/6"}));
     EXPECT_TRUE(told.logFailures.empty());
     const std::string log = ReadFileBytes(dir.file("log.txt"));
     EXPECT_NE(log.find("1 out of 6 (16.6667%) Successfully Converted."), std::string::npos) << log;

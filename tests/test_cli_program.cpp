@@ -844,7 +844,6 @@ TEST_F(ZelkProgram, SeveralJobsLeaveNothingOnTheTerminalEither) {
 // ---- what the program says went wrong ---------------------------------------------------
 
 TEST_F(ZelkProgram, EachFailedFileIsNamedOnStandardErrorAsGiven) {
-    Copy("run#1.ps");
     fs::create_directory(root + "dir.ps");
     ASSERT_EQ(mkfifo((root + "fifo.ps").c_str(), 0644), 0);
     struct Case {
@@ -856,7 +855,7 @@ TEST_F(ZelkProgram, EachFailedFileIsNamedOnStandardErrorAsGiven) {
         {"missing", "missing.ps", "No such file or directory"},
         {"a directory", "dir.ps", "Is a directory"},
         {"a FIFO", "fifo.ps", "Is not a regular file"},
-        {"a name with a character no file name may hold", "run#1.ps", "Source File Name Error."},
+        {"a pattern the shell matched to nothing", "nomatch*.ps", "No such file or directory"},
         {"no plot", "./text.ps",
          "Either file format is not compatible, or source file has problem."},
     };

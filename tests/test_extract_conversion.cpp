@@ -588,15 +588,33 @@ TEST(ConvertLog, AMissingSourceLeavesTheInputLineAlone) {
     EXPECT_EQ(o.failure.reason, "No such file or directory");
 }
 
-TEST(ConvertLog, ANameOutsideTheAllowedSetIsRefusedWithoutAnInputLine) {
+// Every name the system takes is converted, its bytes as they are in the log: a "\\" or ":"
+// is part of the name, and a path may be longer than a Windows path buffer.
+TEST(ConvertLog, ANameOfAnyBytesAndAPathOfAnyLengthAreTakenAsTheyAre) {
     TempDir dir;
-    const std::string tooLong(261, 'a');  // past 260 characters with its directory
-    for (const std::string& name : {std::string("run#1.ps"), std::string("caf\xe9.ps"), tooLong}) {
+    const std::string deep = std::string(200, 'd') + "/" + std::string(200, 'e');
+    std::filesystem::create_directories(dir.file(deep));
+    for (const std::string& name :
+         {std::string("run#1.ps"), std::string("caf\xe9.ps"), std::string("a\\b.ps"),
+          std::string("c:d.ps"), std::string("Probe_\xCE\xB1.ps"), deep + "/run1.ps"}) {
         WriteFileBytes(dir.file(name), "n 0 0 m\n");
         const Conversion o = Convert(dir, name, FORMAT_XYYY);
         EXPECT_EQ(o.result, 0) << name;
-        EXPECT_EQ(o.log, "Source File Name Error.\r\n") << name;
+        EXPECT_EQ(o.log,
+                  InputLine(name.substr(name.rfind('/') + 1)) +
+                      "Either file format is not compatible, or source file has problem.\r\n")
+            << name;
     }
+}
+
+// No source at all has no name to convert.
+TEST(ConvertLog, NoSourceIsANameErrorWithoutAnInputLine) {
+    TextStream log;
+    log.OpenInMemory(TextStream::BINARY);
+    Converter converter(nullptr, nullptr, FORMAT_XYYY);
+    EXPECT_EQ(converter.Convert(nullptr, log), 0);
+    EXPECT_EQ(log.TakeText(), "Source File Name Error.\n");
+    EXPECT_EQ(converter.Failure().reason, "Source File Name Error.");
 }
 
 TEST(ConvertLog, ASecondConvertWritesASecondInputLineAndStops) {
@@ -634,28 +652,22 @@ TEST(ConvertPaths, TheTableGoesBesideItsSource) {
     EXPECT_STREQ(given.OutputPath(), "/elsewhere/table.txt");
 }
 
-TEST(ConvertPaths, AFullLengthSourceWhoseTableNameWouldNotFitGetsNoTablePath) {
-    // 260 characters without an extension: adding ".txt" would pass the field's 261 bytes.
-    const std::string full = "/" + std::string(259, 'a');
-    Converter converter(full.c_str(), nullptr, FORMAT_XYYY);
-    EXPECT_EQ(converter.SourcePath(), full);
-    EXPECT_STREQ(converter.OutputPath(), "");
-
-    // ".ps" to ".txt" adds one character: 259 fit the field afterwards, 260 do not.
-    const std::string fitting = "/" + std::string(255, 'a');
-    Converter fits((fitting + ".ps").c_str(), nullptr, FORMAT_XYYY);
-    EXPECT_EQ(std::string(fits.OutputPath()), fitting + ".txt");
-    const std::string longer = "/" + std::string(256, 'a');
-    Converter tight((longer + ".ps").c_str(), nullptr, FORMAT_XYYY);
-    EXPECT_EQ(std::string(tight.SourcePath()), longer + ".ps");
-    EXPECT_STREQ(tight.OutputPath(), "");
-
-    const std::string tooLong = "/" + std::string(260, 'a');
-    Converter refused(tooLong.c_str(), nullptr, FORMAT_XYYY);
-    EXPECT_STREQ(refused.SourcePath(), "");
-    EXPECT_STREQ(refused.OutputPath(), "");
+// A path past the 260 characters of a Windows path buffer keeps its table, its picture and its
+// pages' tables: the system alone limits a path here.
+TEST(ConvertPaths, ASourceOfAnyLengthGetsItsTablePath) {
+    for (const std::size_t length : {259, 260, 261, 4000}) {
+        const std::string stem = "/" + std::string(length, 'a');
+        Converter bare(stem.c_str(), nullptr, FORMAT_XYYY);
+        EXPECT_EQ(bare.SourcePath(), stem);
+        EXPECT_EQ(bare.OutputPath(), stem + ".txt");
+        Converter paged((stem + ".ps").c_str(), nullptr, FORMAT_XYYY);
+        paged.SelectPage(0, 1, 2, 3);
+        EXPECT_EQ(paged.OutputPath(), stem + "_page2.txt");
+        EXPECT_EQ(paged.PicturePath(), stem + "_page2.svg");
+    }
     Converter none(nullptr, nullptr, FORMAT_XYYY);
     EXPECT_STREQ(none.SourcePath(), "");
+    EXPECT_STREQ(none.OutputPath(), "");
 }
 
 TEST(ConversionPasses, RunsPolylinesAndTickRowsAreKeptOrDroppedByTheirRules) {

@@ -1,8 +1,9 @@
-// Path helpers: directory split, file-name part under both separator rules, extension change
-// (only a "." of the file name counts), path comparison under both case rules, the
-// executable's and the current directory.
+// Path helpers: directory split, file-name part and extension change under both platforms'
+// rules (only a "." of the file name counts; Windows' rule takes plain names only), path
+// comparison under both case rules, the executable's and the current directory.
 #include <gtest/gtest.h>
 
+#include <cctype>   // isalnum
 #include <cstring>  // strcpy, memset
 #include <filesystem>
 #include <string>
@@ -12,16 +13,16 @@
 
 namespace {
 
-std::string PathDirectory(const std::string& path) {
+std::string PathDirectory(const std::string& path, const PathRule& rule = kPlatformPaths) {
     char destination[260];
     std::memset(destination, '#', sizeof destination);
-    GetPathDirectory(destination, path.c_str());
+    GetPathDirectory(destination, path.c_str(), rule);
     return destination;
 }
 
 // Where the name begins in the path, or -1 for null.
-long NameOffset(const char* path, int slashSeparates) {
-    const char* name = GetFileNamePartWith(path, slashSeparates);
+long NameOffset(const char* path, const PathRule& rule) {
+    const char* name = GetFileNamePart(path, rule);
     return name == nullptr ? -1 : name - path;
 }
 
@@ -30,20 +31,23 @@ long NameOffset(const char* path, int slashSeparates) {
 TEST(GetPathDirectory, KeepsDriveAndDirectoryWithTheirSeparator) {
     struct Case {
         const char* path;
-        const char* directory;
+        const char* windows;
+        const char* posix;  // "\\" and ":" are bytes of a name
     };
     for (const Case& c : {
-             Case{"C:\\data\\run1.ps", "C:\\data\\"},
-             Case{"run1.ps", ""},
-             Case{"", ""},
-             Case{"C:\\", "C:\\"},
-             Case{"C:run1.ps", "C:"},
-             Case{"\\\\server\\share\\run1.ps", "\\\\server\\share\\"},
-             Case{"C:\\data/run1.ps", "C:\\data/"},
-             Case{"/data/run.1/plot.ps", "/data/run.1/"},
-             Case{"data/", "data/"},
+             Case{"C:\\data\\run1.ps", "C:\\data\\", ""},
+             Case{"run1.ps", "", ""},
+             Case{"", "", ""},
+             Case{"C:\\", "C:\\", ""},
+             Case{"C:run1.ps", "C:", ""},
+             Case{"\\\\server\\share\\run1.ps", "\\\\server\\share\\", ""},
+             Case{"C:\\data/run1.ps", "C:\\data/", "C:\\data/"},
+             Case{"/data/run.1/plot.ps", "/data/run.1/", "/data/run.1/"},
+             Case{"/data/a\\b.ps", "/data/a\\", "/data/"},
+             Case{"data/", "data/", "data/"},
          }) {
-        EXPECT_EQ(PathDirectory(c.path), c.directory) << c.path;
+        EXPECT_EQ(PathDirectory(c.path, kWindowsPaths), c.windows) << c.path;
+        EXPECT_EQ(PathDirectory(c.path, kPosixPaths), c.posix) << c.path;
     }
 }
 
@@ -52,70 +56,96 @@ TEST(GetPathDirectory, CutsADirectoryTooLongForTheDestination) {
     EXPECT_EQ(PathDirectory(path), path.substr(0, 259));
 }
 
-TEST(GetFileNamePart, AcceptsOnlyPlainNamesUnderEitherRule) {
+TEST(GetFileNamePart, TakesPlainNamesOnlyUnderWindowsRuleAndAnyNameUnderPosix) {
     struct Case {
         const char* path;
-        long posix;    // "/" separates
-        long windows;  // "/" refuses
+        long windows;  // "\\" and ":" separate, "/" refuses, plain names only
+        long posix;    // after the last "/", whatever it holds
     };
     for (const Case& c : {
-             Case{"C:\\data\\run1.ps", 8, 8},
-             Case{"C:\\data\\my run (2)+old.ps", 8, 8},
-             Case{"C:\\data\\a_b-c.d", 8, 8},
-             Case{"C:\\data\\run#1.ps", -1, -1},
-             Case{"C:\\data\\run&1.ps", -1, -1},
-             Case{"C:\\data\\run~1.ps", -1, -1},
-             Case{"C:\\data\\run,1.ps", -1, -1},
-             Case{"C:\\data\\run'1.ps", -1, -1},
-             Case{"C:\\data\\run!.ps", -1, -1},
-             Case{"C:\\data\\r\xC3\xA9sum\xC3\xA9.ps", -1, -1},
-             Case{"C:\\data\\", 8, 8},
-             Case{"C:", 2, 2},
+             Case{"C:\\data\\run1.ps", 8, 0},
+             Case{"C:\\data\\my run (2)+old.ps", 8, 0},
+             Case{"C:\\data\\a_b-c.d", 8, 0},
+             Case{"C:\\data\\run#1.ps", -1, 0},
+             Case{"C:\\data\\run&1.ps", -1, 0},
+             Case{"C:\\data\\run~1.ps", -1, 0},
+             Case{"C:\\data\\run,1.ps", -1, 0},
+             Case{"C:\\data\\run'1.ps", -1, 0},
+             Case{"C:\\data\\run!.ps", -1, 0},
+             Case{"C:\\data\\r\xC3\xA9sum\xC3\xA9.ps", -1, 0},
+             Case{"C:\\data\\", 8, 0},
+             Case{"C:", 2, 0},
              Case{"ab", 0, 0},
-             Case{"#ab", 0, 0},  // the first character is never examined
-             Case{"a", -1, -1},
+             Case{"#ab", 0, 0},  // Windows: the first character is never examined
+             Case{"a", -1, 0},
              Case{"", -1, -1},
-             Case{"C:\\data/run1.ps", 8, -1},
-             Case{"/data/run1.ps", 6, -1},
-             Case{"/data/run#1.ps", -1, -1},
-             Case{"/x.ps", 1, 0},
-             Case{"/data/", 6, -1},
+             Case{"C:\\data/run1.ps", -1, 8},
+             Case{"/data/run1.ps", -1, 6},
+             Case{"/data/run#1.ps", -1, 6},
+             Case{"/data/x=0.5.ps", -1, 6},
+             Case{"/data/Fe2O3[100K].ps", -1, 6},
+             Case{"/data/Probe_\xCE\xB1.ps", -1, 6},
+             Case{"/data/a\\b.ps", 8, 6},
+             Case{"/data/c:d.ps", 8, 6},
+             Case{"/x.ps", 0, 1},
+             Case{"/data/", -1, 6},
          }) {
-        EXPECT_EQ(NameOffset(c.path, 1), c.posix) << c.path;
-        EXPECT_EQ(NameOffset(c.path, 0), c.windows) << c.path;
+        EXPECT_EQ(NameOffset(c.path, kWindowsPaths), c.windows) << c.path;
+        EXPECT_EQ(NameOffset(c.path, kPosixPaths), c.posix) << c.path;
     }
-    const char* path = "/data/run1.ps";
-    EXPECT_EQ(GetFileNamePart(path), GetFileNamePartWith(path, kSlashSeparates));
+}
+
+// The reason a refused name is given names exactly the characters the rule takes.
+TEST(GetFileNamePart, WindowsRuleTakesWhatItsReasonSays) {
+    const std::string reason = kPlainNameReason;
+    const std::string listed = reason.substr(reason.find("spaces and ") + 11);
+    for (int byte = 1; byte < 256; ++byte) {
+        const char c = static_cast<char>(byte);
+        const bool said =
+            (byte < 128 && std::isalnum(byte) != 0) || listed.find(c) != std::string::npos;
+        const bool separates = c == '\\' || c == ':';
+        const std::string path = std::string("C:\\x") + c + "y";
+        EXPECT_EQ(GetFileNamePart(path.c_str(), kWindowsPaths) != nullptr, said || separates)
+            << "byte " << byte;
+    }
+    EXPECT_EQ(LongPathReason(kWindowsPaths), "a path may hold at most 260 characters");
 }
 
 TEST(ChangeExtension, ReplacesOrAppendsTheExtensionOfTheFileName) {
     struct Case {
         const char* path;
-        const char* changed;
-        int result;
+        const char* windows;  // the path changed under Windows' rule, and its result
+        int windowsResult;
+        const char* posix;  // under POSIX's, where "\\" is part of a name
+        int posixResult;
     };
     for (const Case& c : {
-             Case{"C:\\data\\run1.ps", "C:\\data\\run1.txt", 0},
-             Case{"C:\\data\\run1", "C:\\data\\run1.txt", 0},
-             Case{"  C:\\data\\run1.ps \t\r\n", "C:\\data\\run1.txt", 0},
-             Case{"C:\\data\\run1.", "C:\\data\\run1.txt", 0},
-             Case{"run.1.ps", "run.1.txt", 0},
-             Case{"x", "x.txt", 0},
-             Case{"C:\\data\\.ps", "C:\\data\\.txt", 0},
-             Case{".ps", ".ps", 1},
-             Case{" \t ", "", 1},
-             Case{"", "", 1},
+             Case{"C:\\data\\run1.ps", "C:\\data\\run1.txt", 0, "C:\\data\\run1.txt", 0},
+             Case{"C:\\data\\run1", "C:\\data\\run1.txt", 0, "C:\\data\\run1.txt", 0},
+             Case{"  C:\\data\\run1.ps \t\r\n", "C:\\data\\run1.txt", 0, "C:\\data\\run1.txt", 0},
+             Case{"C:\\data\\run1.", "C:\\data\\run1.txt", 0, "C:\\data\\run1.txt", 0},
+             Case{"run.1.ps", "run.1.txt", 0, "run.1.txt", 0},
+             Case{"x", "x.txt", 0, "x.txt", 0},
+             Case{"C:\\data\\.ps", "C:\\data\\.txt", 0, "C:\\data\\.txt", 0},
+             Case{".ps", ".ps", 1, ".ps", 1},
+             Case{" \t ", "", 1, "", 1},
+             Case{"", "", 1, "", 1},
              // A "." in a directory name is no extension.
-             Case{"C:\\run.1\\plot", "C:\\run.1\\plot.txt", 0},
-             Case{"/data/run.1/plot", "/data/run.1/plot.txt", 0},
-             Case{"/data/run.1/plot.ps", "/data/run.1/plot.txt", 0},
-             Case{".\\plot", ".\\plot.txt", 0},
-             Case{"../plot", "../plot.txt", 0},
+             Case{"C:\\run.1\\plot", "C:\\run.1\\plot.txt", 0, "C:\\run.txt", 0},
+             Case{"/data/run.1/plot", "/data/run.1/plot.txt", 0, "/data/run.1/plot.txt", 0},
+             Case{"/data/run.1/plot.ps", "/data/run.1/plot.txt", 0, "/data/run.1/plot.txt", 0},
+             Case{".\\plot", ".\\plot.txt", 0, ".\\plot", 1},
+             Case{"../plot", "../plot.txt", 0, "../plot.txt", 0},
+             Case{"/data/a:b.ps", "/data/a:b.txt", 0, "/data/a:b.txt", 0},
+             Case{"/data/x=0.5", "/data/x=0.txt", 0, "/data/x=0.txt", 0},
          }) {
         char buffer[300];
         std::strcpy(buffer, c.path);
-        EXPECT_EQ(ChangeExtension(buffer, "txt"), c.result) << c.path;
-        EXPECT_STREQ(buffer, c.changed) << c.path;
+        EXPECT_EQ(ChangeExtension(buffer, "txt", kWindowsPaths), c.windowsResult) << c.path;
+        EXPECT_STREQ(buffer, c.windows) << c.path;
+        std::strcpy(buffer, c.path);
+        EXPECT_EQ(ChangeExtension(buffer, "txt", kPosixPaths), c.posixResult) << c.path;
+        EXPECT_STREQ(buffer, c.posix) << c.path;
     }
 }
 

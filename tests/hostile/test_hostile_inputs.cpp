@@ -339,15 +339,13 @@ struct Row {
     int yPowersUp = 0;
 };
 
-const char kInputOnly[] = "(the INPUT line alone)";              // the source cannot be opened
-const char kRefused[] = "(no INPUT line: the name is refused)";  // the log names the error
+const char kInputOnly[] = "(the INPUT line alone)";  // the source cannot be opened
 const char kNoLog[] = "(no log: a usage error)";
 const char kLogRefused[] = "(no log: it would replace the source)";  // the tables are written
 
 const char kSuccess[] = ">>>> Conversion Success <<<<";
 const char kOutputError[] = "Error with output file.";
 const char kNotAPlot[] = "Either file format is not compatible, or source file has problem.";
-const char kNameError[] = "Source File Name Error.";
 const char kNoCalibration[] = "File format is not compatible. - Ng";
 const char kSourceError[] = "Error with Source file.";
 
@@ -519,12 +517,12 @@ const Row kRows[] = {
          s.dir = deep;  // the log goes beside the source
          Write(s, "run.ps", plain);
      },
-     1, kRefused, "zelk: PATH: Source File Name Error.", false},
+     0, kSuccess, "", true},
     {"a name with spaces", [](Scene& s, Plain plain, Big) { Write(s, "run 1 of May.ps", plain); },
      0, kSuccess, "", true},
-    // The name's characters are those of the file systems the program was written for.
-    {"a UTF-8 name", [](Scene& s, Plain plain, Big) { Write(s, "quartz-\xCE\xB1.ps", plain); }, 1,
-     kRefused, "zelk: PATH: Source File Name Error.", false},
+    // A name is the system's bytes, whatever they are.
+    {"a UTF-8 name", [](Scene& s, Plain plain, Big) { Write(s, "quartz-\xCE\xB1.ps", plain); }, 0,
+     kSuccess, "", true},
     {"a name with a leading dash, after --",
      [](Scene& s, Plain plain, Big) {
          Write(s, "-run.ps", plain);
@@ -876,9 +874,6 @@ TEST(HostileInputs, EachEndsAsItShouldAndLeavesNothingBehind) {
             EXPECT_FALSE(FileExists(s.dir + "/log.txt"));
         } else if (row.line == kLogRefused) {
             EXPECT_EQ(log.find("DIRECTORY: "), std::string::npos) << log;  // none was written
-        } else if (row.line == kRefused) {
-            EXPECT_EQ(log.find("INPUT : "), std::string::npos) << log;
-            EXPECT_NE(log.find(std::string(kNameError) + "\r\n"), std::string::npos) << log;
         } else if (row.line == kInputOnly) {
             EXPECT_NE(log.find("INPUT : " + s.name + "\r\n"), std::string::npos) << log;
             EXPECT_TRUE(block.empty()) << log;
