@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "batch/batch_worker.h"  // SuccessTune, FailureTune, BatchSession
-#include "cli/terminal.h"        // RaiseBatchEnd
+#include "cli/terminal.h"        // RaiseBatchEnd, kProgramName
 #include "cli/viewer.h"          // PrintTextFile
 #include "support/abort_flag.h"
 #include "support/ui_seam.h"
@@ -49,6 +49,11 @@ BatchSession session;
 
 ProgressControl ControlOf(WindowHandle handle) {
     return static_cast<ProgressControl>(static_cast<char*>(handle) - controls);
+}
+
+// The beginning of each of the program's messages: "zelk: ".
+std::string Prefix() {
+    return std::string(kProgramName) + ": ";
 }
 
 // Whole lines on standard error, clear of the progress line.
@@ -130,24 +135,24 @@ std::string SourceName(int32_t source) {
 // Named as the user gave it, even with -q: quiet silences the log, not the errors.
 void TerminalFileFailed(int32_t source, const char* reason) {
     terminal.fileFailed = true;
-    Say("zelk: " + SourceName(source) + reason + "\n");
+    Say(Prefix() + SourceName(source) + reason + "\n");
 }
 
 // Named even with -q, as a failure is: a table that holds values drawn larger than counted is
 // one to know about.
 void TerminalFileScaled(int32_t source, const char* page, const char* ranges, int divided) {
-    Say("zelk: " + SourceName(source) + page + "drawn scaled: " + ranges +
+    Say(Prefix() + SourceName(source) + page + "drawn scaled: " + ranges +
         (divided != 0 ? "; divided back" : "; --unscale divides them back") + "\n");
 }
 
 // Named even with -q, as a failure is, but no failure: the table stands, and so does the status.
 void TerminalFileNoted(int32_t source, const char* note) {
-    Say("zelk: " + SourceName(source) + note + "\n");
+    Say(Prefix() + SourceName(source) + note + "\n");
 }
 
 void TerminalLogFailed(const char* path, const char* reason) {
     terminal.logFailed = true;
-    Say(std::string("zelk: cannot write the batch log ") + path + ": " + reason + "\n");
+    Say(Prefix() + "cannot write the batch log " + path + ": " + reason + "\n");
 }
 
 // The worker's last call: the status is settled and the main thread may end the program.
@@ -217,7 +222,7 @@ int CloseStandardOutput(int status) {
     if (error == 0) {
         return status;
     }
-    std::fprintf(stderr, "zelk: write error%s%s\n", error > 0 ? ": " : "",
+    std::fprintf(stderr, "%s: write error%s%s\n", kProgramName, error > 0 ? ": " : "",
                  error > 0 ? std::strerror(error) : "");
     return status == CLI_EXIT_CONVERTED ? CLI_EXIT_FAILED : status;
 }

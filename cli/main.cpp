@@ -20,7 +20,7 @@
 namespace {
 
 int UsageError(const std::string& message) {
-    std::fprintf(stderr, "zelk: %s\n%s%s", message.c_str(), CliUsage, CliTryHelp);
+    std::fprintf(stderr, "%s: %s\n%s%s", kProgramName, message.c_str(), CliUsage, CliTryHelp);
     return CLI_EXIT_USAGE;
 }
 
@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
     std::string directory, logPath;
     MakeLogPath(set, directory, logPath);
     if (my_LockLog(logPath.c_str()) == LOG_IN_USE) {
-        std::fprintf(stderr, "zelk: %s is in use by another batch; use --log FILE\n",
+        std::fprintf(stderr, "%s: %s is in use by another batch; use --log FILE\n", kProgramName,
                      logPath.c_str());
         delete set;
         return CLI_EXIT_FAILED;

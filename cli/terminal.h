@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+// The terminal program's name, which begins each of its messages ("zelk: run3.ps: ..."): zelk,
+// and zelkc on Windows, where zelk.exe is the desktop program.
+extern const char kProgramName[];
+
 // The command line, the program's name first, with the wildcards of its file arguments
 // expanded: by the program on Windows, whose console hands "*.ps" over as it was typed
 // (ExpandWildcards over the directories' listings); as given on POSIX, where the shell has

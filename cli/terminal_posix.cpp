@@ -11,6 +11,8 @@
 
 #include "cli/terminal.h"
 
+const char kProgramName[] = "zelk";
+
 namespace {
 
 constexpr int kSignalStatusBase = 128;  // the shells' status for an end by signal n: 128 + n

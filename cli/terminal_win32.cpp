@@ -14,6 +14,8 @@ extern "C" {
 int _dowildcard = 0;
 }
 
+const char kProgramName[] = "zelkc";
+
 namespace {
 
 constexpr int kInterruptStatus = 130;  // as the POSIX shells report an end by Ctrl-C
