@@ -560,6 +560,8 @@ linux_status=$?
 "$native/zelk" --help >"$work/linux.help"
 "$native/zelk" -f bogus '*.ps' 2>"$work/linux.usage"
 usage_status=$?
+# What zelkc.exe must say is Linux's words under its own name.
+sed -i 's/^zelk: /zelkc: /' "$work/linux.err" "$work/linux.usage"
 [ -s "$linux/log.txt" ] && [ "$linux_status" = 1 ] && [ "$usage_status" = 2 ] ||
   die "the Linux build did not convert the examples as expected (status $linux_status)"
 
@@ -619,10 +621,10 @@ check "its tables are Linux's" eval 'same_bytes "$console/quartz.txt" "$linux/qu
 # What matches nothing, and what follows "--", is a file name as given.
 zelkc "$console" -q '*.plot'
 check "a pattern that matches nothing is named as a missing file" test \
-  "$? $(lf_only "$work/zelkc.err")" = "1 zelk: *.plot: Source File Name Error."
+  "$? $(lf_only "$work/zelkc.err")" = "1 zelkc: *.plot: No such file or directory"
 zelkc "$console" -q -- 'quartz*.ps'
 check "a pattern after -- is not expanded" test \
-  "$? $(lf_only "$work/zelkc.err")" = "1 zelk: quartz*.ps: Source File Name Error."
+  "$? $(lf_only "$work/zelkc.err")" = "1 zelkc: quartz*.ps: No such file or directory"
 
 zelkc "$console" --help
 help_status=$?
@@ -632,6 +634,28 @@ zelkc "$console" -f bogus '*.ps'
 usage_status=$?
 check "a usage error exits with 2 and says what Linux says" eval \
   '[ $usage_status = 2 ] && same_text "$work/zelkc.err" "$work/linux.usage"'
+
+echo "== zelkc.exe: the Windows rule of file names, and its own name"
+# The Windows programs keep the file API's rule: a plain name, a path of at most 260 characters;
+# what is refused fails with the log's line and, on standard error, the reason.
+names=$work/names
+mkdir -p "$names" && cp "$example" "$names/run@300K.ps" && cp "$example" "$names/plain.ps"
+no_input_line() { ! grep -q '^INPUT : ' "$names/log.txt" || { echo "  an INPUT line in the log" && return 1; }; }
+zelkc "$names" -q run@300K.ps
+check "run@300K.ps is refused with the reason, as zelkc" test "$? $(lf_only "$work/zelkc.err")" = \
+  "1 zelkc: run@300K.ps: Source File Name Error. (a name may hold only ASCII letters, digits, spaces and _ . - + ( ))"
+check "the log holds the name error alone, byte for byte" eval \
+  'has_line "$names/log.txt" "Source File Name Error." && no_input_line && test ! -e "$names/run@300K.txt"'
+long=$(printf 'a%.0s' $(seq 270)).ps
+zelkc "$names" -q plain.ps "$long"
+check "a path past 260 characters is refused with the reason; the plain name converts" test \
+  "$? $(lf_only "$work/zelkc.err")" = \
+  "1 zelkc: $long: Source File Name Error. (a path may hold at most 260 characters)"
+check "the plain name's table is Linux's" same_bytes "$names/plain.txt" "$work/xyyy/sample.txt"
+zelkc "$names" -q '*.eps'
+check "a pattern that matches nothing is a missing file" test "$? $(lf_only "$work/zelkc.err")" = \
+  "1 zelkc: *.eps: No such file or directory"
+check "its log block is the INPUT line alone" has_line "$names/log.txt" "INPUT : *.eps"
 
 echo "== zelkc.exe: links under an output's name, a fatal error, a full standard output"
 # Wine shows a Linux hard link as a file with two names and a symbolic link as the file it
@@ -646,7 +670,7 @@ fresh_links() { # a.ps and b.ps in an empty directory, and a file nobody convert
 source_kept() { same_bytes "$links/a.ps" "$example"; }
 log_refused() { # log_refused STATUS LOG: exit 1, the log named, the source and its table whole
   [ "$1" = 1 ] || { echo "  exit status $1" && return 1; }
-  [ "$(lf_only "$work/zelkc.err")" = "zelk: cannot write the batch log $(winpath "$2"): it is one of the files to convert" ] ||
+  [ "$(lf_only "$work/zelkc.err")" = "zelkc: cannot write the batch log $(winpath "$2"): it is one of the files to convert" ] ||
     { echo "  said: $(lf_only "$work/zelkc.err")" && return 1; }
   source_kept && same_bytes "$links/a.txt" "$work/xyyy/sample.txt"
 }
@@ -669,7 +693,7 @@ fresh_links && ln -s a.ps "$links/b.txt"
 zelkc "$links" -q a.ps b.ps
 links_status=$?
 check "a table's name, a symbolic link to another source: refused, the source kept" eval \
-  '[ $links_status = 1 ] && [ "$(lf_only "$work/zelkc.err")" = "zelk: b.ps: Error with output file. (its table would replace $(winpath "$links")\\a.ps, a file of this batch)" ] &&
+  '[ $links_status = 1 ] && [ "$(lf_only "$work/zelkc.err")" = "zelkc: b.ps: Error with output file. (its table would replace $(winpath "$links")\\a.ps, a file of this batch)" ] &&
    source_kept && [ -L "$links/b.txt" ]'
 
 # A fatal error of the private heap, in the console program's test build (zelkc.exe linked
@@ -695,13 +719,13 @@ fresh_links
 (cd "$links" && exec wine "$win/zelkc.exe" a.ps >/dev/full 2>"$work/zelkc.err")
 full_status=$?
 check "the log printed to a full device: named, status 1, the log and table written" eval \
-  '[ $full_status = 1 ] && [ "$(lf_only "$work/zelkc.err")" = "zelk: write error: No space left on device" ] &&
+  '[ $full_status = 1 ] && [ "$(lf_only "$work/zelkc.err")" = "zelkc: write error: No space left on device" ] &&
    has_line "$links/log.txt" "1 out of 1 (100%) Successfully Converted." &&
    same_bytes "$links/a.txt" "$work/xyyy/sample.txt"'
 (cd "$links" && exec wine "$win/zelkc.exe" --help >/dev/full 2>"$work/zelkc.err")
 full_status=$?
 check "the help printed to a full device: named, status 1" eval \
-  '[ $full_status = 1 ] && [ "$(lf_only "$work/zelkc.err")" = "zelk: write error: No space left on device" ]'
+  '[ $full_status = 1 ] && [ "$(lf_only "$work/zelkc.err")" = "zelkc: write error: No space left on device" ]'
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
