@@ -2,8 +2,9 @@
 #include "batch/batch_worker.h"
 
 #include <cerrno>
-#include <cstdlib>  // exit
-#include <cstring>  // strlen, strerror
+#include <cstdlib>     // exit
+#include <cstring>     // strlen, strerror
+#include <filesystem>  // path: the log in the output directory
 
 #include "batch/file_set.h"
 #include "batch/job_crew.h"
@@ -67,7 +68,8 @@ const char kLogIsASource[] = "it is one of the files to convert";
 // my_OpenLog refuses).
 bool LogIsASource(const BatchPlan& plan, const std::string& logPath) {
     for (int32_t source = 0; source < plan.SourceCount(); ++source) {
-        if (SamePath(plan.SourcePath(source).c_str(), logPath.c_str())) {
+        if (plan.SkipReason(source).empty() &&
+            SamePath(plan.SourcePath(source).c_str(), logPath.c_str())) {
             return true;
         }
     }
@@ -76,12 +78,12 @@ bool LogIsASource(const BatchPlan& plan, const std::string& logPath) {
 
 // Notes the batch's sources, so that no output of the batch (its log, tables and pictures)
 // replaces one of them, whatever name leads to it; a source is noted once, however many pages
-// it has, under its own index.
+// it has, under its own index. A file left out of the batch, one of its outputs, is none.
 void ProtectSources(const BatchPlan& plan) {
     std::vector<std::string> paths;
     paths.reserve(static_cast<std::size_t>(plan.SourceCount()));
     for (int32_t source = 0; source < plan.SourceCount(); ++source) {
-        paths.push_back(plan.SourcePath(source));
+        paths.push_back(plan.SkipReason(source).empty() ? plan.SourcePath(source) : "");
     }
     my_ProtectSources(paths);
 }
@@ -244,19 +246,24 @@ int StartBatchWorker(BatchSession& session, FileSet* fs) {
 int BatchWorker(BatchSession& session, FileSet* fs) {
     // Every page of a source of several pages counts as a file of its own. The threads that
     // look into the sources stay for the conversions.
+    MakeLogPath(fs, LastDirectory, session.logPath);
     JobCrew crew;
-    BatchPlan plan(fs, crew);
+    BatchPlan plan(fs, crew, session.logPath);
+    for (int32_t source = 0; source < plan.SourceCount(); ++source) {
+        if (!plan.SkipReason(source).empty()) {
+            GetUiOps().file_noted(source, ("skipped: " + plan.SkipReason(source)).c_str());
+        }
+    }
     const int32_t total = plan.UnitCount();
     const int jobs = fs->GetJobs() < total ? fs->GetJobs() : total;
     ShowControls(session, total, jobs, kShow);
 
-    MakeLogPath(fs, LastDirectory, session.logPath);
     TextStream log;
     ProtectSources(plan);
     const std::string logProblem = OpenBatchLog(plan, session.logPath, log);
     openLog = &log;
     SetFatalCleanup(FlushOpenLog);
-    log << "DIRECTORY: " << LastDirectory.c_str() << "\n\n";
+    log << kLogHeadStart << LastDirectory.c_str() << "\n\n";
 
     Tally tally{session, total, fs->GetOutputFormat()};
     ConvertAll(plan, crew, jobs, session, log, tally);
@@ -278,7 +285,13 @@ void MakeLogPath(FileSet* fs, std::string& directory, std::string& path) {
         return;
     }
     directory = DirectoryOf(fs->NextPath());
-    path = fs->GetLogPath().empty() ? directory + "log.txt" : fs->GetLogPath();
+    if (!fs->GetLogPath().empty()) {
+        path = fs->GetLogPath();
+    } else if (!fs->GetOutputDirectory().empty()) {
+        path = (std::filesystem::path(fs->GetOutputDirectory()) / "log.txt").string();
+    } else {
+        path = directory + "log.txt";
+    }
 }
 
 void EnableMenus(bool enabled) {

@@ -21,6 +21,10 @@ public:
     // Where the batch log goes; empty (the default) puts log.txt beside the first file.
     void SetLogPath(const std::string& path) { logPath = path; }
     const std::string& GetLogPath() const { return logPath; }
+    // Where the tables and every other output go (and the log, unless a log path is set);
+    // empty (the default) puts each beside its source.
+    void SetOutputDirectory(const std::string& directory) { outputDirectory = directory; }
+    const std::string& GetOutputDirectory() const { return outputDirectory; }
     // How many files are converted at once: 1 (the default) is one after the other.
     void SetJobs(int n) { jobs = n > 0 ? n : 1; }
     int GetJobs() const { return jobs; }
@@ -33,6 +37,7 @@ private:
     int32_t count;
     char** items;  // private heap, grown in steps of 5
     std::string logPath;
+    std::string outputDirectory;
     int jobs = 1;
 };
 

@@ -4,7 +4,9 @@
 
 #include <algorithm>  // min, max
 #include <cerrno>
-#include <cstring>  // strerror
+#include <cstdio>      // fopen, fread: the head of an earlier log
+#include <cstring>     // strerror, memcmp
+#include <filesystem>  // path, weakly_canonical: the links of a path followed
 
 #include "batch/file_set.h"
 #include "batch/job_crew.h"
@@ -62,6 +64,72 @@ bool SplitPageMark(const std::string& key, std::string& whole, int32_t& page) {
     }
     whole = key.substr(0, digits - kMarkLength) + key.substr(dot);
     return true;
+}
+
+// The key of a path as the file system leads it: the links of its folders followed, and with
+// `followLast` the file's own link too, so that a name that leads to an output by a link is
+// that output. A path that cannot be followed keeps its own text.
+std::string ResolvedKey(const std::string& path, bool followLast) {
+    namespace fs = std::filesystem;
+    const fs::path given(path);
+    std::error_code error;
+    fs::path resolved;
+    if (followLast) {
+        resolved = fs::weakly_canonical(given, error);
+    } else {
+        const fs::path folder = given.has_parent_path() ? given.parent_path() : fs::path(".");
+        resolved = fs::weakly_canonical(folder, error) / given.filename();
+    }
+    if (error || resolved.empty()) {
+        resolved = given.lexically_normal();
+    }
+    return PathKey(resolved.string().c_str());
+}
+
+// A file that is missing, empty (as the log's lock makes it) or begins as a batch log does: one
+// a batch may write its log over.
+bool IsMissingOrLog(const std::string& path) {
+    std::string reason;
+    if (my_CheckSource(path.c_str(), reason) != SOURCE_READABLE) {
+        // Only looked at: a FIFO there must not block the batch in an open.
+        std::error_code error;
+        return std::filesystem::status(path, error).type() == std::filesystem::file_type::not_found;
+    }
+    constexpr std::size_t kLength = sizeof kLogHeadStart - 1;
+    char head[kLength] = {};
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        return false;
+    }
+    const std::size_t got = std::fread(head, 1, kLength, file);
+    std::fclose(file);
+    return got == 0 || (got == kLength && std::memcmp(head, kLogHeadStart, kLength) == 0);
+}
+
+// Looks a path's key up in a map of keys of outputs as a whole: whole(entry) for each entry of
+// the key itself, and for a key STEM_pageN.EXT, paged(entry, N) for each entry of STEM.EXT,
+// the source of several pages whose page N may have it.
+template <typename Entry, typename Whole, typename Paged>
+void LookUpWholeAndPaged(const std::unordered_map<std::string, std::vector<Entry>>& map,
+                         const std::string& key, Whole whole, Paged paged) {
+    const auto found = map.find(key);
+    if (found != map.end()) {
+        for (const Entry& entry : found->second) {
+            whole(entry);
+        }
+    }
+    std::string stem;
+    int32_t page = 0;
+    if (!SplitPageMark(key, stem, page)) {
+        return;
+    }
+    const auto pagedFound = map.find(stem);
+    if (pagedFound == map.end()) {
+        return;
+    }
+    for (const Entry& entry : pagedFound->second) {
+        paged(entry, page);
+    }
 }
 
 // Why a unit's table may not be written, or empty when it may: its source, or the table, is
@@ -154,7 +222,7 @@ struct Outcome {
 // monitor.
 Outcome ConvertOne(const BatchPlan& plan, const BatchUnit& unit, const std::string& logPath,
                    const std::string& clash, WindowHandle bar, TextStream& log) {
-    Converter converter(unit.path.c_str(), nullptr, plan.Format());
+    Converter converter(unit.path.c_str(), plan.GivenOutput(unit.source), plan.Format());
     Prepare(converter, plan, unit, logPath, clash);
     converter.HoldTable();  // in place only once the log names it
     Outcome outcome;
@@ -331,17 +399,23 @@ std::string PagePrefix(const BatchUnit& unit) {
     return PageOfText(unit.page, unit.pages) + ": ";
 }
 
-BatchPlan::BatchPlan(FileSet* fs, JobCrew& crew) : format(fs->GetOutputFormat()) {
+BatchPlan::BatchPlan(FileSet* fs, JobCrew& crew, const std::string& logPath)
+    : format(fs->GetOutputFormat()) {
     fs->ResetCursor();
     for (const char* path = fs->NextPath(); path != nullptr; path = fs->NextPath()) {
         sources.emplace_back();
         sources.back().path = path;
     }
     LookIntoAll(sources, fs->GetJobs(), crew);
+    PlaceOutputs(fs->GetOutputDirectory());
+    SkipOwnOutputs(logPath);
     for (std::size_t i = 0; i < sources.size(); ++i) {
         const int32_t source = static_cast<int32_t>(i);
         Source& s = sources[i];
         s.firstUnit = unitCount;
+        if (!s.skipped.empty()) {
+            continue;  // no unit, and no path or table of the batch's
+        }
         unitCount += s.pages > 0 ? s.pages : 1;
         PathUsers& users = sourcesByPath[PathKey(s.path.c_str())];
         if (users.first < 0) {
@@ -397,18 +471,142 @@ int32_t BatchPlan::TableMadeFrom(int32_t k) const {
     return from;
 }
 
-// The table of a source's page (0: of the source as a whole), and its picture's path when
-// pictures are asked for: what the unit's converter will name them.
-std::string BatchPlan::TableOf(int32_t source, int32_t page, std::string* picture) const {
+const char* BatchPlan::GivenOutput(int32_t source) const {
+    return inDirectory ? sources[static_cast<std::size_t>(source)].output.c_str() : nullptr;
+}
+
+// Calls visit(converter) with a converter of a source's page (0: of the source as a whole) that
+// names its outputs as the unit's converter will.
+template <typename Visit>
+void BatchPlan::WithProbe(int32_t source, int32_t page, Visit visit) const {
     const Source& s = sources[static_cast<std::size_t>(source)];
-    Converter probe(s.path.c_str(), nullptr, format);
+    Converter probe(s.path.c_str(), GivenOutput(source), format);
     if (page > 0) {
         probe.SelectPage(0, 0, page, s.pages);
     }
-    if (picture != nullptr) {
-        *picture = (format & FORMAT_SVG) != 0 ? probe.PicturePath() : std::string();
+    visit(probe);
+}
+
+// The table of a source's page (0: of the source as a whole), and its picture's path when
+// pictures are asked for: what the unit's converter will name them.
+std::string BatchPlan::TableOf(int32_t source, int32_t page, std::string* picture) const {
+    std::string table;
+    WithProbe(source, page, [&](const Converter& probe) {
+        if (picture != nullptr) {
+            *picture = (format & FORMAT_SVG) != 0 ? probe.PicturePath() : std::string();
+        }
+        table = probe.OutputPath();
+    });
+    return table;
+}
+
+// The path of a claimed output of a source's page (0: of the source as a whole).
+std::string BatchPlan::OutputOf(const Claim& claim, int32_t page) const {
+    std::string path;
+    WithProbe(claim.source, page, [&](const Converter& probe) {
+        path =
+            claim.extension == nullptr ? probe.OutputPath() : probe.SideFilePath(claim.extension);
+    });
+    return path;
+}
+
+// With an output directory, each source's table goes into it under the name it has beside
+// its source; the files beside the table follow it there. Two sources of one name from
+// different folders then have one table, which the first of them makes.
+void BatchPlan::PlaceOutputs(const std::string& directory) {
+    if (directory.empty()) {
+        return;
     }
-    return probe.OutputPath();
+    inDirectory = true;
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        Source& s = sources[i];
+        const std::string beside = Converter(s.path.c_str(), nullptr, format).OutputPath();
+        if (!beside.empty()) {
+            s.output = (std::filesystem::path(directory) / std::filesystem::path(beside).filename())
+                           .string();
+        }
+    }
+}
+
+// Calls visit(claim, page) for every claim on the output whose key is `key`: the outputs of
+// the sources converted whole, and page N of a source's whose output as a whole is STEM.EXT
+// for a key STEM_pageN.EXT.
+template <typename Visit>
+void BatchPlan::ForEachClaim(const std::unordered_map<std::string, std::vector<Claim>>& claims,
+                             const std::string& key, Visit visit) const {
+    LookUpWholeAndPaged(
+        claims, key,
+        [&](const Claim& claim) {
+            if (sources[static_cast<std::size_t>(claim.source)].pages == 0) {
+                visit(claim, 0);
+            }
+        },
+        [&](const Claim& claim, int32_t page) {
+            if (sources[static_cast<std::size_t>(claim.source)].pages >= page &&
+                ResolvedKey(OutputOf(claim, page), false) == key) {
+                visit(claim, page);
+            }
+        });
+}
+
+// A file given that is the batch's own output is no source: the log (an earlier one, or none
+// yet), or an output of another file given (its table, or a file beside the table that the
+// format asks for), found by the paths as the file system leads them. A claim counts only from
+// a file that is itself converted.
+void BatchPlan::SkipOwnOutputs(const std::string& logPath) {
+    const struct {
+        bool asked;
+        const char* extension;
+        const char* kind;
+    } kinds[] = {
+        {true, nullptr, (format & FORMAT_CSV) != 0 ? "CSV table" : "table"},
+        {(format & FORMAT_SVG) != 0, "svg", "picture"},
+        {(format & FORMAT_JSON) != 0, "json", "JSON record"},
+        {(format & FORMAT_CIF) != 0, "cif", "CIF"},
+    };
+    std::unordered_map<std::string, std::vector<Claim>> claims;
+    std::vector<std::string> keys;
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        const int32_t source = static_cast<int32_t>(i);
+        keys.push_back(ResolvedKey(sources[i].path, true));
+        for (const auto& kind : kinds) {
+            if (!kind.asked) {
+                continue;
+            }
+            const Claim claim{source, kind.extension, kind.kind};
+            const std::string output = OutputOf(claim, 0);
+            if (!output.empty()) {
+                claims[ResolvedKey(output, false)].push_back(claim);
+            }
+        }
+    }
+    const std::string logKey = logPath.empty() ? std::string() : ResolvedKey(logPath, false);
+    // Every claim first; then a file whose claims all come from files left out stays a source.
+    std::vector<std::vector<std::pair<Claim, int32_t>>> claimsOn(sources.size());
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        if (keys[i] == logKey && IsMissingOrLog(sources[i].path)) {
+            sources[i].skipped = "it is the batch's log";
+            continue;
+        }
+        ForEachClaim(claims, keys[i], [&](const Claim& claim, int32_t page) {
+            if (keys[static_cast<std::size_t>(claim.source)] != keys[i]) {
+                claimsOn[i].emplace_back(claim, page);
+            }
+        });
+    }
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        for (const auto& on : claimsOn[i]) {
+            const Source& maker = sources[static_cast<std::size_t>(on.first.source)];
+            if (!claimsOn[static_cast<std::size_t>(on.first.source)].empty() ||
+                !maker.skipped.empty()) {
+                continue;
+            }
+            sources[i].skipped =
+                std::string("it is the ") + on.first.kind + " of " + maker.name +
+                (on.second > 0 ? " (" + PageOfText(on.second, maker.pages) + ")" : std::string());
+            break;
+        }
+    }
 }
 
 // Calls visit(unit, source) for each unit before k whose table's key is `key`: the sources
@@ -417,36 +615,28 @@ std::string BatchPlan::TableOf(int32_t source, int32_t page, std::string* pictur
 // so no table of every page need be kept.
 template <typename Visit>
 void BatchPlan::ForEachEarlierWithTable(int32_t k, const std::string& key, Visit visit) const {
-    const auto whole = sourcesByTable.find(key);
-    if (whole != sourcesByTable.end()) {
-        for (int32_t source : whole->second) {
+    LookUpWholeAndPaged(
+        sourcesByTable, key,
+        [&](int32_t source) {
             const Source& s = sources[static_cast<std::size_t>(source)];
             if (s.pages == 0 && s.firstUnit < k) {
                 visit(s.firstUnit, source);
             }
-        }
-    }
-    std::string stem;
-    int32_t page = 0;
-    if (!SplitPageMark(key, stem, page)) {
-        return;
-    }
-    const auto paged = sourcesByTable.find(stem);
-    if (paged == sourcesByTable.end()) {
-        return;
-    }
-    for (int32_t source : paged->second) {
-        const Source& s = sources[static_cast<std::size_t>(source)];
-        const int32_t unit = s.firstUnit + page - 1;
-        if (s.pages >= page && unit < k && PathKey(TableOf(source, page, nullptr).c_str()) == key) {
-            visit(unit, source);
-        }
-    }
+        },
+        [&](int32_t source, int32_t page) {
+            const Source& s = sources[static_cast<std::size_t>(source)];
+            const int32_t unit = s.firstUnit + page - 1;
+            if (s.pages >= page && unit < k &&
+                PathKey(TableOf(source, page, nullptr).c_str()) == key) {
+                visit(unit, source);
+            }
+        });
 }
 
 void BatchPlan::Make() {
-    while (sources[static_cast<std::size_t>(making)].madePages >=
-           std::max(sources[static_cast<std::size_t>(making)].pages, 1)) {
+    for (const Source* s = &sources[static_cast<std::size_t>(making)];
+         !s->skipped.empty() || s->madePages >= std::max(s->pages, 1);
+         s = &sources[static_cast<std::size_t>(making)]) {
         ++making;
     }
     Source& s = sources[static_cast<std::size_t>(making)];

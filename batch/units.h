@@ -52,6 +52,10 @@ struct BatchUnit {
     std::string scaled;  // the ranges its plot was drawn larger in, when its title says so
 };
 
+// How a batch log begins: a file given under the log's name that begins so is an earlier log,
+// left out of the batch; any other file there is one to convert.
+inline constexpr char kLogHeadStart[] = "DIRECTORY: ";
+
 // "page k of n: " for a page of a source of several pages, else empty: what goes before what
 // the front end is told of the unit.
 std::string PagePrefix(const BatchUnit& unit);
@@ -63,8 +67,9 @@ std::string PagePrefix(const BatchUnit& unit);
 class BatchPlan {
 public:
     // Counts the pages of every source that may be read, by as many threads as the set has
-    // jobs (the crew's among them).
-    BatchPlan(FileSet* fs, JobCrew& crew);
+    // jobs (the crew's among them), and leaves out the files given that are the batch's own
+    // outputs: its log at `logPath`, or what one of its other files will write.
+    BatchPlan(FileSet* fs, JobCrew& crew, const std::string& logPath);
     BatchPlan(const BatchPlan&) = delete;
     BatchPlan& operator=(const BatchPlan&) = delete;
 
@@ -72,6 +77,12 @@ public:
     int32_t SourceCount() const { return static_cast<int32_t>(sources.size()); }
     const std::string& SourcePath(int32_t source) const { return sources[source].path; }
     int32_t Format() const { return format; }
+    // Why a file given is left out of the batch ("it is the table of run1.ps"); empty for one
+    // it converts.
+    const std::string& SkipReason(int32_t source) const { return sources[source].skipped; }
+    // The table's path for the source's converter: null for beside the source, the path in
+    // the output directory when the set has one.
+    const char* GivenOutput(int32_t source) const;
 
     // Unit k, held: k is the first unit not dropped or after it, and at most the next to make.
     BatchUnit& Unit(int32_t k);
@@ -96,6 +107,14 @@ private:
         int32_t pages = 0;     // 0: converted whole
         int32_t firstUnit = 0;
         int32_t madePages = 0;  // of its units, how many are made
+        std::string output;     // its table in the output directory; empty for none there
+        std::string skipped;    // why it is left out of the batch; empty when it is converted
+    };
+    // An output a source writes: which file of its, and what the user is told it is.
+    struct Claim {
+        int32_t source;
+        const char* extension;  // null for its table, else the file beside the table
+        const char* kind;       // "table", "picture", ...
     };
     struct PathUsers {
         int32_t first = -1;   // the first source with the path
@@ -103,11 +122,20 @@ private:
     };
 
     void Make();
+    template <typename Visit>
+    void WithProbe(int32_t source, int32_t page, Visit visit) const;
     std::string TableOf(int32_t source, int32_t page, std::string* picture) const;
+    std::string OutputOf(const Claim& claim, int32_t page) const;
+    void PlaceOutputs(const std::string& directory);
+    void SkipOwnOutputs(const std::string& logPath);
+    template <typename Visit>
+    void ForEachClaim(const std::unordered_map<std::string, std::vector<Claim>>& claims,
+                      const std::string& key, Visit visit) const;
     template <typename Visit>
     void ForEachEarlierWithTable(int32_t k, const std::string& key, Visit visit) const;
 
     int32_t format;
+    bool inDirectory = false;  // the outputs go into the set's output directory
     std::vector<Source> sources;
     int32_t unitCount = 0;
     int32_t making = 0;  // the source whose units are being made

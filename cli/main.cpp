@@ -63,6 +63,18 @@ int main(int argc, char** argv) {
     if (!options.log.empty()) {
         set->SetLogPath(AbsoluteNormalPath(options.log, current));
     }
+    // A directory that cannot take the outputs is said before anything is converted. It is
+    // not made: a mistyped name would scatter the tables into a new folder unseen.
+    if (!options.outputDir.empty()) {
+        const std::string problem = OutputDirectoryProblem(options.outputDir);
+        if (!problem.empty()) {
+            std::fprintf(stderr, "zelk: cannot write into the output directory %s: %s\n",
+                         options.outputDir.c_str(), problem.c_str());
+            delete set;
+            return CLI_EXIT_FAILED;
+        }
+        set->SetOutputDirectory(AbsoluteNormalPath(options.outputDir, current));
+    }
 
     // A log another batch is writing is left to it, and so is the whole batch. A log that
     // cannot even be opened is no reason to refuse: the batch reports it.

@@ -1,16 +1,20 @@
 // Parsing of the terminal program's command line.
 #include "cli/options.h"
 
+#include <cerrno>
+#include <cstdio>   // fclose
 #include <cstdlib>  // strtol
+#include <cstring>  // strerror
 #include <filesystem>
 
 #include "output/output_format.h"  // FORMAT_XYYY, FORMAT_XYXY
+#include "support/files.h"         // my_BeginReplace: the output directory tried
 #include "support/text.h"          // LowerAscii
 
 // The synopsis, which the help's first line is too.
 const char* const CliUsage =
     "usage: zelk [-f xyyy|xyxy] [-q] [-v] [-j N] [--csv] [--svg] [--json] [--cif] [--unscale] "
-    "[--beep] [--log FILE] FILE...\n";
+    "[--beep] [--log FILE] [-o DIR] FILE...\n";
 
 const char* const CliTryHelp = "Try 'zelk --help' for more information.\n";
 
@@ -22,6 +26,8 @@ constexpr char kHelpBody[] =
     "all FILEs in the order given. Each table is written beside its source (run1.ps gives\n"
     "run1.txt); the batch log log.txt goes into the first file's directory and is printed\n"
     "when the batch ends. Each file that fails is named on standard error with its reason.\n"
+    "A FILE that is the batch's own output (its log, or a table, picture, JSON record or CIF\n"
+    "that another FILE writes in this run) is skipped and named, so that zelk * runs again.\n"
     "\n"
     "On Linux and macOS every file name the system takes converts, and every path up to the\n"
     "system's own limit. The Windows programs (zelk.exe, zelkc.exe) take names of ASCII\n"
@@ -46,6 +52,11 @@ constexpr char kHelpBody[] =
     "                       DIF back by each range's factor (DIF from its zero line)\n"
     "      --beep           ring the terminal bell after each file\n"
     "      --log=FILE       write the batch log to FILE instead of log.txt\n"
+    "  -o, --output-dir=DIR\n"
+    "                       write the tables, every other output and the log (unless\n"
+    "                       given by --log) into DIR, which must exist, instead of beside\n"
+    "                       each source; of two sources of one name, the first makes\n"
+    "                       the table\n"
     "  -h, --help           show this help and exit\n"
     "  -V, --version        show the name and version and exit\n"
     "\n"
@@ -55,14 +66,15 @@ constexpr char kHelpBody[] =
     "Ctrl-C aborts the batch: the file in progress stops and writes no table, and the log\n"
     "ends with the abort line. A second Ctrl-C, SIGTERM and SIGHUP abort the same way.\n"
     "\n"
-    "Exit status: 0 every file converted, 1 a file failed, or the log or standard output\n"
-    "could not be written, 2 usage error, 3 a fatal error (out of memory), 130 aborted by\n"
-    "Ctrl-C (SIGINT), 143 by SIGTERM, 129 by SIGHUP.\n";
+    "Exit status: 0 every file converted, 1 a file failed, or the log, the output directory\n"
+    "or standard output could not be written, 2 usage error, 3 a fatal error (out of\n"
+    "memory), 130 aborted by Ctrl-C (SIGINT), 143 by SIGTERM, 129 by SIGHUP.\n";
 
 constexpr ValueOption kValueOptions[] = {
     {'f', "--format", " needs a value: xyyy or xyxy"},
     {'j', "--jobs", " needs a number"},
     {'\0', "--log", " needs a file name"},
+    {'o', "--output-dir", " needs a directory"},
 };
 
 constexpr int kMostJobs = 256;
@@ -116,11 +128,13 @@ int TakeValue(char option, const std::string& value, CliOptions& options, std::s
         }
         return 1;
     }
+    // --log or --output-dir, each known by its long name's first letter.
+    const ValueOption& named = *ValueOptionNamed(option == 'o' ? "--output-dir" : "--log");
     if (value.empty()) {
-        error = "option --log needs a file name";
+        error = std::string("option ") + named.name + named.needs;
         return 0;
     }
-    options.log = value;
+    (option == 'o' ? options.outputDir : options.log) = value;
     return 1;
 }
 
@@ -264,6 +278,21 @@ CliAction ParseCommandLine(int argc, const char* const* argv, CliOptions& option
         return CLI_USAGE_ERROR;
     }
     return CLI_RUN;
+}
+
+std::string OutputDirectoryProblem(const std::string& directory) {
+    // Asked as every output is written: a file made beside a name in the directory, never put
+    // in place. The name is only held, and only when a file has it.
+    const std::string probe =
+        (std::filesystem::path(directory) / ".zelk-output-directory-check").string();
+    ReplacingFile file;
+    errno = 0;
+    if (my_BeginReplace(probe.c_str(), file) == 0) {
+        return std::strerror(errno != 0 ? errno : EACCES);
+    }
+    std::fclose(file.stream);
+    my_DiscardReplace(file);
+    return std::string();
 }
 
 std::string CurrentDirectory() {

@@ -17,6 +17,7 @@ struct CliOptions {
     bool unscale = false;            // divide the ranges GSAS drew larger back to counts
     int jobs = 0;                    // files converted at once; 0: one per processor
     std::string log;                 // the batch log as given; empty: log.txt beside the first file
+    std::string outputDir;           // where the outputs go, as given; empty: beside each source
     std::vector<std::string> files;  // as given, in the batch's order
 };
 
@@ -43,6 +44,11 @@ CliAction ParseCommandLine(int argc, const char* const* argv, CliOptions& option
 extern const char* const CliUsage;
 extern const char* const CliTryHelp;
 std::string CliHelp();
+
+// Why the outputs cannot be written into `directory`, in the system's words ("No such file or
+// directory", "Not a directory", "Permission denied"); empty when they can. Nothing is left in
+// it by the asking.
+std::string OutputDirectoryProblem(const std::string& directory);
 
 // The current directory; empty when there is none.
 std::string CurrentDirectory();

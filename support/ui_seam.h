@@ -42,7 +42,8 @@ struct UiOps {
                         int divided) = nullptr;
     // A converted file that gives no file asked for beside its table, for a reason that is no
     // failure (a plot that is no profile gives no CIF): what to say, without a line end ("page
-    // k of n: " first for a page). Told after the file's picture and record problems.
+    // k of n: " first for a page). Told after the file's picture and record problems. Also a
+    // file given that is left out of the batch, told before the batch's first file begins.
     void (*file_noted)(int32_t source, const char* note) = nullptr;
 };
 

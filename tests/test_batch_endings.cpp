@@ -166,27 +166,44 @@ TEST_F(BatchEndingTest, TwoSourcesOfOneTableLeaveTheFirstTable) {
     EXPECT_EQ(session.outcome.converted, 1);
 }
 
-// A table or a picture never replaces another file of the same batch.
+// A table or a picture never replaces another file of the same batch: here one that has the
+// output's name too (a hard link), which the batch converts as a file of its own.
 TEST_F(BatchEndingTest, NoTableOrPictureReplacesAFileOfTheBatch) {
     WritePlot("run1.ps");
     WritePlot("run2.ps");
-    WriteFileBytes(dir.file("run1.txt"), "a file to convert\n");
-    WriteFileBytes(dir.file("run2.svg"), "<svg/>\n");
-    Run({dir.file("run1.ps"), dir.file("run1.txt"), dir.file("run2.ps"), dir.file("run2.svg")},
+    WriteFileBytes(dir.file("kept1.ps"), "a file to convert\n");
+    WriteFileBytes(dir.file("kept2.ps"), "<svg/>\n");
+    fs::create_hard_link(dir.file("kept1.ps"), dir.file("run1.txt"));
+    fs::create_hard_link(dir.file("kept2.ps"), dir.file("run2.svg"));
+    Run({dir.file("run1.ps"), dir.file("kept1.ps"), dir.file("run2.ps"), dir.file("kept2.ps")},
         FORMAT_XYYY | FORMAT_SVG);
     EXPECT_EQ(ReadFileBytes(dir.file("run1.txt")), "a file to convert\n");
     EXPECT_EQ(ReadFileBytes(dir.file("run2.svg")), "<svg/>\n");
     EXPECT_TRUE(FileExists(dir.file("run2.txt")));
     const std::string notAPlot =
         "Either file format is not compatible, or source file has problem.";
+    EXPECT_EQ(told.failed,
+              (std::vector<std::string>{"0: Error with output file. (its table would replace " +
+                                            dir.file("kept1.ps") + ", a file of this batch)",
+                                        "1: " + notAPlot,
+                                        "2: the picture was not drawn: it would replace " +
+                                            dir.file("kept2.ps") + ", a file of this batch",
+                                        "3: " + notAPlot}));
+}
+
+// Two files given that each name the other's output (with pictures, run1.txt's picture is
+// run1.svg and run1.svg's table run1.txt) are both converted: neither replaces the other.
+TEST_F(BatchEndingTest, TwoFilesThatAreEachOthersOutputsAreBothKept) {
+    WriteFileBytes(dir.file("run1.txt"), "a file to convert\n");
+    WriteFileBytes(dir.file("run1.svg"), "<svg/>\n");
+    Run({dir.file("run1.txt"), dir.file("run1.svg")}, FORMAT_XYYY | FORMAT_SVG);
+    EXPECT_EQ(ReadFileBytes(dir.file("run1.txt")), "a file to convert\n");
+    EXPECT_EQ(ReadFileBytes(dir.file("run1.svg")), "<svg/>\n");
     EXPECT_EQ(told.failed, (std::vector<std::string>{
-                               "0: Error with output file. (its table would replace " +
-                                   dir.file("run1.txt") + ", a file of this batch)",
-                               "1: " + notAPlot,  // its own table would be itself: refused later
-                               "2: the picture was not drawn: it would replace " +
-                                   dir.file("run2.svg") + ", a file of this batch",
-                               "3: Error with output file. (its table is the one made from " +
-                                   dir.file("run2.ps") + ")"}));
+                               "0: Either file format is not compatible, or source file has "
+                               "problem.",
+                               "1: Error with output file. (its table would replace " +
+                                   dir.file("run1.txt") + ", a file of this batch)"}));
 }
 
 // ---- the pages of a source ------------------------------------------------------------------
@@ -264,11 +281,8 @@ TEST_F(PagesTest, APageTableTakenByAnotherFileOfTheBatchIsRefused) {
          {"1: page 2 of 2: " + madeFrom + dir.file("book_page2.ps") + ")",
           "2: page 1 of 2: " + madeFrom + dir.file("book.ps") + ")",
           "2: page 2 of 2: " + madeFrom + dir.file("book_page2.ps") + ")"}},
-        {"a page's table is a source",
-         {"book.ps", "book_page1.txt"},
-         {"0: page 1 of 2: " + refused + "would replace " + dir.file("book_page1.txt") +
-              ", a file of this batch)",
-          "1: Either file format is not compatible, or source file has problem."}},
+        // The page's table is the batch's own output, no file to convert.
+        {"a page's table given", {"book.ps", "book_page1.txt"}, {}},
     };
     for (const Case& c : cases) {
         for (int jobs : {1, 4}) {
