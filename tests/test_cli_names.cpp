@@ -86,6 +86,11 @@ struct Layout {
 };
 const Layout kLayouts[] = {
     {"beside each source", [](const std::string&) { return std::vector<std::string>{}; }, true},
+    {"in an output directory",
+     [](const std::string& outputs) {
+         return std::vector<std::string>{"-o", outputs};
+     },
+     false},
 };
 
 // Stands for the log's directory in the plain name's log.
