@@ -4,7 +4,7 @@
 
 #include <algorithm>  // min, max
 #include <cerrno>
-#include <cstdio>      // fopen, fread: the head of an earlier log
+#include <cstdio>      // fopen, fread: the head of an earlier log or of a plot
 #include <cstring>     // strerror, memcmp
 #include <filesystem>  // path, weakly_canonical: the links of a path followed
 
@@ -88,22 +88,35 @@ std::string ResolvedKey(const std::string& path, bool followLast) {
 
 // A file that is missing, empty (as the log's lock makes it) or begins as a batch log does: one
 // a batch may write its log over.
-bool IsMissingOrLog(const std::string& path) {
+// Whether a file given under the name of an output holds what that output would: its first
+// bytes are `start`, or (with emptyCounts) it is empty. A FIFO or a device there is only looked
+// at, never opened, so that it cannot block the batch.
+bool StartsWith(const std::string& path, const char* start, std::size_t length, bool emptyCounts) {
     std::string reason;
     if (my_CheckSource(path.c_str(), reason) != SOURCE_READABLE) {
-        // Only looked at: a FIFO there must not block the batch in an open.
-        std::error_code error;
-        return std::filesystem::status(path, error).type() == std::filesystem::file_type::not_found;
+        return false;
     }
-    constexpr std::size_t kLength = sizeof kLogHeadStart - 1;
-    char head[kLength] = {};
+    std::vector<char> head(length);
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
         return false;
     }
-    const std::size_t got = std::fread(head, 1, kLength, file);
+    const std::size_t got = std::fread(head.data(), 1, length, file);
     std::fclose(file);
-    return got == 0 || (got == kLength && std::memcmp(head, kLogHeadStart, kLength) == 0);
+    return (emptyCounts && got == 0) ||
+           (got == length && std::memcmp(head.data(), start, length) == 0);
+}
+
+bool IsMissingOrLog(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::status(path, error).type() == std::filesystem::file_type::not_found ||
+           StartsWith(path, kLogHeadStart, sizeof kLogHeadStart - 1, true);
+}
+
+// A PostScript file under an output's name is a plot, whatever its name: it stays a file to
+// convert, so that no output replaces it.
+bool IsPostScript(const std::string& path) {
+    return StartsWith(path, "%!", 2, false);
 }
 
 // Looks a path's key up in a map of keys of outputs as a whole: whole(entry) for each entry of
@@ -595,6 +608,9 @@ void BatchPlan::SkipOwnOutputs(const std::string& logPath) {
         });
     }
     for (std::size_t i = 0; i < sources.size(); ++i) {
+        if (!claimsOn[i].empty() && IsPostScript(sources[i].path)) {
+            continue;
+        }
         for (const auto& on : claimsOn[i]) {
             const Source& maker = sources[static_cast<std::size_t>(on.first.source)];
             if (!claimsOn[static_cast<std::size_t>(on.first.source)].empty() ||

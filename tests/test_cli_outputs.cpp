@@ -157,6 +157,11 @@ TEST(OwnOutputs, EachKindIsSkippedWithItsLineAndAnyOtherFileIsConverted) {
         {"a table beside its source with -o", "-o out quartz.ps quartz.txt", "quartz.txt", "old", 1,
          "zelk: quartz.txt: Error with output file. (its table is the one made from "
          "DIR/plots/quartz.ps)\n"},
+        {"a plot under a table's name", "quartz.ps quartz.txt", "quartz.txt", "%!PS-Adobe-2.0\n", 1,
+         "zelk: quartz.ps: Error with output file. (its table would replace DIR/plots/quartz.txt, "
+         "a file of this batch)\n"
+         "zelk: quartz.txt: Error with Source file. (it ends before its last page does: cut "
+         "short?)\n"},
         {"a plot under the log's name", "--log silicon-tof.ps quartz.ps silicon-tof.ps", "",
          nullptr, 1,
          "zelk: silicon-tof.ps: Error with output file. (it is the batch log)\n"
@@ -180,6 +185,9 @@ TEST(OwnOutputs, EachKindIsSkippedWithItsLineAndAnyOtherFileIsConverted) {
             expected.replace(at, 3, dir.path());
         }
         EXPECT_EQ(run.err, expected);
+        if (c.status != 0 && c.bytes != nullptr) {
+            EXPECT_EQ(ReadFileBytes(plots + "/" + c.stray), c.bytes);  // a source is kept
+        }
     }
 }
 
