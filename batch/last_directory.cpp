@@ -11,17 +11,26 @@ std::string LastDirectory;
 
 namespace {
 
-// The file's path, its directory field and the current directory each fit a path buffer
-// (kPathBytes, terminator included): the limit of the platform the file format comes from.
+// The directory field and the current directory each fit a path buffer (kPathBytes,
+// terminator included): the limit of the platform the file format comes from.
 
 std::string FilePathFor(const char* name) {
-    if (ExeDirectory.size() + std::strlen(name) + 1 > kPathBytes) {
+    std::string path;
+    if (PathBesideExecutable(name, path) == 0) {
         throw process_error();
     }
-    return ExeDirectory + name;
+    return path;
 }
 
 }  // namespace
+
+int PathBesideExecutable(const char* name, std::string& path) {
+    if (ExeDirectory.size() + std::strlen(name) + 1 > kPathBytes) {
+        return 0;
+    }
+    path = ExeDirectory + name;
+    return 1;
+}
 
 uint32_t ReadUInt32(std::FILE* file) {
     unsigned char bytes[4];

@@ -9,6 +9,11 @@ extern std::string ExeDirectory;  // the executable's directory with its trailin
 extern std::string
     LastDirectory;  // the remembered directory; each batch sets it to its first file's
 
+// The path of the file `name` beside the executable, where the program keeps what it remembers
+// between runs: 1 with ExeDirectory + name in `path` when that fits a path buffer (kPathBytes,
+// terminator included), else 0.
+int PathBesideExecutable(const char* name, std::string& path);
+
 void LoadLastDirectory(const char* name);  // silent; restores the current and LastDirectory
 void SaveLastDirectory(const char* name);  // silent; saves the current directory
 
