@@ -10,7 +10,7 @@
 #include "batch/last_directory.h"  // LastDirectory
 #include "batch/file_set.h"
 #include "support/messages.h"  // my_MessageBox
-#include "ui/main_window.h"    // WindowBatch
+#include "ui/main_window.h"    // WindowBatch, NextBatchFormat
 
 char SelectionBuffer[kSelectionBytes + 2];
 char FileTitleBuffer[512];
@@ -71,7 +71,7 @@ FileSet* ChooseFiles() {
             // Some dialogs (Wine's) cut a choice that does not fit instead of reporting it;
             // a list that runs into the last bytes is taken as one that did not fit.
             if (ListLength(SelectionBuffer) <= kSelectionBytes) {
-                return FileSetFromSelection(SelectionBuffer, WindowBatch.layout);
+                return FileSetFromSelection(SelectionBuffer, NextBatchFormat());
             }
         } else if (CommDlgExtendedError() != FNERR_BUFFERTOOSMALL) {
             return nullptr;  // cancelled, or the dialog failed
@@ -87,7 +87,7 @@ int OnDropFiles(HDROP drop) {
         return 0;
     }
     const UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
-    FileSet* set = new FileSet(WindowBatch.layout);
+    FileSet* set = new FileSet(NextBatchFormat());
     for (UINT i = 0; i < count; ++i) {
         const UINT length = DragQueryFileA(drop, i, nullptr, 0);
         char* path = new char[length + 10];

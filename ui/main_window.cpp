@@ -12,6 +12,7 @@
 
 #include "batch/batch_worker.h"    // StartBatchWorker
 #include "batch/last_directory.h"  // ExeDirectory, LoadLastDirectory, SaveLastDirectory
+#include "batch/settings.h"        // KeptSettings, LoadSettings, SaveSettings
 #include "support/abort_flag.h"
 #include "support/messages.h"  // my_MessageBox, my_FatalError
 #include "support/paths.h"     // GetExeDirectory
@@ -26,6 +27,7 @@ HWND FileInProgressLabel = nullptr;
 const char kSubtitle[] = "GSAS plots into X-Y data tables";
 std::atomic<int> ClosePending{0};
 BatchSession WindowBatch;
+int32_t WindowOutputs = 0;
 
 namespace {
 
@@ -34,6 +36,17 @@ constexpr char kClassName[] = "ZELK";
 constexpr int kWidth = 300;  // outer size of the window in pixels, never changed
 constexpr int kHeight = 200;
 constexpr char kLastDirectoryFile[] = "LAD.DAT";
+constexpr char kSettingsFile[] = "ZELK.INI";  // beside LAD.DAT
+
+// The check items of Options and the output each one adds to the next batch.
+struct OutputItem {
+    UINT command;
+    int32_t output;
+};
+constexpr OutputItem kOutputItems[] = {{IDM_OUTPUT_CSV, FORMAT_CSV},
+                                       {IDM_OUTPUT_SVG, FORMAT_SVG},
+                                       {IDM_OUTPUT_JSON, FORMAT_JSON},
+                                       {IDM_OUTPUT_CIF, FORMAT_CIF}};
 #if defined(__i386__)
 static_assert(sizeof(WNDCLASSEXA) == 48, "the class structure of 32-bit Windows");
 #endif
@@ -66,6 +79,47 @@ constexpr char kAboutFormat[] =
     "   \n"
     "                                                                            %s";
 
+void ShowOutputChecks() {
+    HMENU menu = GetMenu(static_cast<HWND>(MainWindow));
+    for (const OutputItem& item : kOutputItems) {
+        const bool chosen = (WindowOutputs & item.output) != 0;
+        CheckMenuItem(menu, item.command, MF_BYCOMMAND | (chosen ? MF_CHECKED : MF_UNCHECKED));
+    }
+}
+
+// Written at each change, so that a program that does not end normally keeps them too.
+void KeepSettings() {
+    KeptSettings kept;
+    kept.layout = WindowBatch.layout;
+    kept.outputs = WindowOutputs;
+    SaveSettings(kSettingsFile, kept);
+}
+
+void RestoreSettings() {
+    const KeptSettings kept = LoadSettings(kSettingsFile);
+    WindowBatch.layout = kept.layout;
+    WindowOutputs = kept.outputs;
+    ShowOutputChecks();
+}
+
+void ToggleOutput(UINT command) {
+    for (const OutputItem& item : kOutputItems) {
+        if (item.command == command) {
+            WindowOutputs ^= item.output;
+        }
+    }
+    ShowOutputChecks();
+    KeepSettings();
+}
+
+void ChooseLayout() {
+    const int32_t before = WindowBatch.layout;
+    ShowOutputFormatDialog();
+    if (WindowBatch.layout != before) {
+        KeepSettings();
+    }
+}
+
 // Startup (WM_CREATE). An executable without a directory cannot find its files: end at once.
 void OnCreate(HWND window) {
     MainWindow = window;
@@ -75,6 +129,7 @@ void OnCreate(HWND window) {
     }
     ExeDirectory = directory;
     LoadLastDirectory(kLastDirectoryFile);
+    RestoreSettings();
     LoadLibraryA("RICHED32.DLL");  // the "RICHEDIT" class of the text viewer; never freed
 
     RECT outer;
@@ -178,6 +233,10 @@ HWND CreateProgressBar(int x, int y) {
 
 }  // namespace
 
+int32_t NextBatchFormat() {
+    return WindowBatch.layout | WindowOutputs;
+}
+
 HWND CreateMainWindow(HINSTANCE instance, int show) {
     Instance = instance;
     WNDCLASSEXA windowClass = {};
@@ -262,7 +321,13 @@ int OnCommand(WPARAM command) {
             SendMessageA(static_cast<HWND>(MainWindow), WM_CLOSE, 0, 0);
             return 1;
         case IDM_FORMAT:
-            ShowOutputFormatDialog();
+            ChooseLayout();
+            return 1;
+        case IDM_OUTPUT_CSV:
+        case IDM_OUTPUT_SVG:
+        case IDM_OUTPUT_JSON:
+        case IDM_OUTPUT_CIF:
+            ToggleOutput(LOWORD(command));
             return 1;
         case IDM_HELP:
             ShowHelp();

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstdint>  // int32_t
 
 #include "batch/batch_worker.h"  // BatchSession
 
@@ -17,6 +18,13 @@ extern HWND FileInProgressLabel;
 // The window's batch session: its batch controls, the layout the format dialog edits, and
 // whether a batch runs; handed to every batch the window starts.
 extern BatchSession WindowBatch;
+
+// The outputs the next batch adds to its tables (FORMAT_CSV, FORMAT_SVG, FORMAT_JSON,
+// FORMAT_CIF), as the Options menu's check items show them; window thread only. With the
+// window's layout they are kept between starts in the settings file.
+extern int32_t WindowOutputs;
+// The format a new FileSet of the window takes: the layout and the outputs chosen.
+int32_t NextBatchFormat();
 
 // What the program converts, as the window and the About box say it.
 extern const char kSubtitle[];

@@ -7,6 +7,11 @@
 #define IDM_OPEN 1030
 #define IDM_EXIT 1031
 #define IDM_FORMAT 1035
+// Check items of Options: the outputs the next batch adds
+#define IDM_OUTPUT_CSV 1036
+#define IDM_OUTPUT_SVG 1037
+#define IDM_OUTPUT_JSON 1038
+#define IDM_OUTPUT_CIF 1039
 #define IDM_HELP 1090
 #define IDM_ABOUT 1091
 

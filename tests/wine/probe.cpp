@@ -17,6 +17,9 @@
 //   zelk_probe items CLASS CAPTION CONTROL   the items of a combo box's list, one a line
 //   zelk_probe view CLASS CAPTION CONTROL   "FIRST LAST COUNT": the first and the last line
 //       that a multi-line edit or rich edit control shows whole (0-based), and its line count
+//   zelk_probe menumarks TIMEOUT_MS MARKS   until the open menu shows MARKS ("0101": for its
+//       last items, one digit each, 1 where a check mark is drawn); prints the marks of all its
+//       items as read last; exit 1 on timeout
 //   zelk_probe dump                        every visible top-level window and its controls
 #include <windows.h>
 
@@ -214,9 +217,99 @@ int View(HWND edit) {
     return 0;
 }
 
+// The check marks of the open popup menu as it is drawn on the screen: one digit per item, 1
+// where a mark stands left of its text. Wine keeps a menu's state in the process that owns it,
+// so another process cannot ask for it; what the user sees is read instead. An item is a band
+// of rows with dark text; the band of the highlighted item (light text) is not seen, nor the
+// separator (grey). Empty while the menu is not drawn yet.
+std::string DrawnMenuMarks(HWND popup) {
+    RECT r;
+    GetWindowRect(popup, &r);
+    const int width = r.right - r.left;
+    const int height = r.bottom - r.top;
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;  // top-down rows
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP picture = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, picture);
+    BitBlt(memory, 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
+    GdiFlush();
+    const auto* pixels = static_cast<const unsigned char*>(bits);  // blue, green, red, unused
+    auto dark = [&](int x, int y) {
+        const unsigned char* p = pixels + 4 * (static_cast<size_t>(y) * width + x);
+        return p[0] < 80 && p[1] < 80 && p[2] < 80;
+    };
+    auto darkIn = [&](int y, int from, int to) {
+        for (int x = from; x < to; ++x) {
+            if (dark(x, y)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    // Marks stand in the first columns, as wide as the system's check mark; the text follows.
+    const int textFrom = GetSystemMetrics(SM_CXMENUCHECK) + 2;
+    const int border = 3;  // the frame's dark edge is no item
+    std::string marks;
+    bool inItem = false;
+    bool marked = false;
+    int gap = 0;
+    for (int y = border; y <= height - border; ++y) {
+        const bool text = y < height - border && darkIn(y, textFrom, width - border);
+        if (text) {
+            inItem = true;
+            gap = 0;
+            marked = marked || darkIn(y, border, textFrom);
+        } else if (inItem && ++gap > 2) {  // a letter's dot is no item of its own
+            marks += marked ? '1' : '0';
+            inItem = false;
+            marked = false;
+        }
+    }
+    if (inItem) {
+        marks += marked ? '1' : '0';
+    }
+    SelectObject(memory, old);
+    DeleteObject(picture);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return marks;
+}
+
+// Two reads in a row must agree, so that a menu caught while it is being drawn does not count.
+int MenuMarks(long timeoutMs, const std::string& wanted) {
+    const DWORD start = GetTickCount();
+    std::string before;
+    for (;;) {
+        HWND popup = Find("#32768", "*", 0);
+        const std::string marks = popup != nullptr ? DrawnMenuMarks(popup) : std::string();
+        const bool ends = marks.size() >= wanted.size() &&
+                          marks.compare(marks.size() - wanted.size(), wanted.size(), wanted) == 0;
+        if (ends && marks == before) {
+            std::printf("%s\n", marks.c_str());
+            return 0;
+        }
+        if (static_cast<long>(GetTickCount() - start) > timeoutMs) {
+            std::printf("%s\n", marks.c_str());
+            std::fprintf(stderr, "zelk_probe: timed out waiting for the menu's marks %s\n",
+                         wanted.c_str());
+            return 1;
+        }
+        before = marks;
+        Sleep(20);
+    }
+}
+
 int Usage() {
-    std::fprintf(
-        stderr, "usage: zelk_probe wait|waittext|text|rect|checked|keyboard|items|view|dump ...\n");
+    std::fprintf(stderr,
+                 "usage: zelk_probe "
+                 "wait|waittext|text|rect|checked|keyboard|items|view|menumarks|dump ...\n");
     return 2;
 }
 
@@ -227,6 +320,9 @@ int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "dump") == 0) {
         EnumWindows(DumpTopLevel, 0);
         return 0;
+    }
+    if (argc == 4 && std::strcmp(argv[1], "menumarks") == 0) {
+        return MenuMarks(std::strtol(argv[2], nullptr, 10), argv[3]);
     }
     if (argc < 5) {
         return Usage();

@@ -9,7 +9,8 @@
 # tables, log and texts the Windows programs must equal byte for byte, and zelk-plot, which
 # writes the large plots. The windows are read with zelk_probe.exe (texts, geometry, check
 # marks); screenshots go to SHOTS_DIR when given.
-# The plot converted is examples/quartz-corundum.ps, or the file ZELK_WINE_EXAMPLE names.
+# The plot converted is examples/quartz-corundum.ps, or the file ZELK_WINE_EXAMPLE names; the
+# Options section adds a profile plot of GSAS's real ones when ZELK_GSAS_REAL names their folder.
 #
 # Runs its own Xvfb on a free display and a fresh Wine prefix whose programs share one Wine
 # desktop of 1024 x 768 (the desktop draws window frames, so borders and caption buttons can
@@ -172,8 +173,8 @@ menu() { # menu LETTER ITEM_LETTER: Alt with the menu's letter, then the item's
   probe wait '#32768' '*' 0 5000 >/dev/null || return 1 # the popup menu is up
   xdotool key "$2"
 }
-start_zelk() {
-  (cd "$start" && exec wine "$app/zelk.exe" >>"$work/zelk.log" 2>&1) &
+start_zelk() { # start_zelk [APP_DIR]: zelk.exe of APP_DIR ($app when not given)
+  (cd "$start" && exec wine "${1:-$app}/zelk.exe" >>"$work/zelk.log" 2>&1) &
   zelk_pid=$!
   probe wait ZELK "$caption" 0 30000
 }
@@ -217,13 +218,13 @@ same_size() { # same_size X Y W H: the main window's outer rectangle now
   now=$(probe rect ZELK "$caption" 0)
   [ "$now" = "$*" ] || { echo "  window now at $now" && return 1; }
 }
-lad_holds() { # lad_holds DIR: LAD.DAT is the 4-byte length and DIR with its zero byte
+lad_holds() { # lad_holds DIR [APP_DIR]: LAD.DAT is the 4-byte length and DIR with its zero byte
   local expected=$work/lad.expected
   local length=$((${#1} + 1))
   printf "$(printf '\\x%02x\\x%02x\\x%02x\\x%02x' $((length & 255)) $((length >> 8 & 255)) 0 0)" \
     >"$expected"
   printf '%s\0' "$1" >>"$expected"
-  same_bytes "$app/LAD.DAT" "$expected"
+  same_bytes "${2:-$app}/LAD.DAT" "$expected"
 }
 # Large plots in the batch that was aborted: each named in the log without its success line
 # has no table, and so has each that the log does not name.
@@ -422,8 +423,12 @@ if menu f x && wait_exit; then
   check "LAD.DAT beside zelk.exe holds the last directory" lad_holds "$(winpath "$data")"
   if start_zelk && open_files run3.ps && wait_log "$work/run3.log"; then
     pass "the next start opens the dialog in that directory"
-    check "a new start writes X-Y-Y-Y again" same_bytes "$data/run3.txt" "$work/xyyy/sample.txt"
+    check "a new start keeps the format chosen before (X-Y-X-Y)" same_bytes "$data/run3.txt" \
+      "$work/xyxy/sample.txt"
     close_viewer
+    # The tests below expect X-Y-Y-Y: chosen again in the dialog.
+    format_dialog && click_control '#32770' 'ZELK - Output Format' 1020 && xdotool key Return &&
+      probe wait '#32770' 'ZELK - Output Format' 0 5000 gone
   else
     fail "the next start opens the dialog in that directory"
   fi
@@ -501,6 +506,124 @@ if open_in "$big" &&
   fi
 else
   fail "a batch of four large plots starts again"
+fi
+wineserver -k >/dev/null 2>&1
+
+echo "== Options: CSV, picture, JSON and CIF, kept between starts"
+# zelk.exe in a folder of its own, so that it starts without a settings file. The plots are the
+# example and, where GSAS's real plots are at hand (ZELK_GSAS_REAL), a profile plot, the kind
+# that gives a CIF. Each batch's outputs are held to the terminal program's for the same options.
+optapp=$work/optapp opts=$work/opts
+mkdir -p "$optapp"
+cp "$win/zelk.exe" "$win/help.txt" "$optapp/"
+opt_plots=("$example")
+profile=${ZELK_GSAS_REAL:+$ZELK_GSAS_REAL/powplot_GARNET_diff.PS}
+if [ -n "$profile" ] && [ -e "$profile" ]; then
+  opt_plots+=("$profile")
+else
+  echo "  (no ZELK_GSAS_REAL: no profile plot, so no CIF is compared)"
+fi
+# opt_batch NAME OPTIONS...: the plots copied into $opts/NAME for zelk.exe and into
+# $opts/NAME.linux, where the terminal program converts them with OPTIONS; their names, quoted
+# as the Open dialog takes several, in $opt_names.
+opt_batch() {
+  local dir=$opts/$1 f
+  shift
+  mkdir -p "$dir" "$dir.linux"
+  opt_names=
+  for f in "${opt_plots[@]}"; do
+    cp "$f" "$dir/$(basename "${f,,}")" && cp "$f" "$dir.linux/$(basename "${f,,}")"
+    opt_names+="\"$(basename "${f,,}")\" "
+  done
+  (cd "$dir.linux" && exec "$native/zelk" -q "$@" -- *.ps >/dev/null 2>&1)
+}
+same_outputs() { # same_outputs NAME: the files beside the plots are the terminal program's
+  local dir=$opts/$1 f names
+  names=$(cd "$dir" && ls | grep -v '^log.txt$')
+  [ "$names" = "$(cd "$dir.linux" && ls | grep -v '^log.txt$')" ] ||
+    { echo "  files:" $names && return 1; }
+  for f in "$dir.linux"/*; do
+    [ "$(basename "$f")" = log.txt ] || same_bytes "$dir/$(basename "$f")" "$f" || return 1
+  done
+}
+run_opt_batch() { # run_opt_batch NAME: File, Open of the plots of $opts/NAME, until the log shows
+  open_in "$opts/$1" && xdotool type --delay 5 "$opt_names" && xdotool key Return &&
+    wait_log "$work/$1.log" && close_viewer
+}
+# The Options menu's last four items, CSV, Picture (SVG), JSON and CIF, each by its letter. The
+# check marks are read as the open menu shows them.
+output_letters=(c p j i)
+marks_are() { # marks_are MARKS: the menu opened, until its items show MARKS ("0101"), closed
+  local read_marks status
+  focus_main && xdotool key alt+o && probe wait '#32768' '*' 0 5000 >/dev/null || return 1
+  read_marks=$(probe menumarks 5000 "$1")
+  status=$?
+  xdotool key Escape Escape
+  probe wait '#32768' '*' 0 5000 gone
+  [ $status = 0 ] || echo "  the menu's items show the marks $read_marks"
+  return $status
+}
+toggle() { # toggle K MARKS: Options and the K-th output's letter, then the marks are MARKS
+  menu o "${output_letters[$1]}" && probe wait '#32768' '*' 0 5000 gone && marks_are "$2"
+}
+only_program_files() { # nothing but the program, its help and the two files it keeps
+  local names
+  names=$(cd "$optapp" && LC_ALL=C ls | tr '\n' ' ')
+  [ "$names" = "LAD.DAT ZELK.INI help.txt zelk.exe " ] || { echo "  beside zelk.exe: $names" && return 1; }
+}
+if start_zelk "$optapp"; then
+  check "the first start checks no output" marks_are 0000
+  check "Options, CSV checks CSV" toggle 0 1000
+  check "Options, Picture (SVG) checks Picture" toggle 1 1100
+  check "Options, JSON checks JSON" toggle 2 1110
+  check "Options, CIF checks CIF" toggle 3 1111
+  if [ -n "$shots" ] && rect_of ZELK "$caption" 0 && focus_main && xdotool key alt+o &&
+    probe wait '#32768' '*' 0 5000 >/dev/null; then
+    shot options $((x - 12)) $((y - 12)) $((w + 24)) $((h + 120)) # the menu drops below
+    xdotool key Escape Escape
+  fi
+  format_dialog && click_control '#32770' 'ZELK - Output Format' 1021 && xdotool key Return &&
+    probe wait '#32770' 'ZELK - Output Format' 0 5000 gone
+  opt_batch all -f xyxy --csv --svg --json --cif
+  if run_opt_batch all; then
+    check "CSV, picture, JSON and CIF are the terminal program's (-f xyxy --csv --svg --json --cif)" \
+      same_outputs all
+  else
+    fail "a batch with every output checked shows its log"
+  fi
+  menu f x && wait_exit
+  check "the settings file is beside zelk.exe, and no temporary file" only_program_files
+  check "LAD.DAT keeps its format" lad_holds "$(winpath "$opts/all")" "$optapp"
+else
+  fail "zelk.exe starts in a folder of its own"
+fi
+if start_zelk "$optapp"; then
+  check "the next start shows the four outputs checked" marks_are 1111
+  format_dialog && check "and X-Y-X-Y chosen" checked 1021
+  xdotool key Escape
+  probe wait '#32770' 'ZELK - Output Format' 0 5000 gone
+  check "Options, CSV unchecks CSV" toggle 0 0111
+  check "Options, JSON unchecks JSON" toggle 2 0101
+  menu f x && wait_exit
+else
+  fail "zelk.exe starts a second time"
+fi
+if start_zelk "$optapp"; then
+  check "a third start shows CSV and JSON unchecked, Picture and CIF checked" marks_are 0101
+  format_dialog && check "and X-Y-X-Y chosen" checked 1021
+  xdotool key Escape
+  probe wait '#32770' 'ZELK - Output Format' 0 5000 gone
+  opt_batch some -f xyxy --svg --cif
+  if run_opt_batch some; then
+    check "the table, picture and CIF are the terminal program's (-f xyxy --svg --cif)" \
+      same_outputs some
+  else
+    fail "a batch with Picture and CIF checked shows its log"
+  fi
+  menu f x && wait_exit
+  check "LAD.DAT keeps its format" lad_holds "$(winpath "$opts/some")" "$optapp"
+else
+  fail "zelk.exe starts a third time"
 fi
 wineserver -k >/dev/null 2>&1
 
