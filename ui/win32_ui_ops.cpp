@@ -7,12 +7,14 @@
 
 #include <cstdint>  // int32_t
 #include <string>
+#include <vector>
 
+#include "batch/batch_worker.h"      // SuccessTune, FailureTune
 #include "batch/file_in_progress.h"  // FileInProgressText
 #include "support/messages.h"        // my_MessageBox
 #include "support/ui_seam.h"
 #include "ui/dialogs.h"      // ShowTextFile
-#include "ui/main_window.h"  // FileInProgressLabel, WindowBatch
+#include "ui/main_window.h"  // FileInProgressLabel, WindowBatch, ClosePending
 
 namespace {
 
@@ -41,13 +43,84 @@ void ShowControl(WindowHandle control, int show) {
     ShowWindow(AsWindow(control), show != 0 ? SW_SHOW : SW_HIDE);
 }
 
+// What the batch says of its converted files beyond their log blocks: a picture, JSON record
+// or CIF that could not be written, a plot that gives no CIF. The terminal program says it on
+// standard error; the window shows it in a box before the log. A file's lines are told before
+// its tune, and a failed file's reason the same way, so they are taken only once the tune says
+// the file was converted. Every call comes from the worker thread, one at a time.
+struct OutputNotes {
+    std::vector<std::string> names;  // of each source, as its log block names it
+    std::string pending;             // of the file whose tune has not begun
+    std::vector<std::string> files;  // the lines of each converted file that has some
+};
+OutputNotes notes;
+
+// The box names at most this many files, so that it stays within a screen's height.
+constexpr std::size_t kMostFilesShown = 20;
+
+void NoteName(int32_t source, const char* name) {
+    if (source < 0) {
+        return;
+    }
+    if (notes.names.size() <= static_cast<std::size_t>(source)) {
+        notes.names.resize(static_cast<std::size_t>(source) + 1);
+    }
+    notes.names[static_cast<std::size_t>(source)] = name;
+}
+
+void NoteLine(int32_t source, const char* text) {
+    const bool known = source >= 0 && static_cast<std::size_t>(source) < notes.names.size();
+    const std::string name = known ? notes.names[static_cast<std::size_t>(source)] + ": " : "";
+    notes.pending += name + text + "\n";
+}
+
+// The lines of the file just finished count when its tune is the success tune; a failed
+// file's reason is in its log block already.
+void TakeNotesAtTune(unsigned frequency_hz, unsigned duration_ms) {
+    const bool success =
+        frequency_hz == SuccessTune[0].frequency_hz && duration_ms == SuccessTune[0].duration_ms;
+    const bool failure =
+        frequency_hz == FailureTune[0].frequency_hz && duration_ms == FailureTune[0].duration_ms;
+    if (success && !notes.pending.empty()) {
+        notes.files.push_back(notes.pending);
+    }
+    if (success || failure) {
+        notes.pending.clear();
+    }
+}
+
+void ShowNotes(WindowHandle owner) {
+    if (notes.files.empty()) {
+        return;
+    }
+    std::string text;
+    for (std::size_t i = 0; i < notes.files.size() && i < kMostFilesShown; ++i) {
+        text += notes.files[i];
+    }
+    if (notes.files.size() > kMostFilesShown) {
+        text += "and " + std::to_string(notes.files.size() - kMostFilesShown) + " more files\n";
+    }
+    my_MessageBox(owner, MB_OK_STYLE, "ZELK", "Not every file asked for was written:\n\n%s",
+                  text.c_str());
+}
+
 // Sent, not posted, as the controls are shown and hidden: the text cannot arrive after the
 // batch has hidden the label.
-void ShowFileBegins(int32_t, const char* name, int32_t unit, int32_t units) {
+void ShowFileBegins(int32_t source, const char* name, int32_t unit, int32_t units) {
+    NoteName(source, name);
     SetWindowTextA(FileInProgressLabel, FileInProgressText(unit, units, name).c_str());
 }
 
+void FileFailed(int32_t source, const char* reason) {
+    NoteLine(source, reason);
+}
+
+void FileNoted(int32_t source, const char* note) {
+    NoteLine(source, note);
+}
+
 void PlayTone(unsigned frequency_hz, unsigned duration_ms) {
+    TakeNotesAtTune(frequency_hz, duration_ms);
     Beep(frequency_hz, duration_ms);
 }
 
@@ -73,8 +146,13 @@ void LogFailed(const char* path, const char* reason) {
 }
 
 // A log that could not be written is not shown: whatever the file holds is not this batch's.
-// A log opens at its end, where the count line and the last file's result are.
+// A log opens at its end, where the count line and the last file's result are. The notes come
+// first, unless the window is being closed, which waits for nobody.
 int ShowFile(WindowHandle owner, const char* path) {
+    if (ClosePending.load(std::memory_order_relaxed) == 0) {
+        ShowNotes(owner);
+    }
+    notes = OutputNotes();
     if (!logFailure.empty()) {
         my_MessageBox(owner, MB_WARNING_STYLE, "ZELK", "The batch log could not be written:\n%s",
                       logFailure.c_str());
@@ -89,5 +167,5 @@ int ShowFile(WindowHandle owner, const char* path) {
 void InstallWin32UiOps() {
     // The diagnostic line keeps its default, standard error; the log shows each file's failure.
     SetUiOps(UiOps{PostPosition, ShowControl, PlayTone, MenuOf, SubMenuAt, EnableItemAt, ShowFile,
-                   nullptr, ShowFileBegins, nullptr, LogFailed, nullptr});
+                   nullptr, ShowFileBegins, FileFailed, LogFailed, nullptr, nullptr, FileNoted});
 }

@@ -524,8 +524,9 @@ else
   echo "  (no ZELK_GSAS_REAL: no profile plot, so no CIF is compared)"
 fi
 # opt_batch NAME OPTIONS...: the plots copied into $opts/NAME for zelk.exe and into
-# $opts/NAME.linux, where the terminal program converts them with OPTIONS; their names, quoted
-# as the Open dialog takes several, in $opt_names.
+# $opts/NAME.linux, where the terminal program converts them with OPTIONS (what it says on
+# standard error in $opts/NAME.err); their names, quoted as the Open dialog takes several, in
+# $opt_names.
 opt_batch() {
   local dir=$opts/$1 f
   shift
@@ -535,7 +536,7 @@ opt_batch() {
     cp "$f" "$dir/$(basename "${f,,}")" && cp "$f" "$dir.linux/$(basename "${f,,}")"
     opt_names+="\"$(basename "${f,,}")\" "
   done
-  (cd "$dir.linux" && exec "$native/zelk" -q "$@" -- *.ps >/dev/null 2>&1)
+  (cd "$dir.linux" && exec "$native/zelk" -q "$@" -- *.ps >/dev/null 2>"$dir.err")
 }
 same_outputs() { # same_outputs NAME: the files beside the plots are the terminal program's
   local dir=$opts/$1 f names
@@ -546,9 +547,22 @@ same_outputs() { # same_outputs NAME: the files beside the plots are the termina
     [ "$(basename "$f")" = log.txt ] || same_bytes "$dir/$(basename "$f")" "$f" || return 1
   done
 }
-run_opt_batch() { # run_opt_batch NAME: File, Open of the plots of $opts/NAME, until the log shows
+# run_opt_batch NAME: File, Open of the plots of $opts/NAME; the box of the files not written,
+# which comes first (the example gives no CIF), is kept in $work/NAME.box and closed; then the
+# log shows and is closed.
+run_opt_batch() {
   open_in "$opts/$1" && xdotool type --delay 5 "$opt_names" && xdotool key Return &&
-    wait_log "$work/$1.log" && close_viewer
+    probe wait '#32770' ZELK 65535 60000 && probe text '#32770' ZELK 65535 >"$work/$1.box" &&
+    shot_window notes '#32770' ZELK && click_control '#32770' ZELK 1 && wait_log "$work/$1.log" && close_viewer
+}
+# same_notes NAME: the box names the files and reasons that the terminal program's standard
+# error names (all but the scaled plots, which the window's log block shows)
+same_notes() {
+  local expected
+  expected=$(grep -v ': drawn scaled: ' "$opts/$1.err" | sed 's/^zelk: //' | sort)
+  [ -n "$expected" ] && [ "$(head -n 1 "$work/$1.box")" = "Not every file asked for was written:" ] &&
+    [ -z "$(sed -n 2p "$work/$1.box")" ] && [ "$(tail -n +3 "$work/$1.box" | sort)" = "$expected" ] ||
+    { echo "  the box says:" && sed 's/^/    /' "$work/$1.box" && return 1; }
 }
 # The Options menu's last four items, CSV, Picture (SVG), JSON and CIF, each by its letter. The
 # check marks are read as the open menu shows them.
@@ -588,6 +602,8 @@ if start_zelk "$optapp"; then
   if run_opt_batch all; then
     check "CSV, picture, JSON and CIF are the terminal program's (-f xyxy --csv --svg --json --cif)" \
       same_outputs all
+    check "a box before the log names the plot that gives no CIF, as the terminal program does" \
+      same_notes all
   else
     fail "a batch with every output checked shows its log"
   fi
@@ -617,6 +633,7 @@ if start_zelk "$optapp"; then
   if run_opt_batch some; then
     check "the table, picture and CIF are the terminal program's (-f xyxy --svg --cif)" \
       same_outputs some
+    check "and the box names the plot that gives no CIF" same_notes some
   else
     fail "a batch with Picture and CIF checked shows its log"
   fi
