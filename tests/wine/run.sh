@@ -117,6 +117,11 @@ wine "$win/zelk_probe.exe" dump >/dev/null 2>&1 || skip "this Wine cannot run $w
 app=$work/app data=$work/data big=$work/big drop=$work/drop start=$work/start
 mkdir -p "$app" "$data" "$big" "$drop/folder.ps" "$start" "$work/xyyy" "$work/xyxy"
 cp "$win/zelk.exe" "$win/help.txt" "$app/"
+# The drop test reads its settings beside itself, as zelk.exe does: a copy of its own, so that
+# no ZELK.INI left in the build folder decides what it writes.
+mkdir -p "$work/dropapp"
+cp "$win/zelk_drop_test.exe" "$win/help.txt" "$work/dropapp/"
+droptest=$work/dropapp/zelk_drop_test.exe
 for name in run1 run2 run3; do cp "$example" "$data/$name.ps"; done
 for name in a b; do cp "$example" "$drop/$name.ps"; done
 cp "$example" "$drop/refused.ps"
@@ -654,7 +659,7 @@ for i in 1 2 3 4 5; do
   cp "$example" "$five/run$i.ps"
   five_paths+=("$(winpath "$five/run$i.ps")")
 done
-if timeout 180 wine "$win/zelk_drop_test.exe" --labels "$(winpath "$work/labels.seen")" \
+if timeout 180 wine "$droptest" --labels "$(winpath "$work/labels.seen")" \
   "$(winpath "$work/five.shown")" "${five_paths[@]}" -- "$(winpath "$five/refused.ps")" \
   2>"$work/five.err"; then
   check "the batch window names each file as it begins (\"2 of 5: run2.ps\")" test \
@@ -667,7 +672,7 @@ else
 fi
 
 echo "== files dropped on the window"
-if timeout 180 wine "$win/zelk_drop_test.exe" "$(winpath "$work/drop.shown")" "$(winpath "$drop/a.ps")" \
+if timeout 180 wine "$droptest" "$(winpath "$work/drop.shown")" "$(winpath "$drop/a.ps")" \
   "$(winpath "$drop/folder.ps")" "$(winpath "$drop/b.ps")" -- "$(winpath "$drop/refused.ps")" \
   2>"$work/drop.err"; then
   pass "a drop of three paths runs one batch and shows its log"
