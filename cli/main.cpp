@@ -20,7 +20,8 @@
 namespace {
 
 int UsageError(const std::string& message) {
-    std::fprintf(stderr, "%s: %s\n%s%s", kProgramName, message.c_str(), CliUsage, CliTryHelp);
+    std::fprintf(stderr, "%s: %s\n%s%s", kProgramName, message.c_str(), CliUsage().c_str(),
+                 CliTryHelp().c_str());
     return CLI_EXIT_USAGE;
 }
 

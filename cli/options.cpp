@@ -7,16 +7,21 @@
 #include <cstring>  // strerror
 #include <filesystem>
 
+#include "cli/terminal.h"          // kProgramName
 #include "output/output_format.h"  // FORMAT_XYYY, FORMAT_XYXY
 #include "support/files.h"         // my_BeginReplace: the output directory tried
 #include "support/text.h"          // LowerAscii
 
 // The synopsis, which the help's first line is too.
-const char* const CliUsage =
-    "usage: zelk [-f xyyy|xyxy] [-q] [-v] [-j N] [--csv] [--svg] [--json] [--cif] [--unscale] "
-    "[--beep] [--log FILE] [-o DIR] FILE...\n";
+std::string CliUsage() {
+    return std::string("usage: ") + kProgramName +
+           " [-f xyyy|xyxy] [-q] [-v] [-j N] [--csv] [--svg] [--json] [--cif] [--unscale] "
+           "[--beep] [--log FILE] [-o DIR] FILE...\n";
+}
 
-const char* const CliTryHelp = "Try 'zelk --help' for more information.\n";
+std::string CliTryHelp() {
+    return std::string("Try '") + kProgramName + " --help' for more information.\n";
+}
 
 namespace {
 
@@ -232,7 +237,7 @@ CliAction ParseLong(const std::string& arg, Arguments& args, CliOptions& options
 }  // namespace
 
 std::string CliHelp() {
-    return std::string(CliUsage) + kHelpBody;
+    return CliUsage() + kHelpBody;
 }
 
 const ValueOption* ValueOptionOf(char letter) {

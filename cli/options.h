@@ -40,9 +40,10 @@ CliAction ParseCommandLine(int argc, const char* const* argv, CliOptions& option
                            std::string& error);
 
 // The synopsis line, the line that closes every usage error, and the whole help text (the
-// synopsis and the options); each ends with a line end.
-extern const char* const CliUsage;
-extern const char* const CliTryHelp;
+// synopsis and the options); each ends with a line end and names the program as it is called
+// on its platform (zelk, zelkc).
+std::string CliUsage();
+std::string CliTryHelp();
 std::string CliHelp();
 
 // Why the outputs cannot be written into `directory`, in the system's words ("No such file or

@@ -40,9 +40,9 @@ namespace {
 const std::string kZelk = std::string(ZELK_BINARY_DIR) + "/zelk";
 // The fatal errors' test build: its private heap fails once a conversion's passes begin.
 const std::string kZelkFatal = std::string(ZELK_BINARY_DIR) + "/zelk_fatal";
-const std::string kUsage = CliUsage;
+const std::string kUsage = CliUsage();
 // What a usage error ends with: the synopsis and where to read more.
-const std::string kUsageEnd = kUsage + CliTryHelp;
+const std::string kUsageEnd = kUsage + CliTryHelp();
 
 struct Outcome {
     int status;  // the exit status, or 128 + the signal that ended it

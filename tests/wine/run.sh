@@ -703,10 +703,13 @@ cp "$top"/examples/*.ps "$linux/"
 (cd "$linux" && export LC_ALL=C && exec "$native/zelk" -j1 *.ps >"$work/linux.out" 2>"$work/linux.err")
 linux_status=$?
 "$native/zelk" --help >"$work/linux.help"
+# Each program names itself in its synopsis and in the line that closes a usage error.
+sed -i '1s/^usage: zelk /usage: zelkc /' "$work/linux.help"
 "$native/zelk" -f bogus '*.ps' 2>"$work/linux.usage"
 usage_status=$?
 # What zelkc.exe must say is Linux's words under its own name.
-sed -i 's/^zelk: /zelkc: /' "$work/linux.err" "$work/linux.usage"
+sed -i -e 's/^zelk: /zelkc: /' -e 's/^usage: zelk /usage: zelkc /' \
+  -e "s/^Try 'zelk --help'/Try 'zelkc --help'/" "$work/linux.err" "$work/linux.usage"
 [ -s "$linux/log.txt" ] && [ "$linux_status" = 1 ] && [ "$usage_status" = 2 ] ||
   die "the Linux build did not convert the examples as expected (status $linux_status)"
 
