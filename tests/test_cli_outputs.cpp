@@ -4,7 +4,6 @@
 
 #include <sys/stat.h>  // chmod
 #include <sys/wait.h>  // waitpid
-#include <unistd.h>    // geteuid
 
 #include <filesystem>
 #include <string>
@@ -25,14 +24,17 @@ struct Ran {
     std::string err;
 };
 
-// Runs `sh -c "cd FOLDER && zelk -q ARGS"`, so that the shell expands ARGS' patterns.
-Ran Zelk(const std::string& folder, const std::string& args) {
+// Runs `sh -c "cd FOLDER && zelk -q ARGS"`, so that the shell expands ARGS' patterns; with
+// `ordinary`, as a user whom file modes bind (OrdinaryUserPrefix).
+Ran Zelk(const std::string& folder, const std::string& args, bool ordinary = false) {
     TempDir io;
     WriteFileBytes(io.file("out"), "");
+    std::vector<std::string> command = ordinary ? OrdinaryUserPrefix() : std::vector<std::string>{};
+    command.insert(command.end(),
+                   {"/bin/sh", "-c", "cd '" + folder + "' && exec '" + kZelk + "' -q " + args});
     int error = 0;
-    const pid_t pid =
-        SpawnProgram("/bin/sh", {"-c", "cd '" + folder + "' && exec '" + kZelk + "' -q " + args},
-                     io.path(), {}, io.file("out"), io.file("err"), error);
+    const pid_t pid = SpawnProgram(command[0], {command.begin() + 1, command.end()}, io.path(), {},
+                                   io.file("out"), io.file("err"), error);
     EXPECT_GT(pid, 0) << "cannot start the program: error " << error;
     int status = 0;
     waitpid(pid, &status, 0);
@@ -250,15 +252,17 @@ TEST(OutputDirectory, TwoSourcesOfOneNameMakeOneTableFromTheFirst) {
 }
 
 TEST(OutputDirectory, ConvertsAFolderThatMayNotBeWritten) {
-    if (geteuid() == 0) {
-        GTEST_SKIP() << "root may write any folder";
+    if (!CanRunAsOrdinaryUser()) {
+        GTEST_SKIP() << "no way to run the program as a user whom file modes bind";
     }
     TempDir dir;
     const std::string plots = dir.file("plots");
     WritePlots(plots);
     fs::create_directory(dir.file("out"));
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    ASSERT_EQ(chmod(dir.file("out").c_str(), 0777), 0);
     ASSERT_EQ(chmod(plots.c_str(), 0555), 0);
-    const Ran run = Zelk(plots, "-o ../out *.ps");
+    const Ran run = Zelk(plots, "-o ../out *.ps", true);
     chmod(plots.c_str(), 0755);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(NamesIn(dir.file("out")),

@@ -25,6 +25,7 @@
 #include "common/log_text.h"
 #include "common/plot_kit.h"
 #include "common/scaled_plot.h"
+#include "common/spawn.h"  // OrdinaryUserPrefix: modes that bind
 #include "common/testing.h"
 #include "extract/converter.h"
 #include "output/output_format.h"  // FORMAT_XYYY, FORMAT_XYXY, FORMAT_UNSCALE
@@ -60,6 +61,7 @@ struct Launch {
     HeldConversion* hold = nullptr;  // given: the test build, holding a conversion there
     std::string heapFailure = {};    // given: the fatal errors' test build, its heap failing so
     int meeting = 0;  // given: the test build, each conversion waiting in its passes for that many
+    bool ordinaryUser = false;  // run as a user whom file modes bind (OrdinaryUserPrefix)
 };
 
 constexpr int kClosed = -2;  // Launch::outFd of a program started with standard output closed
@@ -106,12 +108,16 @@ pid_t Start(const Launch& launch, const TempDir& io) {
         if (launch.meeting > 0) {
             setenv("ZELK_MEET_COUNT", std::to_string(launch.meeting).c_str(), 1);
         }
-        std::vector<char*> argv{const_cast<char*>(program.c_str())};
-        for (const std::string& a : launch.args) {
+        std::vector<std::string> command =
+            launch.ordinaryUser ? OrdinaryUserPrefix() : std::vector<std::string>{};
+        command.push_back(program);
+        command.insert(command.end(), launch.args.begin(), launch.args.end());
+        std::vector<char*> argv;
+        for (const std::string& a : command) {
             argv.push_back(const_cast<char*>(a.c_str()));
         }
         argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
+        execv(argv[0], argv.data());
         _exit(98);
     }
     return pid;
@@ -226,14 +232,18 @@ protected:
     // A batch of one source whose log cannot be written: the failure named, nothing printed
     // in the log's stead, the table written, quiet or not.
     void ExpectLogFailure(const std::string& source, const std::string& log,
-                          const std::string& reason) {
+                          const std::string& reason, bool ordinaryUser = false,
+                          std::vector<std::string> options = {}) {
         for (const bool quiet : {false, true}) {
             SCOPED_TRACE(quiet ? "quiet" : "not quiet");
-            std::vector<std::string> args{source};
+            std::vector<std::string> args = options;
+            args.push_back(source);
             if (quiet) {
                 args.insert(args.begin(), "-q");
             }
-            const Outcome run = Zelk({args});
+            Launch launch{args};
+            launch.ordinaryUser = ordinaryUser;
+            const Outcome run = Zelk(launch);
             EXPECT_EQ(run.status, 1);
             EXPECT_EQ(run.err, "zelk: cannot write the batch log " + log + ": " + reason + "\n");
             EXPECT_EQ(run.out, "");  // neither the log nor the viewer's words for a missing one
@@ -882,14 +892,16 @@ TEST_F(ZelkProgram, ALogThatIsADirectoryIsNamedAndTheTablesAreWrittenAllTheSame)
 }
 
 TEST_F(ZelkProgram, ALogInAReadOnlyDirectoryIsNamedAndTheTablesAreWrittenAllTheSame) {
-    if (geteuid() == 0) {
-        GTEST_SKIP() << "a read-only directory is still writable to root";
+    if (!CanRunAsOrdinaryUser()) {
+        GTEST_SKIP() << "no way to run the program as a user whom file modes bind";
     }
-    const std::string source = Copy("readonly/c.ps");
-    WriteFileBytes(root + "readonly/c.txt", "");  // a table it may replace
-    ASSERT_EQ(chmod((root + "readonly/c.txt").c_str(), 0666), 0);
+    // The table goes beside its source, in a folder the user may write.
+    const std::string source = Copy("c.ps");
+    fs::create_directories(root + "readonly");
+    ASSERT_EQ(chmod(root.c_str(), 0777), 0);
     ASSERT_EQ(chmod((root + "readonly").c_str(), 0555), 0);
-    ExpectLogFailure(source, root + "readonly/log.txt", "Permission denied");
+    const std::string log = root + "readonly/log.txt";
+    ExpectLogFailure(source, log, "Permission denied", true, {"--log", log});
     chmod((root + "readonly").c_str(), 0755);
 }
 

@@ -1,7 +1,8 @@
 #include "common/spawn.h"
 
-#include <fcntl.h>  // O_*
-#include <spawn.h>  // posix_spawn
+#include <fcntl.h>   // O_*
+#include <spawn.h>   // posix_spawn
+#include <unistd.h>  // geteuid, access
 
 #include <cstring>  // strncmp
 
@@ -37,4 +38,21 @@ pid_t SpawnProgram(const std::string& program, const std::vector<std::string>& a
     error = posix_spawn(&pid, program.c_str(), &files, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&files);
     return error == 0 ? pid : -1;
+}
+
+namespace {
+const char kSetpriv[] = "/usr/bin/setpriv";  // util-linux, on every Debian system
+const char kNobody[] = "65534";
+}  // namespace
+
+std::vector<std::string> OrdinaryUserPrefix() {
+    if (geteuid() != 0) {
+        return {};
+    }
+    return {kSetpriv, std::string("--reuid=") + kNobody, std::string("--regid=") + kNobody,
+            "--clear-groups", "--"};
+}
+
+bool CanRunAsOrdinaryUser() {
+    return geteuid() != 0 || access(kSetpriv, X_OK) == 0;
 }

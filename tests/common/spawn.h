@@ -14,3 +14,11 @@
 pid_t SpawnProgram(const std::string& program, const std::vector<std::string>& args,
                    const std::string& tmpdir, const std::vector<std::string>& variables,
                    const std::string& outPath, const std::string& errPath, int& error);
+
+// The tests may run as root, as CI's do, and file modes do not bind root. A program started
+// behind this prefix runs as the user "nobody", whom they bind: the command and its options,
+// to put before the program's own argv; empty when the tests are not root. Whatever such a
+// program must read or write has to be open to every user.
+std::vector<std::string> OrdinaryUserPrefix();
+// Whether OrdinaryUserPrefix can do so here (as root it needs setpriv).
+bool CanRunAsOrdinaryUser();
