@@ -147,7 +147,7 @@ std::string Converter::PageSuffix() const {
     return pageCount > 0 ? " (" + PageOfText(pageNumber, pageCount) + ")" : std::string();
 }
 
-void Converter::DrawPicture(const char* sourceName) {
+void Converter::DrawPicture(const char* sourceName, const PlotDescription& description) {
     const std::string picture = PicturePath();
     const char* svgPath = picture.c_str();
     if (picture.empty()) {
@@ -165,7 +165,7 @@ void Converter::DrawPicture(const char* sourceName) {
     const std::string title = sourceName + PageSuffix();
     // A held table is read where it waits.
     const char* table = heldTable.Holds() ? heldTable.TempPath() : outputPath.c_str();
-    if (WriteSvg(table, svgPath, title.c_str(), svgProblem) != 1) {
+    if (WriteSvg(table, svgPath, title.c_str(), &description, svgProblem) != 1) {
         // An earlier picture of this name would show what the table no longer holds.
         my_DeleteFile(svgPath);
     }
@@ -194,11 +194,14 @@ int Converter::Convert(WindowHandle bar, TextStream& log) {
         return 0;  // nothing of the table stays
     }
     const bool written = result == TableResult::TABLE_WRITTEN;
-    if (written && (outputFormat & FORMAT_SVG) != 0) {
-        DrawPicture(name);
-    }
-    if (written && (outputFormat & (FORMAT_JSON | FORMAT_CIF)) != 0) {
-        WriteDescriptions(name);
+    if (written && (outputFormat & (FORMAT_SVG | FORMAT_JSON | FORMAT_CIF)) != 0) {
+        const PlotDescription description = DescribePlot(name);
+        if ((outputFormat & FORMAT_SVG) != 0) {
+            DrawPicture(name, description);
+        }
+        if ((outputFormat & (FORMAT_JSON | FORMAT_CIF)) != 0) {
+            WriteDescriptions(description);
+        }
     }
     GetUiOps().post_position(bar, 100);
     // A table that was not written is a failed file for the batch, not a success.

@@ -11,7 +11,8 @@
 #include "curves/curve_store.h"
 #include "extract/passes.h"
 #include "extract/scale_ranges.h"  // DescribeScaleRanges
-#include "output/table_writer.h"   // TableResult
+#include "output/plot_description.h"
+#include "output/table_writer.h"  // TableResult
 #include "recognise/automaton.h"
 #include "recognise/matcher.h"
 #include "scan/record_ring.h"
@@ -125,12 +126,15 @@ private:
     std::string PageSuffix() const;
     // Fails with the system's words and no log line.
     int FailSilently(ConversionStage stage, const std::string& why);
-    // Draws the written table as NAME.svg beside it, titled with the source's name; a failure
-    // is kept in svgProblem.
-    void DrawPicture(const char* sourceName);
+    // What the converted plot says of itself: its words, its axes' calibration
+    // (extract/describe.cpp). Rewinds the ring.
+    PlotDescription DescribePlot(const char* sourceName);
+    // Draws the written table as NAME.svg beside it, titled with the source's name and showing
+    // the plot's words; a failure is kept in svgProblem.
+    void DrawPicture(const char* sourceName, const PlotDescription& description);
     // Writes the JSON record and the CIF the format asks for beside the written table
     // (extract/describe.cpp); problems go into sideProblems, a plot without CIF into cifNote.
-    void WriteDescriptions(const char* sourceName);
+    void WriteDescriptions(const PlotDescription& description);
 
     int32_t outputFormat;
     // Empty when the rule of the platform's paths refuses the source path for its length.

@@ -1,4 +1,5 @@
-// The files that describe a converted plot beside its table: the JSON record and the CIF.
+// The description of a converted plot, and the files that describe it beside its table: the JSON
+// record and the CIF.
 #include <cmath>  // isfinite, log10, lround, fabs
 
 #include "extract/converter.h"
@@ -25,9 +26,16 @@ void SetRange(AxisDescription& axis, double low, double high, int32_t deviceSpan
     axis.deviceUnit = deviceSpan != 0 ? std::fabs(high - low) / deviceSpan : 0;
 }
 
+// The values of an axis's numbered ticks, as its calibration holds them.
+void SetTicks(AxisDescription& axis, const CalibrationTable& table) {
+    for (int32_t k = 0; k < table.Count(); ++k) {
+        axis.ticks.push_back(table.PointAt(k)->value);
+    }
+}
+
 }  // namespace
 
-void Converter::WriteDescriptions(const char* sourceName) {
+PlotDescription Converter::DescribePlot(const char* sourceName) {
     PlotDescription d;
     d.source = sourceName;
     d.page = pageNumber;
@@ -43,7 +51,13 @@ void Converter::WriteDescriptions(const char* sourceName) {
              frame.top - frame.bottom);
     SetPower(d.x, calibrator.XScale());
     SetPower(d.y, calibrator.YScale());
+    SetTicks(d.x, calibration.XTable());
+    SetTicks(d.y, calibration.YTable());
+    d.dividedBack = (outputFormat & FORMAT_UNSCALE) != 0;
+    return d;
+}
 
+void Converter::WriteDescriptions(const PlotDescription& d) {
     // Each file is refused as the picture is: by the batch, or because it is the source.
     const auto write =
         [&](const char* extension, const std::string& refusal, const char* what,

@@ -1,6 +1,6 @@
 // What a converted plot says of itself: its words (titles, axis names, others) as written and
 // decoded, what GSAS's fixed words in them tell, and the figures of its calibrated axes. The
-// conversion fills it; the JSON record and the CIF read it.
+// conversion fills it; the picture, the JSON record and the CIF read it.
 #pragma once
 
 #include <cstdint>  // int32_t
@@ -40,7 +40,8 @@ struct AxisDescription {
     int32_t power = 0;
     double low = 0;  // the data values at the frame's left and right (bottom and top) edges
     double high = 0;
-    double deviceUnit = 0;  // what one device unit is worth along the axis, in its unit
+    double deviceUnit = 0;      // what one device unit is worth along the axis, in its unit
+    std::vector<double> ticks;  // the data values of its numbered ticks, increasing
 };
 
 struct PlotDescription {
@@ -64,6 +65,7 @@ struct PlotDescription {
     StatedNumber cycle;
     std::string kind;  // "Obsd. and Diff. Profiles", ...; empty when the title names none
     std::vector<StatedRange> scaleRanges;
+    bool dividedBack = false;  // the table holds the scale ranges divided back
 };
 
 // A kind that is a profile: observed points against X, with or without a fit, as POWPLOT

@@ -1,4 +1,4 @@
-// The SVG picture of an output table, drawn from the table's own text.
+// The SVG picture of an output table, drawn from the table's own text and its plot's words.
 #include "output/svg_writer.h"
 
 #include <algorithm>  // max, min
@@ -27,8 +27,6 @@ struct Style {
 };
 
 Style StyleOf(int32_t category, int32_t index) {
-    // The tick rows of the phases are told apart by their colours alone.
-    static const char* const kPhaseColours[] = {"#9467bd", "#8c564b", "#e377c2", "#bcbd22"};
     switch (category) {
         case CAT_EXP:
             return {FORM_CROSSES, "#d62728", nullptr};
@@ -37,7 +35,7 @@ Style StyleOf(int32_t category, int32_t index) {
         case CAT_DIF:
             return {FORM_LINE, "#1f77b4", nullptr};
         case CAT_REF:
-            return {FORM_TICKS, kPhaseColours[(index < 0 ? 0 : index) % 4], nullptr};
+            return {FORM_TICKS, PhaseColour(index), nullptr};
         case CAT_AUX:
             return {FORM_MARKS, "#ff7f0e", nullptr};
         case CAT_PLOT:
@@ -57,6 +55,12 @@ constexpr int64_t kMarkLength = 80;
 constexpr double kStrokeWidth = 1.2;
 // A Y axis number's baseline lies this far (tenths) below its tick, which centres it there.
 constexpr int64_t kLabelDrop = 40;
+constexpr int64_t kPhaseNameDrop = 35;  // the same for a phase's name, in its smaller font
+// The title lines: the first line's baseline, when there are as many as fit, and the step
+// between them; the Y axis's name, upwards, centred on this x.
+constexpr double kTitleStep = 18.0;
+constexpr double kTitleFirstBaseline = kSvgPlotTop - 10.0 - kTitleStep * (kSvgTitleLines - 1);
+constexpr double kYNameX = 24.0;
 
 // Curves of at most this many points are kept in memory from the first reading; each longer
 // one is read from the table again when it is drawn.
@@ -80,6 +84,7 @@ struct Column {
     std::size_t xField = 0;
     std::size_t yField = 0;
     int32_t points = 0;
+    double firstY = 0;        // the Y of its first point: a tick row's height
     std::vector<Point> held;  // its points, when it has no more than kHeldPoints
 };
 
@@ -259,6 +264,9 @@ int SurveyTable(const char* tablePath, Survey& s) {
                 continue;
             }
             ++c.points;
+            if (c.points == 1) {
+                c.firstY = p.y;
+            }
             if (c.points <= kHeldPoints) {
                 c.held.push_back(p);
             } else {
@@ -525,39 +533,144 @@ int ForEachPoint(const char* tablePath, const Survey& s, const Column& c, Visit 
     return 1;
 }
 
-// The frame, the numbered ticks of both axes, and the title.
-void DrawAxes(TextStream& out, const Scale& scale, const std::string& title) {
+// The values an axis is numbered at: the plot's own numbered ticks where two or more of them lie
+// within the axis, else the axis's whole steps.
+std::vector<double> TickValues(const SvgAxis& axis, const AxisDescription* plotAxis) {
+    std::vector<double> ticks;
+    if (plotAxis != nullptr) {
+        for (const double v : plotAxis->ticks) {
+            if (v >= axis.Low() && v <= axis.High()) {
+                ticks.push_back(v);
+            }
+        }
+    }
+    if (ticks.size() < 2) {
+        ticks.clear();
+        for (int64_t k = axis.first; k <= axis.last; ++k) {
+            ticks.push_back(static_cast<double>(k) * axis.step);
+        }
+    }
+    return ticks;
+}
+
+// The frame and the numbered ticks of both axes.
+void DrawAxes(TextStream& out, const Scale& scale, const std::vector<double>& xTicks,
+              const std::vector<double>& yTicks) {
     out << "<path fill=\"none\" stroke=\"#000000\" stroke-width=\"1\" d=\"M" << kSvgPlotLeft << " "
         << kSvgPlotTop << "H" << kSvgPlotRight << "V" << kSvgPlotBottom << "H" << kSvgPlotLeft
         << "Z";
-    for (int64_t k = scale.x.first; k <= scale.x.last; ++k) {
+    for (const double v : xTicks) {
         out << "M";
-        PutPair(out, scale.X(static_cast<double>(k) * scale.x.step),
-                static_cast<int64_t>(10 * kSvgPlotBottom));
+        PutPair(out, scale.X(v), static_cast<int64_t>(10 * kSvgPlotBottom));
         out << "v5";
     }
-    for (int64_t k = scale.y.first; k <= scale.y.last; ++k) {
+    for (const double v : yTicks) {
         out << "M";
-        PutPair(out, static_cast<int64_t>(10 * kSvgPlotLeft),
-                scale.Y(static_cast<double>(k) * scale.y.step));
+        PutPair(out, static_cast<int64_t>(10 * kSvgPlotLeft), scale.Y(v));
         out << "h-5";
     }
     out << "\"/>\n<g font-family=\"sans-serif\" font-size=\"12\" fill=\"#000000\">\n";
-    for (int64_t k = scale.x.first; k <= scale.x.last; ++k) {
-        const double v = static_cast<double>(k) * scale.x.step;
+    for (const double v : xTicks) {
         out << "<text text-anchor=\"middle\" x=\"";
         Put(out, scale.X(v));
         out << "\" y=\"" << kSvgPlotBottom + 19.0 << "\">" << v << "</text>\n";
     }
-    for (int64_t k = scale.y.first; k <= scale.y.last; ++k) {
-        const double v = static_cast<double>(k) * scale.y.step;
+    for (const double v : yTicks) {
         out << "<text text-anchor=\"end\" x=\"" << kSvgPlotLeft - 8.0 << "\" y=\"";
         Put(out, scale.Y(v) + kLabelDrop);
         out << "\">" << v << "</text>\n";
     }
-    out << "<text text-anchor=\"middle\" font-size=\"16\" x=\""
-        << (kSvgPlotLeft + kSvgPlotRight) / 2.0 << "\" y=\"" << kSvgPlotTop - 16.0 << "\">"
-        << title.c_str() << "</text>\n</g>\n";
+    out << "</g>\n";
+}
+
+// The source's name (and page) above the frame, when the plot gives no title lines of its own;
+// beside them, in the corner, when it does.
+void DrawTitle(TextStream& out, const std::string& title, bool besideTitleLines) {
+    if (besideTitleLines) {
+        out << "<text font-family=\"sans-serif\" font-size=\"12\" fill=\"#555555\" "
+               "text-anchor=\"end\" x=\""
+            << kSvgWidth - 12.0 << "\" y=\"" << kTitleFirstBaseline << "\">";
+    } else {
+        out << "<text font-family=\"sans-serif\" font-size=\"16\" fill=\"#000000\" "
+               "text-anchor=\"middle\" x=\""
+            << (kSvgPlotLeft + kSvgPlotRight) / 2.0 << "\" y=\"" << kSvgPlotTop - 16.0 << "\">";
+    }
+    out << title.c_str() << "</text>\n";
+}
+
+// The plot's title lines above the frame, the last just over it, with their blanks, as GSAS
+// lays them out in a font of one width; the X axis's name under the frame's numbers and the Y
+// axis's upwards beside them.
+void DrawPlotWords(TextStream& out, const PlotDescription& d) {
+    const std::size_t lines = std::min(d.titles.size(), static_cast<std::size_t>(kSvgTitleLines));
+    out << "<g font-family=\"monospace\" font-size=\"14\" fill=\"#000000\">\n";
+    for (std::size_t i = 0; i < lines; ++i) {
+        const double y = kSvgPlotTop - 10.0 - kTitleStep * static_cast<double>(lines - 1 - i);
+        out << "<text xml:space=\"preserve\" x=\"" << kSvgPlotLeft << "\" y=\"" << y << "\">"
+            << EscapeXml(d.titles[i].text).c_str() << "</text>\n";
+    }
+    out << "</g>\n<g font-family=\"sans-serif\" font-size=\"14\" fill=\"#000000\" "
+           "text-anchor=\"middle\">\n";
+    if (d.x.named) {
+        out << "<text x=\"" << (kSvgPlotLeft + kSvgPlotRight) / 2.0 << "\" y=\""
+            << kSvgPlotBottom + 40.0 << "\">" << EscapeXml(d.x.title.text).c_str() << "</text>\n";
+    }
+    if (d.y.named) {
+        const double middle = (kSvgPlotTop + kSvgPlotBottom) / 2.0;
+        out << "<text transform=\"rotate(-90 " << kYNameX << " " << middle << ")\" x=\"" << kYNameX
+            << "\" y=\"" << middle << "\">" << EscapeXml(d.y.title.text).c_str() << "</text>\n";
+    }
+    out << "</g>\n";
+}
+
+// Where an X lies across the frame, in tenths of a pixel; the frame's edge for an X beyond it.
+int64_t XWithinFrame(const Scale& scale, double v) {
+    if (!(v > scale.x.Low())) {
+        return static_cast<int64_t>(10 * kSvgPlotLeft);
+    }
+    if (!(v < scale.x.High())) {
+        return static_cast<int64_t>(10 * kSvgPlotRight);
+    }
+    return scale.X(v);
+}
+
+// Each range GSAS drew larger, as a band behind the curves from its start to the next range's
+// (or the frame's end) with its factor at its foot: "×2", "×2 divided back" where the table
+// holds the values divided back.
+void DrawScaleRanges(TextStream& out, const Scale& scale, const PlotDescription& d) {
+    const std::vector<StatedRange>& ranges = d.scaleRanges;
+    for (std::size_t k = 0; k < ranges.size(); ++k) {
+        const int64_t left = XWithinFrame(scale, ranges[k].from);
+        const int64_t right = k + 1 < ranges.size() ? XWithinFrame(scale, ranges[k + 1].from)
+                                                    : static_cast<int64_t>(10 * kSvgPlotRight);
+        if (std::isnan(ranges[k].from) || right <= left) {
+            continue;
+        }
+        out << "<rect fill=\"" << (k % 2 == 0 ? "#f2f2f2" : "#e6e6e6") << "\" x=\"";
+        Put(out, left);
+        out << "\" y=\"" << kSvgPlotTop << "\" width=\"";
+        Put(out, right - left);
+        out << "\" height=\"" << kSvgPlotBottom - kSvgPlotTop << "\"/>\n"
+            << "<text font-family=\"sans-serif\" font-size=\"12\" fill=\"#444444\" x=\"";
+        Put(out, left + 40);
+        out << "\" y=\"" << kSvgPlotBottom - 6.0 << "\">\xc3\x97" << ranges[k].factor
+            << (d.dividedBack ? " divided back" : "") << "</text>\n";
+    }
+}
+
+// Each phase's name beside its row of ticks, right of the frame, in the row's colour.
+void DrawPhaseNames(TextStream& out, const std::vector<Column>& columns, const Scale& scale) {
+    for (const Column& c : columns) {
+        if (c.category != CAT_REF || c.points == 0) {
+            continue;
+        }
+        // Small enough that the names of rows a tick apart stay apart.
+        out << "<text font-family=\"sans-serif\" font-size=\"10\" fill=\""
+            << StyleOf(c.category, c.index).colour << "\" x=\"" << kSvgPlotRight + 6.0 << "\" y=\"";
+        Put(out, scale.Y(c.firstY) + kPhaseNameDrop);
+        out << "\">Phase " << std::to_string(static_cast<int64_t>(c.index) + 1).c_str()
+            << "</text>\n";
+    }
 }
 
 // The numbers of a curve of numbered marks, under the marks.
@@ -616,15 +729,23 @@ void DrawLegend(TextStream& out, const std::vector<Column>& columns) {
 }
 
 // The whole picture into an open stream; 0 when the table could not be read again.
-int WritePicture(TextStream& out, const char* tablePath, const Survey& s,
-                 const std::string& title) {
+int WritePicture(TextStream& out, const char* tablePath, const Survey& s, const std::string& title,
+                 const PlotDescription* d) {
     const Scale scale{ChooseSvgAxis(s.x.low, s.x.high), ChooseSvgAxis(s.y.low, s.y.high)};
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << kSvgWidth << "\" height=\""
         << kSvgHeight << "\" viewBox=\"0 0 " << kSvgWidth << " " << kSvgHeight << "\">\n"
         << "<title>" << title.c_str() << "</title>\n"
         << "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
-    DrawAxes(out, scale, title);
+    if (d != nullptr) {
+        DrawScaleRanges(out, scale, *d);
+    }
+    DrawAxes(out, scale, TickValues(scale.x, d != nullptr ? &d->x : nullptr),
+             TickValues(scale.y, d != nullptr ? &d->y : nullptr));
+    DrawTitle(out, title, d != nullptr && !d->titles.empty());
+    if (d != nullptr) {
+        DrawPlotWords(out, *d);
+    }
     int read = 1;
     for (const Column& c : s.columns) {
         const Style style = StyleOf(c.category, c.index);
@@ -635,6 +756,7 @@ int WritePicture(TextStream& out, const char* tablePath, const Survey& s,
             read &= DrawMarkNumbers(out, tablePath, s, c, scale);
         }
     }
+    DrawPhaseNames(out, s.columns, scale);
     DrawLegend(out, s.columns);
     out << "</svg>\n";
     return read;
@@ -679,7 +801,14 @@ SvgAxis ChooseSvgAxis(double low, double high) {
     return axis;
 }
 
-int WriteSvg(const char* tablePath, const char* svgPath, const char* title, std::string& problem) {
+const char* PhaseColour(int32_t index) {
+    // Purple, brown, magenta and black: apart from each other and from every curve's colour.
+    static const char* const kPalette[kPhaseColours] = {"#6a3d9a", "#8c510a", "#e7298a", "#000000"};
+    return kPalette[(index < 0 ? 0 : index) % kPhaseColours];
+}
+
+int WriteSvg(const char* tablePath, const char* svgPath, const char* title,
+             const PlotDescription* description, std::string& problem) {
     const char* name = GetFileNamePart(svgPath);
     const std::string picture = name != nullptr ? name : svgPath;
     Survey survey;
@@ -692,7 +821,7 @@ int WriteSvg(const char* tablePath, const char* svgPath, const char* title, std:
         problem = "the picture " + picture + " could not be created: " + std::strerror(errno);
         return 0;
     }
-    if (!WritePicture(out, tablePath, survey, EscapeXml(title))) {
+    if (!WritePicture(out, tablePath, survey, EscapeXml(title), description)) {
         problem = "the picture " + picture + " was not drawn: its table could not be read again";
         return 0;  // the stream goes, and what it wrote with it
     }

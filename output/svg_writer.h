@@ -1,16 +1,20 @@
 // The picture of an output table: its curves drawn as GSAS draws them, as an SVG file.
 #pragma once
 
-#include <cstdint>  // int64_t
+#include <cstdint>  // int32_t, int64_t
 #include <string>
+
+#include "output/plot_description.h"
 
 // The picture's size and its plot area, in pixels (y grows downwards, as in every SVG).
 constexpr int kSvgWidth = 1120;
-constexpr int kSvgHeight = 620;
+// Above the frame: room for four title lines; below it, the axis's numbers and its name.
+constexpr int kSvgHeight = 660;
 constexpr double kSvgPlotLeft = 80.0;
-constexpr double kSvgPlotTop = 44.0;
+constexpr double kSvgPlotTop = 84.0;
 constexpr double kSvgPlotRight = 940.0;
-constexpr double kSvgPlotBottom = 570.0;
+constexpr double kSvgPlotBottom = 600.0;
+constexpr int kSvgTitleLines = 4;  // the title lines drawn above the frame, at most
 
 // An axis from low to high in whole steps: low = first x step, high = last x step.
 struct SvgAxis {
@@ -36,4 +40,20 @@ SvgAxis ChooseSvgAxis(double low, double high);
 // their curve holds yet, so that the file stays small for hundreds of thousands of points.
 // The picture takes its name only when whole. 1 when written; 0 otherwise, with the reason
 // (no line end) in `problem`.
-int WriteSvg(const char* tablePath, const char* svgPath, const char* title, std::string& problem);
+//
+// With the description of the plot the table was converted from, the picture says what the
+// plot says: its title lines, decoded, above the frame (the source's name then stands in the
+// corner), the X axis's name under the frame and the Y axis's beside it, the plot's own
+// numbered ticks where they lie within the axes, and a band with its factor for each range
+// GSAS drew larger. Each phase's row of ticks is named beside it ("Phase 1") in its colour.
+int WriteSvg(const char* tablePath, const char* svgPath, const char* title,
+             const PlotDescription* description, std::string& problem);
+inline int WriteSvg(const char* tablePath, const char* svgPath, const char* title,
+                    std::string& problem) {
+    return WriteSvg(tablePath, svgPath, title, nullptr, problem);
+}
+
+// The colour of phase `index` (from 0) in the picture: its tick row, its name and its legend
+// entry; a fixed palette of colours told apart at a glance, taken in turn.
+const char* PhaseColour(int32_t index);
+constexpr int32_t kPhaseColours = 4;

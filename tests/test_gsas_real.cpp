@@ -3,7 +3,8 @@
 // gsas-real-2 beside the first) goes through the batch in the X-Y-Y-Y layout: each POWPLOT
 // profile point by point against POWPLOT's ASCII dump of the same plot, each error-analysis page
 // against the values computed from GSAS's profile file, each FITSPEC table against what its file
-// draws. Each case prints, per column, its points and its largest difference from GSAS.
+// draws. Each case prints, per column, its points and its largest difference from GSAS. The
+// pictures of two of them say what their plots say.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,10 +21,13 @@
 
 #include "batch/batch_worker.h"
 #include "batch/file_set.h"
+#include "common/curves.h"  // ConvertCopy
 #include "common/gsas_files.h"
 #include "common/log_text.h"
+#include "common/svg_elements.h"
 #include "common/testing.h"
-#include "output/output_format.h"  // FORMAT_XYYY
+#include "output/output_format.h"  // FORMAT_XYYY, FORMAT_SVG
+#include "output/svg_writer.h"     // the picture's frame, PhaseColour
 
 namespace {
 
@@ -996,4 +1000,88 @@ TEST(GsasRealScaled, TheGarnetPlotCutShortFails) {
               std::string::npos)
         << log;
     EXPECT_FALSE(FileExists(work.file("garnet_cut.txt")));
+}
+
+namespace {
+
+// The picture of a real plot, converted from a copy, and its texts.
+class GsasRealPicture : public ::testing::Test {
+protected:
+    // Converts the plot `name` of `directory` with its picture; false when there is no such
+    // plot, with the reason in `missing`.
+    bool Draw(const std::string& directory, const std::string& name) {
+        const std::string source = directory + "/" + name;
+        if (!FileExists(source)) {
+            missing = "no " + name + " in " + directory;
+            return false;
+        }
+        const ExampleConversion c = ConvertCopy(source, work, name, FORMAT_XYYY | FORMAT_SVG);
+        EXPECT_EQ(c.result, 1) << c.log;
+        EXPECT_EQ(c.svgProblem, "");
+        svg = ReadFileBytes(work.file(fs::path(name).replace_extension(".svg").string()));
+        texts = ReadSvgElements(svg, "text");
+        return true;
+    }
+
+    TempDir work;
+    std::string missing;
+    std::string svg;
+    std::vector<SvgElement> texts;
+};
+
+}  // namespace
+
+// The two-phase garnet's picture says what its plot says: its title lines above the frame in
+// their order, the X axis's name decoded under it and the Y axis's beside it, upwards, and each
+// phase's row of ticks named in a colour of its own.
+TEST_F(GsasRealPicture, ShowsTheTwoPhaseGarnetsWords) {
+    if (!Draw(GsasRealDirectory(), "powplot_GARNET_2phase_diff.PS")) {
+        GTEST_SKIP() << missing;
+    }
+    const SvgElement* first =
+        FindSvgText(texts, "garnet plus a second (fictitious) garnet phase            Hist  1");
+    const SvgElement* second =
+        FindSvgText(texts, "Lambda 1.9090 A, L-S cycle   18          Obsd. and Diff. Profiles");
+    const SvgElement* xName = FindSvgText(texts, "2\xce\x98, deg");
+    const SvgElement* yName = FindSvgText(texts, "Counts");
+    ASSERT_TRUE(first && second && xName && yName) << svg.substr(0, 4000);
+    EXPECT_LT(first->Y(), second->Y());
+    EXPECT_LT(second->Y(), kSvgPlotTop);
+    EXPECT_GT(xName->Y(), kSvgPlotBottom);
+    EXPECT_LT(yName->X(), kSvgPlotLeft);
+    EXPECT_EQ(yName->Attribute("transform").rfind("rotate(-90 ", 0), 0u);
+    const SvgElement* phase1 = FindSvgText(texts, "Phase 1");
+    const SvgElement* phase2 = FindSvgText(texts, "Phase 2");
+    ASSERT_TRUE(phase1 && phase2);
+    EXPECT_EQ(phase1->Attribute("fill"), PhaseColour(0));
+    EXPECT_EQ(phase2->Attribute("fill"), PhaseColour(1));
+    EXPECT_NE(phase1->Attribute("fill"), phase2->Attribute("fill"));
+    EXPECT_GT(phase1->X(), kSvgPlotRight);
+    // The axes numbered as GSAS numbers them: 40 to 140 degrees, 0 to 2 thousand counts.
+    for (const char* number : {"40", "60", "80", "100", "120", "140", "0", "1000", "2000"}) {
+        EXPECT_NE(FindSvgText(texts, number), nullptr) << number;
+    }
+    EXPECT_EQ(FindSvgText(texts, "3000"), nullptr);
+}
+
+// The PbSO4 plot's four ranges drawn larger, each a band with its factor, in their order.
+TEST_F(GsasRealPicture, MarksThePbso4PlotsScaleRanges) {
+    if (!Draw(GsasRealSecondDirectory(), "powplot_PBSO4_4scales.PS")) {
+        GTEST_SKIP() << missing;
+    }
+    std::vector<SvgElement> bands = ReadSvgElements(svg, "rect");
+    ASSERT_FALSE(bands.empty());
+    bands.erase(bands.begin());  // the white ground
+    ASSERT_EQ(bands.size(), 4u);
+    double left = 0;
+    for (std::size_t k = 0; k < bands.size(); ++k) {
+        const std::string factor = "\xc3\x97" + std::to_string(2 << k);
+        const SvgElement* label = FindSvgText(texts, factor);
+        ASSERT_NE(label, nullptr) << factor;
+        EXPECT_GT(bands[k].X(), left) << factor;
+        EXPECT_GT(label->X(), bands[k].X()) << factor;
+        left = bands[k].X();
+    }
+    EXPECT_NE(FindSvgText(texts, "Scaling: 40.0(  2.0X)  60.0(  4.0X)  90.0(  8.0X) 120.0( 16.0X)"),
+              nullptr);
 }

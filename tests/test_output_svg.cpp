@@ -15,6 +15,7 @@
 
 #include "common/curves.h"
 #include "common/gsas_files.h"  // ReadXyyyTable
+#include "common/svg_elements.h"
 #include "common/testing.h"
 #include "curves/curve_file.h"
 #include "curves/curve_store.h"
@@ -807,4 +808,249 @@ TEST_F(SvgRendered, ShowsAConvertedPlotWhereItsTableSays) {
         ExpectedCurves(ReadXyyyTable(ReadFileBytes(dir.file("run1.txt")), "run1.txt"));
     // The calculated curve runs through the observed crosses and hides some of their centres.
     ExpectCurvesWhereTheDataPutThem(image, ReadFileBytes(dir.file("run1.svg")), curves, 0.9);
+}
+
+namespace {
+
+// The picture of FillPlot's table (X 5 to 95 on an axis of 0 to 100, Y -20 to 82 on one of -20
+// to 100) drawn with what its plot says of itself.
+Drawn DrawDescribed(const PlotDescription& description, const TempDir& dir) {
+    CurveStore store(CurveCategory);
+    FillPlot(store);
+    WriteFileBytes(dir.file("run1.table"), TableOf(store, FORMAT_XYYY));
+    Drawn d;
+    d.result = WriteSvg(dir.file("run1.table").c_str(), dir.file("run1.svg").c_str(), "run1.ps",
+                        &description, d.problem);
+    d.svg = ReadFileBytes(dir.file("run1.svg"));
+    return d;
+}
+
+PlotLabel Label(const std::string& raw, const std::string& text) {
+    PlotLabel label;
+    label.raw = raw;
+    label.text = text;
+    return label;
+}
+
+const Mapping kFillPlotMapping{ChooseSvgAxis(5, 95), ChooseSvgAxis(-20, 82)};
+
+}  // namespace
+
+TEST(SvgPlotWords, ShowTheTitleLinesAboveTheFrameAndTheAxisNamesBesideIt) {
+    PlotDescription description;
+    description.titles = {
+        Label("garnet   Hist  1", "garnet   Hist  1"),
+        Label("\\gD/\\gs  Normalized Error Distr.", "\xce\x94/\xcf\x83  Normalized Error Distr.")};
+    description.x.named = description.y.named = true;
+    description.x.title = Label("2\\gH, deg", "2\xce\x98, deg");
+    description.y.title = Label("Counts", "Counts");
+    TempDir dir;
+    const Drawn d = DrawDescribed(description, dir);
+    ASSERT_EQ(d.result, 1) << d.problem;
+    const std::vector<SvgElement> texts = ReadSvgElements(d.svg, "text");
+    const SvgElement* first = FindSvgText(texts, "garnet   Hist  1");
+    const SvgElement* second = FindSvgText(texts, "\xce\x94/\xcf\x83  Normalized Error Distr.");
+    const SvgElement* xName = FindSvgText(texts, "2\xce\x98, deg");
+    const SvgElement* yName = FindSvgText(texts, "Counts");
+    const SvgElement* source = FindSvgText(texts, "run1.ps");
+    ASSERT_TRUE(first && second && xName && yName && source) << d.svg;
+    // In their order, the second just over the frame, their blanks kept as GSAS aligns with them.
+    EXPECT_LT(first->Y(), second->Y());
+    EXPECT_LT(second->Y(), kSvgPlotTop);
+    EXPECT_GT(second->Y(), kSvgPlotTop - 20);
+    for (const SvgElement* line : {first, second}) {
+        EXPECT_EQ(line->X(), kSvgPlotLeft);
+        EXPECT_EQ(line->Attribute("xml:space"), "preserve");
+    }
+    EXPECT_LT(source->Y(), kSvgPlotTop);
+    // The X axis's name under the frame's numbers, centred; the Y axis's upwards left of them.
+    EXPECT_GT(xName->Y(), kSvgPlotBottom + 19);
+    EXPECT_EQ(xName->X(), (kSvgPlotLeft + kSvgPlotRight) / 2);
+    EXPECT_EQ(xName->Attribute("text-anchor"), "middle");
+    EXPECT_LT(yName->X(), kSvgPlotLeft - 30);
+    EXPECT_GT(yName->Y(), kSvgPlotTop);
+    EXPECT_LT(yName->Y(), kSvgPlotBottom);
+    EXPECT_EQ(yName->Attribute("transform").rfind("rotate(-90 ", 0), 0u);
+}
+
+// Four title lines fit above the frame; a fifth would cross it.
+TEST(SvgPlotWords, ShowAtMostFourTitleLines) {
+    PlotDescription description;
+    for (const char* line : {"one", "two", "three", "four", "five"}) {
+        description.titles.push_back(Label(line, line));
+    }
+    TempDir dir;
+    const Drawn d = DrawDescribed(description, dir);
+    ASSERT_EQ(d.result, 1) << d.problem;
+    const std::vector<SvgElement> texts = ReadSvgElements(d.svg, "text");
+    double above = 0;
+    for (const char* line : {"one", "two", "three", "four"}) {
+        const SvgElement* text = FindSvgText(texts, line);
+        ASSERT_NE(text, nullptr) << line;
+        EXPECT_GT(text->Y(), above + 12) << line;  // a line of 14 pixels below the one before
+        EXPECT_LT(text->Y(), kSvgPlotTop) << line;
+        above = text->Y();
+    }
+    EXPECT_EQ(FindSvgText(texts, "five"), nullptr);
+}
+
+// Whatever a word holds, the picture stays XML of valid UTF-8.
+TEST(SvgPlotWords, AreWrittenAsXmlWhateverTheyHold) {
+    struct Case {
+        std::string text;
+        std::string written;
+    };
+    const Case cases[] = {
+        {"a&b<c>\"d\"", "a&amp;b&lt;c&gt;&quot;d&quot;"},
+        {"\xce\x94/\xcf\x83", "\xce\x94/\xcf\x83"},  // UTF-8 as it is
+        {"M\xfcller", "M&#252;ller"},                // a byte that is not UTF-8
+        {"tab\x01", "tab?"},
+    };
+    for (const Case& c : cases) {
+        PlotDescription description;
+        description.titles = {Label(c.text, c.text)};
+        description.x.named = description.y.named = true;
+        description.x.title = Label(c.text, "x " + c.text);
+        description.y.title = Label(c.text, "y " + c.text);
+        TempDir dir;
+        const Drawn d = DrawDescribed(description, dir);
+        ASSERT_EQ(d.result, 1) << d.problem;
+        const std::vector<SvgElement> texts = ReadSvgElements(d.svg, "text");
+        for (const std::string& shown : {c.written, "x " + c.written, "y " + c.written}) {
+            EXPECT_NE(FindSvgText(texts, shown), nullptr) << shown;
+        }
+    }
+}
+
+// The axes are numbered where the plot numbers them, those of its ticks that lie within the
+// picture's axis; an axis with fewer than two of them keeps the picture's own whole steps.
+TEST(SvgPlotWords, NumberTheAxesAtThePlotsOwnTicks) {
+    PlotDescription description;
+    description.x.ticks = {-40, 20, 45, 70, 1e9, std::nan("")};
+    description.y.ticks = {50, 1e6};
+    TempDir dir;
+    const Drawn d = DrawDescribed(description, dir);
+    ASSERT_EQ(d.result, 1) << d.problem;
+    std::vector<std::string> xNumbers, yNumbers;
+    for (const SvgElement& text : ReadSvgElements(d.svg, "text")) {
+        if (text.Y() == kSvgPlotBottom + 19) {
+            xNumbers.push_back(text.content);
+            EXPECT_NEAR(text.X(), kFillPlotMapping.X(std::stod(text.content)), 0.05);
+        } else if (text.X() == kSvgPlotLeft - 8) {
+            yNumbers.push_back(text.content);
+        }
+    }
+    EXPECT_EQ(xNumbers, (std::vector<std::string>{"20", "45", "70"}));
+    EXPECT_EQ(yNumbers, (std::vector<std::string>{"-20", "0", "20", "40", "60", "80", "100"}));
+}
+
+// Each range GSAS drew larger is a band from its start to the next one's, or to the frame's
+// end, with its factor at its foot.
+TEST(SvgPlotWords, MarkEachScaleRangeWithItsFactor) {
+    struct Band {
+        double left, right;  // pixels
+        std::string label;
+    };
+    const double xLeft = kSvgPlotLeft, xRight = kSvgPlotRight;
+    struct Case {
+        std::vector<StatedRange> ranges;
+        bool dividedBack;
+        std::vector<Band> bands;
+    };
+    const Case cases[] = {
+        {{{40, 2}, {60, 4}},
+         false,
+         {{kFillPlotMapping.X(40), kFillPlotMapping.X(60),
+           "\xc3\x97"
+           "2"},
+          {kFillPlotMapping.X(60), xRight,
+           "\xc3\x97"
+           "4"}}},
+        {{{40, 2}},
+         true,
+         {{kFillPlotMapping.X(40), xRight,
+           "\xc3\x97"
+           "2 divided back"}}},
+        {{{-10, 3}, {250, 6}},
+         false,
+         {{xLeft, xRight,
+           "\xc3\x97"
+           "3"}}},  // both past the axis
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bands.front().label);
+        PlotDescription description;
+        description.scaleRanges = c.ranges;
+        description.dividedBack = c.dividedBack;
+        TempDir dir;
+        const Drawn d = DrawDescribed(description, dir);
+        ASSERT_EQ(d.result, 1) << d.problem;
+        std::vector<SvgElement> rects = ReadSvgElements(d.svg, "rect");
+        rects.erase(rects.begin());  // the white ground
+        ASSERT_EQ(rects.size(), c.bands.size());
+        const std::vector<SvgElement> texts = ReadSvgElements(d.svg, "text");
+        for (std::size_t k = 0; k < rects.size(); ++k) {
+            const double width = std::stod(rects[k].Attribute("width"));
+            EXPECT_NEAR(rects[k].X(), c.bands[k].left, 0.05) << k;
+            EXPECT_NEAR(rects[k].X() + width, c.bands[k].right, 0.1) << k;
+            EXPECT_EQ(rects[k].Y(), kSvgPlotTop);
+            EXPECT_EQ(std::stod(rects[k].Attribute("height")), kSvgPlotBottom - kSvgPlotTop);
+            const SvgElement* label = FindSvgText(texts, c.bands[k].label);
+            ASSERT_NE(label, nullptr) << c.bands[k].label;
+            EXPECT_GT(label->X(), rects[k].X());
+            EXPECT_LT(label->X(), rects[k].X() + width);
+            EXPECT_LT(label->Y(), kSvgPlotBottom);
+        }
+        // Behind every curve.
+        EXPECT_LT(d.svg.rfind("<rect"), d.svg.find("<path"));
+    }
+}
+
+// Each phase's row of ticks is named beside it, right of the frame, in the row's own colour.
+TEST(SvgPicture, NamesEachPhaseBesideItsRowInItsColour) {
+    CurveStore store(CurveCategory);
+    AddCurve(store, CAT_EXP, {{10, 20}, {20, 60}, {30, 40}});
+    AddCurve(store, CAT_REF, {{15, -10}, {25, -10}});
+    AddCurve(store, CAT_REF, {{12, -20}, {28, -20}});
+    TempDir dir;
+    const Drawn d = Draw(TableOf(store, FORMAT_XYYY), "run1.ps", dir);
+    ASSERT_EQ(d.result, 1) << d.problem;
+    const std::vector<std::string> colours = StrokeColours(d.svg);  // frame, EXP, REF1, REF2
+    ASSERT_GE(colours.size(), 4u);
+    const std::vector<SvgElement> texts = ReadSvgElements(d.svg, "text");
+    const Mapping map{ChooseSvgAxis(10, 30), ChooseSvgAxis(-20, 60)};
+    const double heights[] = {-20, -10};  // the table's order: the lower row first
+    for (int phase = 1; phase <= 2; ++phase) {
+        const SvgElement* name = FindSvgText(texts, "Phase " + std::to_string(phase));
+        ASSERT_NE(name, nullptr) << phase;
+        EXPECT_EQ(name->Attribute("fill"), colours[1 + phase]) << phase;
+        EXPECT_GT(name->X(), kSvgPlotRight);
+        // Its baseline a little under the row's middle, the rows 3.5 pixels apart.
+        EXPECT_NEAR(name->Y(), map.Y(heights[phase - 1]) + 3.5, 0.05) << phase;
+    }
+}
+
+// The phases' colours differ from each other and from every curve's.
+TEST(SvgPicture, GivesThePhasesColoursOfTheirOwn) {
+    TempDir dir;
+    const Drawn d = DrawDescribed(PlotDescription{}, dir);
+    ASSERT_EQ(d.result, 1) << d.problem;
+    std::vector<std::string> others = StrokeColours(d.svg);
+    others.erase(others.begin());  // the black frame: a row of black ticks stays apart from it
+    std::vector<std::string> phases;
+    for (int32_t k = 0; k < kPhaseColours; ++k) {
+        const std::string colour = PhaseColour(k);
+        EXPECT_EQ(std::count(phases.begin(), phases.end(), colour), 0) << colour;
+        phases.push_back(colour);
+    }
+    for (const std::string& colour : others) {
+        if (std::find(phases.begin(), phases.end(), colour) == phases.end()) {
+            for (const std::string& phase : phases) {
+                const Rgb a = ParseColour(colour), b = ParseColour(phase);
+                EXPECT_GT(std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b), 96)
+                    << colour << " " << phase;
+            }
+        }
+    }
+    EXPECT_EQ(PhaseColour(kPhaseColours), phases[0]);  // then taken in turn again
 }

@@ -42,9 +42,10 @@ void AddCurve(CurveStore& store, int32_t category, const CurvePoints& points) {
     ASSERT_EQ(store.AddCurve(MakeCurve(category, points)), 1);
 }
 
-ExampleConversion ConvertExampleCopy(const TempDir& dir, const std::string& name, int32_t format) {
+ExampleConversion ConvertCopy(const std::string& original, const TempDir& dir,
+                              const std::string& name, int32_t format) {
     const std::string source = dir.file(name);
-    WriteFileBytes(source, ReadFileBytes(ZELK_SOURCE_DIR "/examples/quartz-corundum.ps"));
+    WriteFileBytes(source, ReadFileBytes(original));
     ExampleConversion c;
     TextStream log;
     log.OpenInMemory(TextStream::TEXT);
@@ -55,4 +56,8 @@ ExampleConversion ConvertExampleCopy(const TempDir& dir, const std::string& name
     c.failure = converter.Failure().reason;
     c.svgProblem = converter.SvgProblem();
     return c;
+}
+
+ExampleConversion ConvertExampleCopy(const TempDir& dir, const std::string& name, int32_t format) {
+    return ConvertCopy(ZELK_SOURCE_DIR "/examples/quartz-corundum.ps", dir, name, format);
 }

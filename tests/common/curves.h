@@ -35,5 +35,8 @@ struct ExampleConversion {
     std::string failure;
     std::string svgProblem;
 };
+// Converts a copy of the plot at `original` named `name` in `dir`, the table beside it.
+ExampleConversion ConvertCopy(const std::string& original, const TempDir& dir,
+                              const std::string& name, int32_t format);
 // Converts a copy of examples/quartz-corundum.ps (two phases) named `name` in `dir`.
 ExampleConversion ConvertExampleCopy(const TempDir& dir, const std::string& name, int32_t format);
