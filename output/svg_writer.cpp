@@ -5,13 +5,12 @@
 #include <cerrno>
 #include <cfloat>   // DBL_MAX, DBL_MIN
 #include <cmath>    // floor, ceil, log10, pow, llround, isfinite
-#include <cstdint>  // INT32_MAX
-#include <cstring>  // strerror, strlen
+#include <cstdint>  // int64_t
+#include <cstring>  // strerror
 #include <vector>
 
-#include "curves/curve_store.h"  // CurveCategory, the CAT_ ids
-#include "scan/number_scan.h"    // ScanReal
-#include "support/byte_reader.h"
+#include "curves/curve_store.h"  // the CAT_ ids
+#include "output/table_reader.h"
 #include "support/paths.h"  // GetFileNamePart
 #include "support/text_stream.h"
 
@@ -70,149 +69,13 @@ constexpr std::size_t kLegendColumns = 4;
 constexpr double kLegendLeft = kSvgPlotRight + 20.0;
 constexpr double kLegendStep = 20.0;  // between entries
 
-struct Point {
-    double x;
-    double y;
-    std::string yText;  // the Y as the table writes it
-};
-
 // One curve of the table: where its X and Y stand in a row, and what it holds.
 struct Column {
-    std::string name;  // as the header names it, without blanks
-    int32_t category = CAT_END;
-    int32_t index = 0;  // the curve's number within its category, from 0
-    std::size_t xField = 0;
-    std::size_t yField = 0;
+    HeaderColumn header;
     int32_t points = 0;
-    double firstY = 0;        // the Y of its first point: a tick row's height
-    std::vector<Point> held;  // its points, when it has no more than kHeldPoints
+    double firstY = 0;           // the Y of its first point: a tick row's height
+    std::vector<RowPoint> held;  // its points, when it has no more than kHeldPoints
 };
-
-// The table's lines, one at a time, each cut into fields at the separator.
-class TableRows {
-public:
-    explicit TableRows(const char* path) { reader.Open(path); }
-    int IsOpen() const { return reader.IsOpen(); }
-
-    // Reads the next line whole, without its line end; 0 at the end of the table.
-    int Next() {
-        line.clear();
-        char piece[4096];
-        for (;;) {
-            const int32_t before = reader.Tell();
-            const int n = reader.ReadLine(piece, static_cast<int>(sizeof piece));
-            line.append(piece, static_cast<std::size_t>(n));
-            if (reader.Tell() - before > n) {
-                break;  // the "\n" was met
-            }
-            if (reader.AtEnd()) {
-                if (line.empty()) {
-                    return 0;
-                }
-                break;
-            }
-        }
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        Cut();
-        return 1;
-    }
-    // Cuts the line read last at the separator from now on.
-    void SetSeparator(char s) {
-        separator = s;
-        Cut();
-    }
-    const std::string& Line() const { return line; }
-    std::size_t Fields() const { return starts.size(); }
-
-    // The field without the blanks around it; empty beyond the last one.
-    std::string Field(std::size_t k) const {
-        std::size_t begin = 0, end = 0;
-        Bounds(k, begin, end);
-        return line.substr(begin, end - begin);
-    }
-    // The point of a column in this line; 0 when the line has none for it.
-    int PointOf(const Column& c, Point& p) const {
-        std::size_t begin = 0, end = 0;
-        if (!Number(c.xField, p.x, begin, end) || !Number(c.yField, p.y, begin, end)) {
-            return 0;
-        }
-        p.yText.assign(line, begin, end - begin);
-        return 1;
-    }
-
-private:
-    void Cut() {
-        starts.assign(1, 0);
-        for (std::size_t i = 0; i < line.size(); ++i) {
-            if (line[i] == separator) {
-                starts.push_back(i + 1);
-            }
-        }
-    }
-    void Bounds(std::size_t k, std::size_t& begin, std::size_t& end) const {
-        if (k >= starts.size()) {
-            begin = end = 0;
-            return;
-        }
-        begin = starts[k];
-        end = k + 1 < starts.size() ? starts[k + 1] - 1 : line.size();
-        while (begin < end && line[begin] == ' ') {
-            ++begin;
-        }
-        while (end > begin && line[end - 1] == ' ') {
-            --end;
-        }
-    }
-    // 1 when the field is one finite number and nothing else.
-    int Number(std::size_t k, double& value, std::size_t& begin, std::size_t& end) const {
-        Bounds(k, begin, end);
-        const char* text = line.data() + begin;
-        const int used = ScanReal(text, text + (end - begin), true, value);
-        return used != 0 && static_cast<std::size_t>(used) == end - begin && std::isfinite(value);
-    }
-
-    ByteReader reader;
-    char separator = '\t';
-    std::string line;
-    std::vector<std::size_t> starts;  // where each field begins
-};
-
-// The columns the header names, in order. A tab-separated header is "(X) \tEXP \t..." or, in
-// X-Y-X-Y, "(X)  \tEXP \t(X)  \t..."; a comma-separated one "X,EXP,..." or "EXP_X,EXP,...".
-std::vector<Column> ReadHeader(const TableRows& rows, char separator) {
-    const std::string& header = rows.Line();
-    const bool xyxy = separator == '\t' ? header.compare(0, 5, "(X)  ") == 0
-                                        : !header.empty() && rows.Field(0) != "X";
-    std::vector<Column> columns;
-    for (std::size_t k = 1; k < rows.Fields(); k += xyxy ? 2 : 1) {
-        Column c;
-        c.name = rows.Field(k);
-        c.xField = xyxy ? k - 1 : 0;
-        c.yField = k;
-        std::size_t digits = c.name.size();
-        while (digits > 0 && c.name[digits - 1] >= '0' && c.name[digits - 1] <= '9') {
-            --digits;
-        }
-        for (const CurveCategoryEntry* e = CurveCategory; e->id != CAT_END; ++e) {
-            if (c.name.compare(0, digits, e->label) == 0 && std::strlen(e->label) == digits) {
-                c.category = e->id;
-            }
-        }
-        // The number after the name, held at the largest int32_t once it would pass it: only
-        // a tick row's colour depends on it.
-        int32_t number = 0;
-        for (std::size_t i = digits; i < c.name.size(); ++i) {
-            number = number > (INT32_MAX - 9) / 10 ? INT32_MAX : number * 10 + (c.name[i] - '0');
-        }
-        if (digits < c.name.size()) {
-            c.index = number - 1;
-        }
-        columns.push_back(std::move(c));
-    }
-    return columns;
-}
 
 // The extent of the values that set an axis; low > high while there is none.
 struct Extent {
@@ -236,19 +99,16 @@ struct Survey {
     Extent x, y;
 };
 
-// Opens the table and reads its header: 0 when it cannot be opened. A table with no line at
-// all has no columns.
+// Opens the table and reads its header: 0 when it cannot be opened.
 int OpenTable(TableRows& rows, Survey& s) {
-    if (!rows.IsOpen()) {
+    std::vector<HeaderColumn> header;
+    if (!rows.ReadHeader(s.separator, header)) {
         return 0;
     }
-    if (!rows.Next()) {
-        return 1;
+    s.columns.clear();
+    for (HeaderColumn& c : header) {
+        s.columns.push_back({std::move(c), 0, 0, {}});
     }
-    // A header without a tab is a comma-separated one, or names no curve.
-    s.separator = rows.Line().find('\t') == std::string::npos ? ',' : '\t';
-    rows.SetSeparator(s.separator);
-    s.columns = ReadHeader(rows, s.separator);
     return 1;
 }
 
@@ -259,8 +119,8 @@ int SurveyTable(const char* tablePath, Survey& s) {
     }
     while (rows.Next()) {
         for (Column& c : s.columns) {
-            Point p;
-            if (!rows.PointOf(c, p)) {
+            RowPoint p;
+            if (!rows.PointOf(c.header, p)) {
                 continue;
             }
             ++c.points;
@@ -273,7 +133,7 @@ int SurveyTable(const char* tablePath, Survey& s) {
                 c.held.clear();
             }
             s.x.Take(p.x);
-            if (c.category != CAT_AUX) {
+            if (c.header.category != CAT_AUX) {
                 s.y.Take(p.y);  // a numbered mark's Y is its number
             }
         }
@@ -410,7 +270,7 @@ public:
           style(style),
           covered(static_cast<std::size_t>(kSvgWidth) * kSvgHeight, false) {}
 
-    void Add(const Point& p) {
+    void Add(const RowPoint& p) {
         const int64_t x = scale.X(p.x);
         const int64_t y = scale.Y(p.y);
         if (style.form == FORM_LINE) {
@@ -514,7 +374,7 @@ private:
 template <typename Visit>
 int ForEachPoint(const char* tablePath, const Survey& s, const Column& c, Visit visit) {
     if (c.points <= kHeldPoints) {
-        for (const Point& p : c.held) {
+        for (const RowPoint& p : c.held) {
             visit(p);
         }
         return 1;
@@ -524,9 +384,9 @@ int ForEachPoint(const char* tablePath, const Survey& s, const Column& c, Visit 
     if (!OpenTable(rows, again) || again.separator != s.separator) {
         return 0;
     }
-    Point p;
+    RowPoint p;
     while (rows.Next()) {
-        if (rows.PointOf(c, p)) {
+        if (rows.PointOf(c.header, p)) {
             visit(p);
         }
     }
@@ -661,14 +521,15 @@ void DrawScaleRanges(TextStream& out, const Scale& scale, const PlotDescription&
 // Each phase's name beside its row of ticks, right of the frame, in the row's colour.
 void DrawPhaseNames(TextStream& out, const std::vector<Column>& columns, const Scale& scale) {
     for (const Column& c : columns) {
-        if (c.category != CAT_REF || c.points == 0) {
+        if (c.header.category != CAT_REF || c.points == 0) {
             continue;
         }
         // Small enough that the names of rows a tick apart stay apart.
         out << "<text font-family=\"sans-serif\" font-size=\"10\" fill=\""
-            << StyleOf(c.category, c.index).colour << "\" x=\"" << kSvgPlotRight + 6.0 << "\" y=\"";
+            << StyleOf(c.header.category, c.header.index).colour << "\" x=\"" << kSvgPlotRight + 6.0
+            << "\" y=\"";
         Put(out, scale.Y(c.firstY) + kPhaseNameDrop);
-        out << "\">Phase " << std::to_string(static_cast<int64_t>(c.index) + 1).c_str()
+        out << "\">Phase " << std::to_string(static_cast<int64_t>(c.header.index) + 1).c_str()
             << "</text>\n";
     }
 }
@@ -677,8 +538,8 @@ void DrawPhaseNames(TextStream& out, const std::vector<Column>& columns, const S
 int DrawMarkNumbers(TextStream& out, const char* tablePath, const Survey& s, const Column& c,
                     const Scale& scale) {
     out << "<g font-family=\"sans-serif\" font-size=\"10\" text-anchor=\"middle\" fill=\""
-        << StyleOf(c.category, c.index).colour << "\">\n";
-    const int read = ForEachPoint(tablePath, s, c, [&](const Point& p) {
+        << StyleOf(c.header.category, c.header.index).colour << "\">\n";
+    const int read = ForEachPoint(tablePath, s, c, [&](const RowPoint& p) {
         out << "<text x=\"";
         Put(out, scale.X(p.x));
         out << "\" y=\"" << kSvgPlotTop + 19.0 << "\">" << EscapeXml(p.yText).c_str()
@@ -708,19 +569,19 @@ void DrawLegend(TextStream& out, const std::vector<Column>& columns) {
     double y = kSvgPlotTop + 10.0;
     for (std::size_t k = 0; k < columns.size();) {
         std::size_t end = k + 1;
-        while (end < columns.size() && columns[end].category == columns[k].category &&
-               columns[k].category != CAT_END) {
+        while (end < columns.size() && columns[end].header.category == columns[k].header.category &&
+               columns[k].header.category != CAT_END) {
             ++end;
         }
         const Column& c = columns[k];
-        const Style style = StyleOf(c.category, c.index);
+        const Style style = StyleOf(c.header.category, c.header.index);
         if (end - k > kLegendColumns) {
-            DrawLegendEntry(out, style, c.name + " - " + columns[end - 1].name, y);
+            DrawLegendEntry(out, style, c.header.name + " - " + columns[end - 1].header.name, y);
             y += kLegendStep;
         } else {
             for (std::size_t i = k; i < end; ++i) {
-                DrawLegendEntry(out, StyleOf(columns[i].category, columns[i].index),
-                                columns[i].name, y);
+                DrawLegendEntry(out, StyleOf(columns[i].header.category, columns[i].header.index),
+                                columns[i].header.name, y);
                 y += kLegendStep;
             }
         }
@@ -748,9 +609,9 @@ int WritePicture(TextStream& out, const char* tablePath, const Survey& s, const 
     }
     int read = 1;
     for (const Column& c : s.columns) {
-        const Style style = StyleOf(c.category, c.index);
+        const Style style = StyleOf(c.header.category, c.header.index);
         CurvePath path(out, scale, style);
-        read &= ForEachPoint(tablePath, s, c, [&](const Point& p) { path.Add(p); });
+        read &= ForEachPoint(tablePath, s, c, [&](const RowPoint& p) { path.Add(p); });
         path.Finish();
         if (style.form == FORM_MARKS) {
             read &= DrawMarkNumbers(out, tablePath, s, c, scale);
