@@ -10,7 +10,8 @@
 #                            shared/gsas-real beside the source tree and gsas-real-2 beside
 #                            that, where they are); those stay outside the repository
 #   fuzz_picture             the tables of examples/*.ps in both layouts, tab-separated and
-#                            CSV, as the build's zelk writes them
+#                            CSV, as the build's zelk writes them, each also with a plot's
+#                            words after it
 # with a dictionary of GSAS's drawing words (fuzz/gsas.dict) or of the tables' words
 # (fuzz/table.dict). What the runs find is kept in BUILD_DIR/fuzz-run/: the grown corpus of
 # each target (the next run goes on from it) and, for a failure, the input that caused it. A
@@ -67,6 +68,20 @@ if [ -z "$(ls "$seeds/tables")" ]; then
   echo "the examples gave no table to seed fuzz_picture with (see $seeds/log.txt)" >&2
   exit 1
 fi
+# Each table again with a plot's words after a form feed (its title lines, then the X and the
+# Y axis's names), a constant-wavelength profile's and a time-of-flight one's, so that
+# fuzz_picture reaches the words of the picture, the record and the CIF; the table is cut
+# shorter, so that the words stay within the inputs' length.
+words_cw=$'garnet   Hist  1\nLambda 1.9090 A, L-S cycle   18          Obsd. and Diff. Profiles'
+words_cw+=$'\nScaling: 40.0(  2.0X)  60.0(  4.0X)\n2\\gH, deg\nCounts'
+words_tof=$'Nickel   Hist  2\nBank  3, 2-Theta   148.3                 Obsd. and Diff. Profiles'
+words_tof+=$'\nTOF, msec\nCounts/\\gmsec.'
+for table in "$seeds/tables/"*; do
+  for kind in cw tof; do
+    words=words_$kind
+    { head -c $((cut - 512)) "$table"; printf '\f%s' "${!words}"; } >"$table.$kind-words"
+  done
+done
 
 status=0
 pids=()
