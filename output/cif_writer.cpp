@@ -72,8 +72,50 @@ std::string Number(double value) {
     return text;
 }
 
-// A text value: bare where CIF allows it, else quoted, else a text field.
-std::string TextValue(const std::string& text) {
+// CIF 1.1 holds ASCII only. A Greek letter becomes the format's own markup for it (\a alpha,
+// \q theta, \m mu: the micro sign too, \W Omega, ...), as does the angstrom's letter (\%A); a
+// line end or tab stays, and any other character past ASCII or below the blank becomes "?".
+std::string CifAscii(const std::string& text) {
+    // The markup letter of each Greek letter from alpha on, in Unicode's order (final sigma
+    // as sigma).
+    static const char kMarkup[] = "abgdezhqiklmnxoprsstufcyw";
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            out += c >= ' ' || c == '\n' || c == '\t' ? static_cast<char>(c) : '?';
+            ++i;
+            continue;
+        }
+        const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        std::size_t end = i + 1;
+        while (end < text.size() && end < i + length &&
+               (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+            ++end;
+        }
+        uint32_t code = 0;
+        if (length == 2 && end == i + 2) {
+            code = (uint32_t{c} & 0x1Fu) << 6 | (static_cast<unsigned char>(text[i + 1]) & 0x3Fu);
+        }
+        if (code == 0xB5) {
+            out += "\\m";
+        } else if (code == 0xC5 || code == 0xE5) {
+            out += code == 0xC5 ? "\\%A" : "\\%a";  // the angstrom's letter
+        } else if (code >= 0x3B1 && code <= 0x3C9) {
+            out += std::string("\\") + kMarkup[code - 0x3B1];
+        } else if (code >= 0x391 && code <= 0x3A9 && code != 0x3A2) {
+            out += std::string("\\") + static_cast<char>(kMarkup[code - 0x391] - 'a' + 'A');
+        } else {
+            out += '?';
+        }
+        i = end;
+    }
+    return out;
+}
+
+// A text value: bare where CIF allows it, else quoted, else a text field; in CIF 1.1's ASCII.
+std::string TextValue(const std::string& raw) {
+    const std::string text = CifAscii(raw);
     bool bare = !text.empty() && text[0] != '_' && text[0] != '#' && text[0] != '$' &&
                 text[0] != '\'' && text[0] != '"' && text[0] != '[' && text[0] != ';';
     bool quotable = text.find('\n') == std::string::npos;

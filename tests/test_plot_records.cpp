@@ -44,8 +44,8 @@ gsasplot::Options ProfileOptions(const std::string& subtitle) {
     return options;
 }
 
-gsasplot::Truth WriteProfile(const std::string& path, const std::string& subtitle) {
-    gsasplot::Plot plot(ProfileOptions(subtitle));
+gsasplot::Truth WriteProfileWith(const std::string& path, const gsasplot::Options& options) {
+    gsasplot::Plot plot(options);
     std::vector<gsasplot::Point> observed, calculated, difference;
     for (int i = 0; i <= 160; ++i) {
         const double x = 10.0 + 0.5 * i;
@@ -93,6 +93,10 @@ Described ConvertIn(const TempDir& dir, int32_t format) {
     d.problems = converter.SideFileProblems();
     d.note = converter.CifNote();
     return d;
+}
+
+gsasplot::Truth WriteProfile(const std::string& path, const std::string& subtitle) {
+    return WriteProfileWith(path, ProfileOptions(subtitle));
 }
 
 // The rows of the CIF's first loop, each its values as written.
@@ -239,6 +243,29 @@ TEST(PlotRecord, TheCifHoldsTheProfileDividedBackAndTheReflections) {
         phases += std::to_string(i + 1) + " 1\n";
     }
     EXPECT_NE(cif.find(peaks + phases), std::string::npos) << cif;
+}
+
+// A CIF 1.1 is ASCII: the plot's Greek letters and a name's become CIF's markup for them.
+TEST(PlotRecord, TheCifIsAsciiWithGreekLettersInCifsOwnMarkup) {
+    TempDir dir;
+    gsasplot::Options options =
+        ProfileOptions("Bank  3, 2-Theta   148.3   Obsd. and Diff. Profiles");
+    options.x_name = "TOF, msec";
+    options.y_name = "Counts/\\gmsec.";
+    const std::string source = dir.file("Probe_\xCE\xB1_\xCE\xA9.ps");
+    WriteProfileWith(source, options);
+    TextStream log;
+    ASSERT_EQ(log.Open(dir.file("log.txt").c_str(), TextStream::TEXT), 1);
+    Converter converter(source.c_str(), nullptr, FORMAT_XYYY | FORMAT_CIF);
+    ASSERT_EQ(converter.Convert(nullptr, log), 1);
+    const std::string cif = FileBytes(dir.file("Probe_\xCE\xB1_\xCE\xA9.cif"));
+    ASSERT_FALSE(cif.empty());
+    for (const char c : cif) {
+        ASSERT_TRUE(c == '\n' || (c >= ' ' && c < '\x7F')) << "byte " << int(c & 0xFF) << cif;
+    }
+    EXPECT_NE(cif.find("\n_pd_meas_2theta_fixed 148.3\n"), std::string::npos) << cif;
+    EXPECT_NE(cif.find(" counts/\\ms in the"), std::string::npos) << cif;
+    EXPECT_NE(cif.find("plot Probe_\\a_\\W.ps by"), std::string::npos) << cif;
 }
 
 TEST(PlotRecord, APlotOfAnotherKindGivesNoCifAndSaysSo) {

@@ -171,6 +171,11 @@ def check_cif(where, path, record, names, rows, known_names, gemmi, CifFile):
     stem = record["source"].rsplit(".", 1)[0]
     if record["page"]:
         stem += "_page%d" % record["page"]["number"]
+    with open(path, "rb") as f:
+        text = f.read()
+    if text.startswith(b"#\\#CIF_1.1") and any(b > 0x7E or (b < 0x20 and b not in b"\t\n")
+                                                for b in text):
+        fail(where, "a CIF 1.1 holds a byte that is no printable ASCII")
     block = gemmi.cif.read_file(path).sole_block()
     if block.name != stem:
         fail(where, "block data_%s, not data_%s" % (block.name, stem))
