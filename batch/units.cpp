@@ -2,10 +2,9 @@
 // jobs converting at once.
 #include "batch/units.h"
 
-#include <algorithm>  // min, max
-#include <cerrno>
+#include <algorithm>   // min, max
 #include <cstdio>      // fopen, fread: the head of an earlier log or of a plot
-#include <cstring>     // strerror, memcmp
+#include <cstring>     // memcmp
 #include <filesystem>  // path, weakly_canonical: the links of a path followed
 
 #include "batch/file_set.h"
@@ -13,6 +12,7 @@
 #include "extract/converter.h"
 #include "extract/log_lines.h"     // kOutputErrorLine
 #include "output/output_format.h"  // FORMAT_SVG, FORMAT_JSON, FORMAT_CIF
+#include "output/table_writer.h"   // TablePlacingProblem
 #include "scan/pages.h"            // CountPages, kPageMark, PageOfText
 #include "support/abort_flag.h"    // AbortRequested
 #include "support/files.h"         // my_CheckSource, my_ProtectedSourceAt
@@ -709,8 +709,8 @@ void PlaceTable(BatchUnit& unit, TextStream& log) {
         // The block says the table was written: the log says after it that it is not there,
         // and so is the front end told.
         unit.converted = 0;
-        unit.reason = PagePrefix(unit) + ReasonOf(kOutputErrorLine) +
-                      " (the table could not be put in place: " + std::strerror(errno) + ")";
+        unit.reason =
+            PagePrefix(unit) + ReasonOf(kOutputErrorLine) + " (" + TablePlacingProblem() + ")";
         log << kOutputErrorLine;
         log.Flush();
     }

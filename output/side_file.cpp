@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>  // strerror
 
+#include "support/files.h"  // my_ReplaceFailureText
 #include "support/paths.h"  // GetFileNamePart
 #include "support/text_stream.h"
 
@@ -18,7 +19,7 @@ std::string Named(const char* what, const char* path) {
 
 int OpenSideFile(TextStream& out, const char* path, const char* what, std::string& problem) {
     if (!out.OpenReplacing(path, TextStream::BINARY)) {
-        problem = Named(what, path) + " could not be created: " + std::strerror(errno);
+        problem = Named(what, path) + " could not be created: " + my_ReplaceFailureText();
         return 0;
     }
     return 1;
@@ -27,8 +28,9 @@ int OpenSideFile(TextStream& out, const char* path, const char* what, std::strin
 int CommitSideFile(TextStream& out, const char* path, const char* what, std::string& problem) {
     if (out.Commit() != 1) {
         const int error = out.FailureErrno();
-        problem = Named(what, path) + " could not be written" +
-                  (error != 0 ? std::string(": ") + std::strerror(error) : std::string());
+        // No write failed: the finished file could not take its name.
+        problem = Named(what, path) + " could not be written: " +
+                  (error != 0 ? std::string(std::strerror(error)) : my_ReplaceFailureText());
         return 0;
     }
     return 1;

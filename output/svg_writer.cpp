@@ -11,6 +11,7 @@
 
 #include "curves/curve_store.h"  // the CAT_ ids
 #include "output/table_reader.h"
+#include "support/files.h"  // my_ReplaceFailureText
 #include "support/paths.h"  // GetFileNamePart
 #include "support/text_stream.h"
 
@@ -679,7 +680,7 @@ int WriteSvg(const char* tablePath, const char* svgPath, const char* title,
     }
     TextStream out;
     if (!out.OpenReplacing(svgPath, TextStream::BINARY)) {
-        problem = "the picture " + picture + " could not be created: " + std::strerror(errno);
+        problem = "the picture " + picture + " could not be created: " + my_ReplaceFailureText();
         return 0;
     }
     if (!WritePicture(out, tablePath, survey, EscapeXml(title), description)) {
@@ -688,8 +689,9 @@ int WriteSvg(const char* tablePath, const char* svgPath, const char* title,
     }
     if (out.Commit() != 1) {
         const int error = out.FailureErrno();
-        problem = "the picture " + picture + " could not be written" +
-                  (error != 0 ? std::string(": ") + std::strerror(error) : std::string());
+        // No write failed: the finished picture could not take its name.
+        problem = "the picture " + picture + " could not be written: " +
+                  (error != 0 ? std::string(std::strerror(error)) : my_ReplaceFailureText());
         return 0;
     }
     return 1;

@@ -1,13 +1,15 @@
 // The output table: every curve read back through its cursor and merged row by row.
 #include "output/table_writer.h"
 
-#include <cerrno>  // errno, EWOULDBLOCK
+#include <cerrno>   // errno, EWOULDBLOCK, EIO
+#include <cstring>  // strerror
+#include <string>
 #include <vector>
 
 #include "curves/curve_store.h"
 #include "output/curve_cursor.h"
 #include "support/abort_flag.h"  // AbortRequested
-#include "support/files.h"       // my_DeleteFile
+#include "support/files.h"       // my_DeleteFile, my_ReplaceFailureText
 #include "support/held_file.h"
 #include "support/messages.h"  // my_ConsistencyFailure
 #include "support/paths.h"     // SamePath
@@ -59,6 +61,10 @@ int TableWriter::WriteHeader(TextStream& stream, int32_t outputFormat) {
     return named;
 }
 
+std::string TablePlacingProblem() {
+    return "the table could not be put in place: " + my_ReplaceFailureText();
+}
+
 TableResult TableWriter::WriteTable(const char* outputPath, int32_t outputFormat) {
     return WriteTable(outputPath, outputFormat, nullptr);
 }
@@ -76,19 +82,25 @@ TableResult TableWriter::WriteTable(const char* outputPath, int32_t outputFormat
     const TextStream::Translation translation =
         (outputFormat & FORMAT_CSV) != 0 ? TextStream::CSV : TextStream::TEXT;
     if (!out.OpenReplacing(outputPath, translation)) {
-        if (errno == EWOULDBLOCK) {
-            outputProblem = "the table is being written by another batch";
-        }
+        outputProblem = errno == EWOULDBLOCK ? "the table is being written by another batch"
+                                             : "cannot create " + std::string(outputPath) + ": " +
+                                                   my_ReplaceFailureText();
         return TableResult::TABLE_OUTPUT_FAILED;
     }
     if (sourcePath != nullptr) {
         my_TestPoint(TEST_POINT_TABLE, sourcePath);
     }
     TableResult result = WriteBody(out, outputFormat);
-    if (result == TableResult::TABLE_WRITTEN &&
-        (held != nullptr ? out.Seal(*held) : out.Commit()) != 1) {
-        result = TableResult::TABLE_OUTPUT_FAILED;  // a full disk cut the table short, or the
-                                                    // rename was refused
+    if (result == TableResult::TABLE_WRITTEN) {
+        HeldFile own;
+        if (out.Seal(held != nullptr ? *held : own) != 1) {
+            result = TableResult::TABLE_OUTPUT_FAILED;  // a full disk cut the table short
+            const int error = out.FailureErrno() != 0 ? out.FailureErrno() : EIO;
+            outputProblem = "cannot write " + std::string(outputPath) + ": " + std::strerror(error);
+        } else if (held == nullptr && own.Commit() != 1) {
+            result = TableResult::TABLE_OUTPUT_FAILED;  // the rename was refused
+            outputProblem = TablePlacingProblem();
+        }
     }
     out.Close();  // deletes an uncommitted temporary file and lets the name go
     // A failed table leaves no table of that name behind, not even an earlier one, which could

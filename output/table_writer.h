@@ -21,6 +21,10 @@ enum class TableResult {
     TABLE_ABORTED,           // the user asked to abort while it was written
 };
 
+// Why a whole table did not take its name, just after its my_CommitReplace failed, with the
+// system's words.
+std::string TablePlacingProblem();
+
 class TableWriter {
 public:
     explicit TableWriter(const CurveStore& curves) : curves(curves) {}

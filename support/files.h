@@ -101,3 +101,7 @@ int my_BeginReplace(const char* path, ReplacingFile& file);
 int my_CommitReplace(ReplacingFile& file);
 // Deletes the temporary file (its stream closed by the caller) and lets the final name go.
 void my_DiscardReplace(ReplacingFile& file);
+// The system's words for why this thread's last my_BeginReplace or my_CommitReplace failed
+// ("Permission denied"), without a line end: the C library's words for errno on POSIX, the
+// system's own message text on Windows.
+std::string my_ReplaceFailureText();

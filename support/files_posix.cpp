@@ -327,6 +327,11 @@ int my_CommitReplace(ReplacingFile& file) {
     return placed;
 }
 
+// Every failure of the two leaves errno as the call that failed set it.
+std::string my_ReplaceFailureText() {
+    return std::strerror(errno != 0 ? errno : EIO);
+}
+
 void my_DiscardReplace(ReplacingFile& file) {
     if (file.tempPath != nullptr && file.unnamed < 0) {
         unlink(file.tempPath);

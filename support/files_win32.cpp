@@ -8,6 +8,7 @@
 #include <cstdint>  // intptr_t, INT32_MAX
 #include <cstring>  // strlen, memcpy, strerror
 #include <new>      // nothrow
+#include <string>
 
 #include "support/files.h"
 #include "support/test_points.h"  // TEST_POINT_THREAD_START
@@ -42,6 +43,10 @@ const char* ReasonOf(DWORD error) {
             return "The file cannot be opened";
     }
 }
+
+// Why this thread's last my_BeginReplace or my_CommitReplace failed, as the system's error code;
+// 0 for a refusal of the program's own, which errno names.
+thread_local DWORD replaceFailure = 0;
 
 char* Copy(const char* text) {
     const std::size_t length = std::strlen(text);
@@ -129,6 +134,13 @@ void ReleaseReplacing(ReplacingFile& file) {
     delete[] file.tempPath;
     delete[] file.finalPath;
     file = ReplacingFile{};
+}
+
+// Lets the replacement go after a failure whose error code is `error`; 0.
+int FailReplace(ReplacingFile& file, DWORD error) {
+    replaceFailure = error;
+    ReleaseReplacing(file);
+    return 0;
 }
 
 }  // namespace
@@ -252,6 +264,7 @@ LogLock my_LockLog(const char* path) {
 // is made by the system, unique in the final name's directory.
 int my_BeginReplace(const char* path, ReplacingFile& file) {
     file = ReplacingFile{};
+    replaceFailure = 0;
     if (my_ProtectedSourceAt(path) >= 0) {
         errno = EEXIST;
         return 0;
@@ -259,7 +272,8 @@ int my_BeginReplace(const char* path, ReplacingFile& file) {
     HANDLE hold = CreateFileA(path, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (hold == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_NOT_FOUND) {
-        if (GetLastError() == ERROR_SHARING_VIOLATION) {
+        replaceFailure = GetLastError();
+        if (replaceFailure == ERROR_SHARING_VIOLATION) {
             errno = EWOULDBLOCK;  // another open holds the name, as on POSIX
         }
         return 0;
@@ -267,36 +281,37 @@ int my_BeginReplace(const char* path, ReplacingFile& file) {
     if (hold != INVALID_HANDLE_VALUE) {
         file.hold = reinterpret_cast<intptr_t>(hold);
         if (GetFileType(hold) != FILE_TYPE_DISK) {
-            ReleaseReplacing(file);
-            return 0;
+            return FailReplace(file, ERROR_ACCESS_DENIED);  // a device, never replaced
         }
     }
     char directory[MAX_PATH + 1];
     char temp[MAX_PATH];
     file.finalPath = Copy(path);
-    if (file.finalPath == nullptr || !DirectoryOf(path, directory)) {
-        ReleaseReplacing(file);
-        return 0;
+    if (file.finalPath == nullptr) {
+        return FailReplace(file, ERROR_NOT_ENOUGH_MEMORY);
+    }
+    if (!DirectoryOf(path, directory)) {
+        return FailReplace(file, ERROR_FILENAME_EXCED_RANGE);
     }
     if (GetTempFileNameA(directory, "zk", 0, temp) == 0) {
-        ReleaseReplacing(file);
-        return 0;
+        return FailReplace(file, GetLastError());
     }
     file.tempPath = Copy(temp);
     HANDLE out = file.tempPath == nullptr
                      ? INVALID_HANDLE_VALUE
                      : CreateFileA(temp, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    const DWORD error = file.tempPath == nullptr ? ERROR_NOT_ENOUGH_MEMORY : GetLastError();
     file.stream = out == INVALID_HANDLE_VALUE ? nullptr : StreamOver(out);
     if (file.stream == nullptr) {
         DeleteFileA(temp);
-        ReleaseReplacing(file);
-        return 0;
+        return FailReplace(file, out == INVALID_HANDLE_VALUE ? error : ERROR_NOT_ENOUGH_MEMORY);
     }
     return 1;
 }
 
 int my_CommitReplace(ReplacingFile& file) {
+    replaceFailure = 0;
     if (file.tempPath == nullptr) {
         return 0;
     }
@@ -304,13 +319,32 @@ int my_CommitReplace(ReplacingFile& file) {
         CloseHandle(reinterpret_cast<HANDLE>(file.hold));  // the replace needs the name free
         file.hold = -1;
     }
-    const int placed =
-        MoveFileExA(file.tempPath, file.finalPath, MOVEFILE_REPLACE_EXISTING) ? 1 : 0;
-    if (placed == 0) {
+    if (!MoveFileExA(file.tempPath, file.finalPath, MOVEFILE_REPLACE_EXISTING)) {
+        const DWORD error = GetLastError();
         DeleteFileA(file.tempPath);
+        return FailReplace(file, error);
     }
     ReleaseReplacing(file);
-    return placed;
+    return 1;
+}
+
+// The system's message ends with a full stop and a line end, which the program's messages do
+// not have.
+std::string my_ReplaceFailureText() {
+    if (replaceFailure == 0) {
+        return std::strerror(errno != 0 ? errno : EIO);
+    }
+    char text[512];
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                  nullptr, replaceFailure, 0, text, sizeof text, nullptr);
+    while (length > 0 && (text[length - 1] == '\r' || text[length - 1] == '\n' ||
+                          text[length - 1] == ' ' || text[length - 1] == '.')) {
+        --length;
+    }
+    if (length == 0) {
+        return "system error " + std::to_string(replaceFailure);
+    }
+    return std::string(text, length);
 }
 
 void my_DiscardReplace(ReplacingFile& file) {

@@ -345,6 +345,11 @@ const char kLogRefused[] = "(no log: it would replace the source)";  // the tabl
 
 const char kSuccess[] = ">>>> Conversion Success <<<<";
 const char kOutputError[] = "Error with output file.";
+// What the system says of a table made in a read-only directory: root meets a read-only file
+// system (ReadOnlyDirectory), anyone else the directory's mode.
+const std::string kReadOnlyError =
+    std::string("zelk: PATH: Error with output file. (cannot create DIR/ro/run.txt: ") +
+    (geteuid() == 0 ? "Read-only file system" : "Permission denied") + ")";
 const char kNotAPlot[] = "Either file format is not compatible, or source file has problem.";
 const char kNoCalibration[] = "File format is not compatible. - Ng";
 const char kSourceError[] = "Error with Source file.";
@@ -613,7 +618,9 @@ const Row kRows[] = {
              FillUp(s.dir + "/full");
          });
      },
-     1, kOutputError, "zelk: PATH: Error with output file.", false},
+     1, kOutputError,
+     "zelk: PATH: Error with output file. (cannot write DIR/full/run.txt: No space left on device)",
+     false},
     {"a full disk where the temporary files go, for a plot too large for memory",
      [](Scene& s, Plain, Big) {
          s.name = "large.ps";
@@ -634,7 +641,7 @@ const Row kRows[] = {
          AfterPlain(s, plain, "ro");
          s.skipped = ReadOnlyDirectory(s.dir + "/ro", [&] { WriteFileBytes(s.source, plain); });
      },
-     1, kOutputError, "zelk: PATH: Error with output file.", false},
+     1, kOutputError, kReadOnlyError.c_str(), false},
 
     // Sources that change while they are read, a source too large to address, and a table
     // that another batch holds. The changes come through the test build, between two reads.
