@@ -111,6 +111,9 @@ struct Tally {
 void FinishUnit(BatchUnit& unit, void* context) {
     Tally& tally = *static_cast<Tally*>(context);
     const UiOps& ui = GetUiOps();
+    for (const std::string& line : unit.diagnostics) {
+        ui.diagnostic(unit.source, line.c_str());
+    }
     if (unit.converted == 1) {
         ++tally.converted;
         if (!unit.scaled.empty()) {

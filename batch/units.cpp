@@ -228,6 +228,7 @@ struct Outcome {
     std::string scaled;
     std::vector<std::string> sideProblems;
     std::string cifNote;
+    std::vector<std::string> diagnostics;
 };
 
 // Converts `unit` into `log`, with its table refused for `clash` (when not empty). Reads only
@@ -250,6 +251,9 @@ Outcome ConvertOne(const BatchPlan& plan, const BatchUnit& unit, const std::stri
         outcome.sideProblems.push_back(prefix + problem);
     }
     outcome.cifNote = converter.CifNote().empty() ? "" : prefix + converter.CifNote();
+    for (const std::string& line : converter.Diagnostics()) {
+        outcome.diagnostics.push_back(prefix + line);
+    }
     return outcome;
 }
 
@@ -263,6 +267,7 @@ void Settle(BatchPlan& plan, int32_t k, Outcome&& outcome) {
     unit.endedAfterAbort = AbortRequested();
     unit.sideProblems = std::move(outcome.sideProblems);
     unit.cifNote = std::move(outcome.cifNote);
+    unit.diagnostics = std::move(outcome.diagnostics);
     unit.done = 1;
     plan.Settled(k);
     my_TestPoint(TEST_POINT_UNIT_ENDED, unit.path.c_str());

@@ -50,6 +50,8 @@ struct BatchUnit {
     // A converted unit's table under its temporary name, until its log block is written.
     HeldFile heldTable;
     std::string scaled;  // the ranges its plot was drawn larger in, when its title says so
+    // What its conversion found, in words, as the front end is told them with its block.
+    std::vector<std::string> diagnostics;
 };
 
 // How a batch log begins: a file given under the log's name that begins so is an earlier log,

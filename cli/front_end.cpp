@@ -113,9 +113,17 @@ int TerminalShowTextFile(WindowHandle, const char* path) {
     return 0;
 }
 
-void TerminalDiagnostic(const char* line) {
+// A source as the user gave it, and the ": " after it; empty for a source not given.
+std::string SourceName(int32_t source) {
+    const std::vector<std::string>& files = terminal.options.files;
+    const bool known = source >= 0 && static_cast<std::size_t>(source) < files.size();
+    return known ? files[static_cast<std::size_t>(source)] + ": " : std::string();
+}
+
+// Named as a failure is, when asked for.
+void TerminalDiagnostic(int32_t source, const char* line) {
     if (terminal.options.verbose) {
-        Say(line);
+        Say("zelk: " + SourceName(source) + line + "\n");
     }
 }
 
@@ -123,13 +131,6 @@ void TerminalFileBegins(int32_t, const char* name, int32_t unit, int32_t units) 
     if (terminal.progress != nullptr) {
         terminal.progress->BeginFile(name, unit, units);
     }
-}
-
-// A source as the user gave it, and the ": " after it; empty for a source not given.
-std::string SourceName(int32_t source) {
-    const std::vector<std::string>& files = terminal.options.files;
-    const bool known = source >= 0 && static_cast<std::size_t>(source) < files.size();
-    return known ? files[static_cast<std::size_t>(source)] + ": " : std::string();
 }
 
 // Named as the user gave it, even with -q: quiet silences the log, not the errors.

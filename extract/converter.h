@@ -75,6 +75,8 @@ public:
     // Why a CIF asked for was not made of a plot that gives none (one of another kind): said
     // to the user, but no failure. Empty otherwise.
     const std::string& CifNote() const { return cifNote; }
+    // What the passes found, in words (Passes::Diagnostics).
+    const std::vector<std::string>& Diagnostics() const { return passes.Diagnostics(); }
     // Makes Convert draw no picture, with this reason, because its path is taken (by another
     // file of the batch).
     void RefusePicture(const std::string& why) { pictureRefusal = why; }

@@ -3,7 +3,7 @@
 
 #include <algorithm>  // min, max, sort, unique, lower_bound, upper_bound
 #include <cmath>      // fabs
-#include <string>     // the one diagnostic line of the marker pass
+#include <string>     // the marker pass's diagnostic line
 
 #include "calibrate/calibration.h"
 #include "curves/curve_file.h"
@@ -12,8 +12,7 @@
 #include "recognise/geometry.h"   // PointInRect, Share, Distance
 #include "recognise/matcher.h"
 #include "scan/record_ring.h"
-#include "support/heap.h"     // my_GrowForOne, my_malloc, my_free: what a pass holds back
-#include "support/ui_seam.h"  // diagnostic
+#include "support/heap.h"  // my_GrowForOne, my_malloc, my_free: what a pass holds back
 
 namespace {
 
@@ -27,6 +26,18 @@ constexpr double kZeroLineShare = 0.75;
 constexpr double kAroundShare = 0.02;
 // Curves held until the pass has seen the whole source, the zero lines it found there.
 constexpr int32_t kHeldGrowth = 8;
+
+// "1 curve" or "2 curves".
+std::string Curves(int count) {
+    return std::to_string(count) + (count == 1 ? " curve" : " curves");
+}
+
+// What the marker pass found: the runs of crosses or dots, as the observed points (EXP) and as
+// the points that reach below zero (PLOT).
+std::string MarkedPointsText(int observed, int belowZero) {
+    return "marked points: " + Curves(observed) + " of observed points (EXP), " +
+           Curves(belowZero) + " reaching below zero (PLOT)";
+}
 
 // Keeps a marker run or a polyline from running back in device X: every step must share the
 // sign of the first step that was not zero.
@@ -310,9 +321,7 @@ int Passes::ExtractMarkers() {
     }
     const int exp = store.CurveCount(CAT_EXP);
     const int plot = store.CurveCount(CAT_PLOT);
-    const std::string line =
-        "exp files = " + std::to_string(exp) + "  plot files = " + std::to_string(plot) + "\n";
-    GetUiOps().diagnostic(line.c_str());
+    diagnostics.push_back(MarkedPointsText(exp, plot));
     return plot + exp;
 }
 

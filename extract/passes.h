@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>  // int32_t
+#include <string>
 #include <vector>
 
 #include "extract/scale_ranges.h"  // ScaleRange
@@ -48,6 +49,9 @@ public:
     int DivideBackCurves();
     // The ranges the title gave; empty when it gave none or they were not read yet.
     const std::vector<ScaleRange>& ScaleRanges() const { return scaleRanges; }
+    // What the passes found, in words, for a user who asks (-v): one line each, without a line
+    // end, in the order the passes ran.
+    const std::vector<std::string>& Diagnostics() const { return diagnostics; }
 
 private:
     // The notes pass's two searches, and the notes it holds back (extract/passes.cpp).
@@ -67,4 +71,5 @@ private:
     const char* sourcePath;
     int32_t outputFormat;
     std::vector<ScaleRange> scaleRanges;
+    std::vector<std::string> diagnostics;
 };

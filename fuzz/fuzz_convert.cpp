@@ -15,14 +15,11 @@
 #include "output/output_format.h"  // FORMAT_XYYY, FORMAT_XYXY
 #include "scan/pages.h"            // FindPages
 #include "support/text_stream.h"
-#include "support/ui_seam.h"
 
 namespace {
 
 constexpr std::size_t kMaxSource = 1 << 20;
 constexpr std::size_t kMaxPages = 4;  // enough to reach every page path; more only cost time
-
-void DropDiagnostic(const char*) {}  // one line per conversion would drown libFuzzer's own
 
 std::string SourcePath() {
     return FuzzDir() + "/plot.ps";
@@ -75,9 +72,6 @@ void ConvertOnce(const std::string& source, int32_t format, const PageRange* pag
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     FuzzDir();  // TMPDIR is private from here on
-    UiOps ops{};
-    ops.diagnostic = DropDiagnostic;
-    SetUiOps(ops);
     return 0;
 }
 

@@ -20,8 +20,8 @@ int NoItem(MenuHandle, int, int) {
 int NoText(WindowHandle, const char*) {
     return 0;
 }
-void DiagnosticToStderr(const char* line) {
-    std::fputs(line, stderr);
+void DiagnosticToStderr(int32_t, const char* line) {
+    std::fprintf(stderr, "%s\n", line);
 }
 void NoBegin(int32_t, const char*, int32_t, int32_t) {}
 void NoFailure(int32_t, const char*) {}

@@ -22,7 +22,10 @@ struct UiOps {
     // What the batch tells a front end that reports more than the log. A table given without
     // these (null) gets the defaults: the diagnostic line goes to standard error, as the
     // Windows program keeps it; the rest is dropped.
-    void (*diagnostic)(const char* line);  // one line of a conversion, with its line end
+    // A line of what a file's conversion found (Converter::Diagnostics), without a line end
+    // ("page k of n: " first for a page): told for each file when its log block is written, so
+    // in the batch's order.
+    void (*diagnostic)(int32_t source, const char* line);
     // File `unit` of `units` (1-based; each page of a source of several pages is one) begins:
     // source `source` (0-based, in the set's order), named `name` as its log block names it.
     void (*file_begins)(int32_t source, const char* name, int32_t unit, int32_t units);

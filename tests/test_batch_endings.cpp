@@ -53,7 +53,7 @@ void RecordFailure(int32_t source, const char* reason) {
 void RecordLogFailure(const char* path, const char* reason) {
     told.logFailures.push_back(std::string(path) + ": " + reason);
 }
-void Quiet(const char*) {}
+void Quiet(int32_t, const char*) {}
 void RecordTone(unsigned frequency_hz, unsigned) {
     told.tones.push_back(frequency_hz);
 }

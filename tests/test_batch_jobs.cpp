@@ -92,7 +92,7 @@ void RecordFailure(int32_t source, const char* reason) {
 void RecordTone(unsigned frequency_hz, unsigned) {
     told.tones.push_back(frequency_hz);
 }
-void Quiet(const char*) {}
+void Quiet(int32_t, const char*) {}
 
 class BatchJobs : public ::testing::Test {
 protected:

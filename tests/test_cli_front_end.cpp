@@ -118,14 +118,14 @@ TEST_F(TerminalUi, AFailureOnATerminalTakesTheBarsPlaceAndTheBarFollowsIt) {
                                              "\r" + bar);
 }
 
-TEST_F(TerminalUi, TheDiagnosticLineIsPrintedOnlyWhenVerbose) {
-    const char line[] = "exp files = 1  plot files = 0\n";
-    GetUiOps().diagnostic(line);
+TEST_F(TerminalUi, TheDiagnosticLineIsPrintedOnlyWhenVerboseAndNamesItsFile) {
+    const char line[] = "marked points: 1 curve of observed points (EXP), 0 curves reaching";
+    GetUiOps().diagnostic(1, line);
     EXPECT_EQ(err.Text(), "");
     options.verbose = true;
     Install();
-    GetUiOps().diagnostic(line);
-    EXPECT_EQ(err.Text(), line);
+    GetUiOps().diagnostic(1, line);
+    EXPECT_EQ(err.Text(), "zelk: /data/run 2.ps: " + std::string(line) + "\n");
     EXPECT_EQ(out.Text(), "");
 }
 

@@ -950,6 +950,10 @@ TEST_F(ZelkProgram, AWriteErrorOnStandardOutputIsNamedAndFailsTheRun) {
     close(full);
 }
 
+// What -v says of a file of the two-phase plot.
+const std::string kMarkedPoints =
+    "marked points: 1 curve of observed points (EXP), 0 curves reaching below zero (PLOT)";
+
 TEST_F(ZelkProgram, TheDiagnosticLinesArePrintedOnlyWhenVerbose) {
     const std::string b = Copy("b.ps");
     struct Case {
@@ -965,14 +969,37 @@ TEST_F(ZelkProgram, TheDiagnosticLinesArePrintedOnlyWhenVerbose) {
         const Outcome run = Zelk({args});
         EXPECT_EQ(run.status, 0);
         std::size_t lines = 0;
-        for (std::size_t at = 0; (at = run.err.find("exp files = ", at)) != std::string::npos;
+        for (std::size_t at = 0; (at = run.err.find(kMarkedPoints, at)) != std::string::npos;
              ++at) {
             ++lines;
         }
         EXPECT_EQ(lines, c.lines);
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), static_cast<long>(c.lines));
-        EXPECT_EQ(run.out.find("exp files"), std::string::npos);
+        EXPECT_EQ(run.out.find(kMarkedPoints), std::string::npos);
     }
+}
+
+// The first file is held in its passes until the three after it have ended: each line still
+// names its file, in the files' order, as one job gives them.
+TEST_F(ZelkProgram, TheVerboseLinesComeInTheFilesOrderUnderFourJobs) {
+    std::vector<std::string> args{"-v", "-j4"};
+    std::string expected;
+    for (int i = 0; i < 4; ++i) {
+        args.push_back(Copy("p" + std::to_string(i) + ".ps"));
+        expected += "zelk: " + args.back() + ": " + kMarkedPoints + "\n";
+    }
+    TempDir io;
+    HeldConversion hold("passes", "p0.ps");
+    hold.NoteEach("ended");
+    const pid_t pid = Start({args, "", temp, -1, -1, {}, &hold}, io);
+    ASSERT_TRUE(hold.WaitUntilHeld());
+    ASSERT_TRUE(hold.WaitForNotes(3));
+    hold.Release();
+    const Outcome run = Finish(pid, io);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, expected);
+    const Outcome one = Zelk({{"-v", "-j1", args[2], args[3], args[4], args[5]}});
+    EXPECT_EQ(one.err, expected);
 }
 
 // ---- where the log goes, and two batches at once ----------------------------------------

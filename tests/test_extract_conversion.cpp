@@ -72,6 +72,7 @@ struct Conversion {
     std::string table;
     bool tableExists = false;
     ConversionFailure failure;
+    std::vector<std::string> diagnostics;
 };
 
 // Converts dir/name with a log of its own; the table is looked for beside the source.
@@ -85,6 +86,7 @@ Conversion Convert(const TempDir& dir, const std::string& name, int32_t format) 
         Converter converter(source.c_str(), nullptr, format);
         c.result = converter.Convert(nullptr, log);
         c.failure = converter.Failure();
+        c.diagnostics = converter.Diagnostics();
         log.Close();
     }
     c.log = ReadFileBytes(logPath);
@@ -735,11 +737,18 @@ TEST(ConversionPasses, AZeroLineIsALongHorizontalSegmentStrictlyInsideTheFrame) 
     EXPECT_NEAR(columns[1].points[1].y, -2000.0 + 3900 * unitY, unitY);
 }
 
-TEST(ConversionDeathTest, TheMarkerPassReportsItsCountsOnStandardError) {
+// Said by the batch with the file's name, in the files' order: the converter itself writes
+// nothing on standard error.
+TEST(Conversion, TheMarkerPassTellsItsCountsInWords) {
     gsasplot::Plot plot(RefinementOptions());
     DrawEverything(plot);
     TempDir dir;
     ASSERT_TRUE(plot.write(dir.file("run1.ps")));
-    EXPECT_EXIT(std::_Exit(Convert(dir, "run1.ps", FORMAT_XYYY).result == 1 ? 0 : 1),
-                testing::ExitedWithCode(0), testing::Eq("exp files = 1  plot files = 1\n"));
+    testing::internal::CaptureStderr();
+    const Conversion c = Convert(dir, "run1.ps", FORMAT_XYYY);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(c.result, 1);
+    EXPECT_EQ(c.diagnostics,
+              std::vector<std::string>{"marked points: 1 curve of observed points (EXP), 1 curve "
+                                       "reaching below zero (PLOT)"});
 }
