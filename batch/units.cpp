@@ -293,10 +293,16 @@ void EachUnderMonitor(Monitor& monitor, Take take, Work work, Give settle) {
 struct Jobs {
     BatchPlan* plan;
     const std::string* logPath;
+    TextStream* log;
+    void (*finish)(BatchUnit&, void*);
+    void* context;
     Monitor monitor;
     int32_t next = 0;  // the next unit to start
     int32_t reach = kMostUnitsAhead;
-    bool outOfReach = false;  // the jobs wait for the writer to write half of their reach
+    bool outOfReach = false;  // the jobs wait for the log to take half of their reach
+    // The log's turn: one job at a time writes the blocks that are ready, outside the monitor.
+    bool writing = false;
+    bool logEnded = false;  // the block of a unit that ended after an abort was the last
 };
 
 // 1 when unit k may start: no unit before it with its table is still in progress (the units of
@@ -320,6 +326,54 @@ struct JobItem {
     BatchUnit* unit = nullptr;  // stays where it is until the log's writer drops it
     std::string clash;
 };
+
+// Writes the blocks of the done units from the first one not yet written into the log, each
+// flushed before its table takes its name, and hands each to `finish` in their order, then drops
+// it. Called under the monitor by the job that has just settled a unit: the first to find the
+// next unit done takes the log's turn, and while it writes, the units other jobs finish wait for
+// it, which writes them too before it lets the turn go. So every job commits in its turn and
+// none waits for a thread of the log's own.
+void WriteReadyBlocks(Jobs& jobs) {
+    BatchPlan& plan = *jobs.plan;
+    std::vector<BatchUnit*> ready;
+    while (!jobs.writing && !jobs.logEnded && plan.HeldFrom() < plan.UnitCount() &&
+           plan.Ended(plan.HeldFrom())) {
+        jobs.writing = true;
+        // The units are done and only the turn's holder drops them, so their blocks are read
+        // without the monitor.
+        ready.clear();
+        for (int32_t k = plan.HeldFrom(); k < plan.UnitCount() && plan.Ended(k); ++k) {
+            ready.push_back(&plan.Unit(k));
+        }
+        jobs.monitor.Leave();
+        // After an abort the units that ended before it are written, as one job had written
+        // them, and the first that ended after it is the last.
+        std::size_t written = 0;
+        bool last = false;
+        for (BatchUnit* unit : ready) {
+            *jobs.log << unit->block.c_str();
+            jobs.log->Flush();  // each finished block stays, whatever ends the program later
+            std::string().swap(unit->block);
+            PlaceTable(*unit, *jobs.log);
+            ++written;
+            if (unit->endedAfterAbort) {
+                last = true;
+                break;
+            }
+        }
+        jobs.monitor.Enter();
+        jobs.logEnded = last;
+        for (std::size_t i = 0; i < written; ++i) {
+            jobs.finish(*ready[i], jobs.context);  // under the monitor, as every front end call
+            plan.DropFirst();
+        }
+        jobs.writing = false;
+        if (jobs.outOfReach && jobs.next - plan.HeldFrom() <= jobs.reach / 2) {
+            jobs.outOfReach = false;
+            jobs.monitor.Notify();
+        }
+    }
+}
 
 void RunJob(void* shared) {
     Jobs& jobs = *static_cast<Jobs*>(shared);
@@ -355,7 +409,8 @@ void RunJob(void* shared) {
     const auto settle = [&](const JobItem& item, Converted&& done) {
         item.unit->block = std::move(done.block);
         Settle(plan, item.k, std::move(done.outcome));
-        jobs.monitor.Notify();
+        jobs.monitor.Notify();  // a unit of the same table may start now
+        WriteReadyBlocks(jobs);
     };
     EachUnderMonitor<JobItem>(jobs.monitor, take, convert, settle);
 }
@@ -726,59 +781,12 @@ void ConvertUnitsAtOnce(BatchPlan& plan, JobCrew& crew, int jobCount, const std:
     Jobs jobs;
     jobs.plan = &plan;
     jobs.logPath = &logPath;
+    jobs.log = &log;
+    jobs.finish = finish;
+    jobs.context = context;
     if (crew.Start(jobCount, RunJob, &jobs) == 0) {
-        // No thread could be made: this one converts them all before it writes any block.
-        jobs.reach = plan.UnitCount();
-        RunJob(&jobs);
+        RunJob(&jobs);  // no thread could be made: this one converts them all and writes the log
     }
-    jobs.monitor.Enter();
-    std::vector<BatchUnit*> ready;
-    for (int32_t k = 0; k < plan.UnitCount();) {
-        while (!plan.Ended(k) && !(AbortRequested() && k >= jobs.next)) {
-            jobs.monitor.Wait();
-        }
-        if (!plan.Ended(k)) {
-            break;  // never started: the abort came first
-        }
-        // Every unit done from k on is written at once, so that this thread meets the jobs at
-        // the monitor once for them all. The jobs are done with them, and only this thread
-        // drops units, so their blocks are read without the monitor.
-        ready.clear();
-        for (int32_t next = k; next < plan.UnitCount() && plan.Ended(next); ++next) {
-            ready.push_back(&plan.Unit(next));
-        }
-        jobs.monitor.Leave();
-        // After an abort the units that ended before it are written, as one job had written
-        // them, and the first that ended after it is the last.
-        std::size_t written = 0;
-        bool last = false;
-        for (BatchUnit* unit : ready) {
-            log << unit->block.c_str();
-            log.Flush();  // each finished block stays, whatever ends the program later
-            std::string().swap(unit->block);
-            PlaceTable(*unit, log);
-            ++written;
-            if (unit->endedAfterAbort) {
-                last = true;
-                break;
-            }
-        }
-        jobs.monitor.Enter();
-        for (std::size_t i = 0; i < written; ++i) {
-            finish(*ready[i], context);  // under the monitor, as every call of the front end
-            plan.DropFirst();
-        }
-        k += static_cast<int32_t>(written);
-        if (jobs.outOfReach && jobs.next - plan.HeldFrom() <= jobs.reach / 2) {
-            jobs.outOfReach = false;
-            jobs.monitor.Notify();
-        }
-        if (last) {
-            break;
-        }
-    }
-    jobs.monitor.Notify();  // after an abort, jobs waiting for the writer to catch up end
-    jobs.monitor.Leave();
     crew.Wait();
     // The units done but never written into the log leave no table.
     for (int32_t k = plan.HeldFrom(); k < plan.Made(); ++k) {

@@ -160,8 +160,9 @@ void ConvertUnit(BatchPlan& plan, int32_t k, const std::string& logPath, WindowH
 void PlaceTable(BatchUnit& unit, TextStream& log);
 
 // Converts the units with `jobs` jobs (2 or more) on the crew's threads; as soon as a unit and
-// every unit before it are done, writes its log block to `log`, flushed, puts its table in
-// place and hands the unit to `finish`, in their order, then drops it; after an abort, the
+// every unit before it are done, the job that finished the last of them writes its log block to
+// `log`, flushed, puts its table in place and hands the unit to `finish`, in their order, then
+// drops it (one job at a time: the log's turn passes from job to job); after an abort, the
 // tables of the units whose blocks were not written go. The jobs tell the front end that a unit
 // begins, and `finish` is called under the jobs' lock, one at a time, so the front end's calls
 // need no lock of their own. A unit is started only when no earlier unit with the same table is
