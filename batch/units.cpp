@@ -15,7 +15,7 @@
 #include "output/table_writer.h"   // TablePlacingProblem
 #include "scan/pages.h"            // CountPages, kPageMark, PageOfText
 #include "support/abort_flag.h"    // AbortRequested
-#include "support/files.h"         // my_CheckSource, my_ProtectedSourceAt
+#include "support/files.h"         // my_CheckSource, my_ProtectedSourceAt, my_ReleaseReplaced
 #include "support/paths.h"         // GetFileNamePart, SamePath, PathKey
 #include "support/sync.h"
 #include "support/test_points.h"  // TEST_POINT_UNIT_WAITS, TEST_POINT_UNIT_ENDED
@@ -336,6 +336,7 @@ struct JobItem {
 void WriteReadyBlocks(Jobs& jobs) {
     BatchPlan& plan = *jobs.plan;
     std::vector<BatchUnit*> ready;
+    std::vector<intptr_t> replaced;
     while (!jobs.writing && !jobs.logEnded && plan.HeldFrom() < plan.UnitCount() &&
            plan.Ended(plan.HeldFrom())) {
         jobs.writing = true;
@@ -354,7 +355,7 @@ void WriteReadyBlocks(Jobs& jobs) {
             *jobs.log << unit->block.c_str();
             jobs.log->Flush();  // each finished block stays, whatever ends the program later
             std::string().swap(unit->block);
-            PlaceTable(*unit, *jobs.log);
+            PlaceTable(*unit, *jobs.log, &replaced);
             ++written;
             if (unit->endedAfterAbort) {
                 last = true;
@@ -371,6 +372,16 @@ void WriteReadyBlocks(Jobs& jobs) {
         if (jobs.outOfReach && jobs.next - plan.HeldFrom() <= jobs.reach / 2) {
             jobs.outOfReach = false;
             jobs.monitor.Notify();
+        }
+        if (!replaced.empty()) {
+            // The earlier tables' blocks are freed with the turn and the monitor let go, so
+            // that the next job writes the log meanwhile.
+            jobs.monitor.Leave();
+            for (const intptr_t earlier : replaced) {
+                my_ReleaseReplaced(earlier);
+            }
+            replaced.clear();
+            jobs.monitor.Enter();
         }
     }
 }
@@ -764,8 +775,16 @@ void ConvertUnit(BatchPlan& plan, int32_t k, const std::string& logPath, WindowH
     Settle(plan, k, ConvertOne(plan, plan.Unit(k), logPath, clash, bar, log));
 }
 
-void PlaceTable(BatchUnit& unit, TextStream& log) {
-    if (unit.converted == 1 && unit.heldTable.Holds() && unit.heldTable.Commit() != 1) {
+void PlaceTable(BatchUnit& unit, TextStream& log, std::vector<intptr_t>* replaced) {
+    if (unit.converted != 1 || !unit.heldTable.Holds()) {
+        return;
+    }
+    intptr_t earlier = -1;
+    const int placed = unit.heldTable.Commit(replaced != nullptr ? &earlier : nullptr);
+    if (earlier != -1) {
+        replaced->push_back(earlier);
+    }
+    if (placed != 1) {
         // The block says the table was written: the log says after it that it is not there,
         // and so is the front end told.
         unit.converted = 0;

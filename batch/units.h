@@ -2,7 +2,7 @@
 // and their conversion by one job or by several at once.
 #pragma once
 
-#include <cstdint>  // int32_t
+#include <cstdint>  // int32_t, intptr_t
 #include <deque>
 #include <memory>  // unique_ptr
 #include <string>
@@ -157,7 +157,8 @@ void ConvertUnit(BatchPlan& plan, int32_t k, const std::string& logPath, WindowH
 
 // Puts a converted unit's held table in place, once its log block is written. A table that
 // cannot be put in place makes the unit a failed one, and the log says so after the block.
-void PlaceTable(BatchUnit& unit, TextStream& log);
+// Given `replaced`, the file the table replaced is added there for my_ReleaseReplaced.
+void PlaceTable(BatchUnit& unit, TextStream& log, std::vector<intptr_t>* replaced = nullptr);
 
 // Converts the units with `jobs` jobs (2 or more) on the crew's threads; as soon as a unit and
 // every unit before it are done, the job that finished the last of them writes its log block to

@@ -97,8 +97,12 @@ struct ReplacingFile {
 int my_BeginReplace(const char* path, ReplacingFile& file);
 // For a stream already closed by the caller: renames the temporary file over the final name
 // (replacing it) and lets the final name go; 1 when it is in place. A file that cannot be put
-// in place is deleted.
-int my_CommitReplace(ReplacingFile& file);
+// in place is deleted. Given `replaced`, the hold on the file the rename replaced is handed
+// there instead of let go (-1 for none), for my_ReleaseReplaced: letting go of a replaced
+// file's last hold frees its blocks, which may wait for the disk (an online discard), so that
+// a caller who puts files in place one at a time in a given order lets go of them after.
+int my_CommitReplace(ReplacingFile& file, intptr_t* replaced = nullptr);
+void my_ReleaseReplaced(intptr_t replaced);
 // Deletes the temporary file (its stream closed by the caller) and lets the final name go.
 void my_DiscardReplace(ReplacingFile& file);
 // The system's words for why this thread's last my_BeginReplace or my_CommitReplace failed

@@ -295,7 +295,10 @@ int my_BeginReplace(const char* path, ReplacingFile& file) {
     return 0;
 }
 
-int my_CommitReplace(ReplacingFile& file) {
+int my_CommitReplace(ReplacingFile& file, intptr_t* replaced) {
+    if (replaced != nullptr) {
+        *replaced = -1;
+    }
     if (file.tempPath == nullptr) {
         return 0;
     }
@@ -322,9 +325,19 @@ int my_CommitReplace(ReplacingFile& file) {
         }
     }
     const int error = errno;
+    if (placed == 1 && replaced != nullptr) {
+        *replaced = file.hold;  // the replaced file, whose lock no longer holds the name
+        file.hold = -1;
+    }
     ReleaseReplacing(file);
     errno = error;
     return placed;
+}
+
+void my_ReleaseReplaced(intptr_t replaced) {
+    if (replaced >= 0) {
+        close(static_cast<int>(replaced));
+    }
 }
 
 // Every failure of the two leaves errno as the call that failed set it.

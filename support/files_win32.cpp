@@ -310,8 +310,12 @@ int my_BeginReplace(const char* path, ReplacingFile& file) {
     return 1;
 }
 
-int my_CommitReplace(ReplacingFile& file) {
+// The hold is let go before the rename, which needs the name free: nothing is handed on.
+int my_CommitReplace(ReplacingFile& file, intptr_t* replaced) {
     replaceFailure = 0;
+    if (replaced != nullptr) {
+        *replaced = -1;
+    }
     if (file.tempPath == nullptr) {
         return 0;
     }
@@ -346,6 +350,8 @@ std::string my_ReplaceFailureText() {
     }
     return std::string(text, length);
 }
+
+void my_ReleaseReplaced(intptr_t) {}
 
 void my_DiscardReplace(ReplacingFile& file) {
     if (file.tempPath != nullptr) {

@@ -19,8 +19,14 @@ void HeldFile::Adopt(ReplacingFile& replacing) {
     replacing = ReplacingFile{};
 }
 
-int HeldFile::Commit() {
-    return Holds() ? my_CommitReplace(file) : 0;
+int HeldFile::Commit(intptr_t* replaced) {
+    if (!Holds()) {
+        if (replaced != nullptr) {
+            *replaced = -1;
+        }
+        return 0;
+    }
+    return my_CommitReplace(file, replaced);
 }
 
 void HeldFile::Discard() {

@@ -2,6 +2,8 @@
 // owner puts it in place or lets it go.
 #pragma once
 
+#include <cstdint>  // intptr_t
+
 #include "support/files.h"  // ReplacingFile
 
 class HeldFile {
@@ -18,8 +20,9 @@ public:
     bool Holds() const { return file.tempPath != nullptr; }
     // Where the bytes wait, for a reader that needs them before they are in place.
     const char* TempPath() const { return file.tempPath; }
-    // Renames the file over its final name; 1 when it is in place. Holds nothing after.
-    int Commit();
+    // Renames the file over its final name; 1 when it is in place. Holds nothing after. Given
+    // `replaced`, the file it replaced is handed there, as my_CommitReplace does.
+    int Commit(intptr_t* replaced = nullptr);
     // Deletes the temporary file; holds nothing after.
     void Discard();
 

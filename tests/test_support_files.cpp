@@ -2,7 +2,7 @@
 // threads, the batch's protected sources and the log's open.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>  // stat: the log's inode
+#include <sys/stat.h>  // stat, fstat: the log's inode, a replaced file
 
 #include <atomic>
 #include <cstdio>
@@ -182,4 +182,37 @@ TEST(OpenLog, WritesOnlyTheNamesOwnFile) {
         EXPECT_FALSE(FileExists(dir.file("made")));
     }
     my_ProtectSources({});
+}
+
+// A batch lets go of the tables it replaced after its turn at the log: until then it keeps the
+// replaced file itself, and yet holds the name against no one, so that another batch's table of
+// that name can be begun at once.
+TEST(CommitReplace, HandsOnTheReplacedFileWithoutHoldingItsName) {
+    TempDir dir;
+    const std::string path = dir.file("run1.txt");
+    WriteFileBytes(path, "earlier");
+    ReplacingFile replacing;
+    ASSERT_EQ(my_BeginReplace(path.c_str(), replacing), 1);
+    std::fputs("new", replacing.stream);
+    std::fclose(replacing.stream);
+    intptr_t replaced = -1;
+    ASSERT_EQ(my_CommitReplace(replacing, &replaced), 1);
+    EXPECT_EQ(ReadFileBytes(path), "new");
+    ASSERT_NE(replaced, -1);
+    struct stat kept;
+    ASSERT_EQ(fstat(static_cast<int>(replaced), &kept), 0);
+    EXPECT_EQ(kept.st_nlink, 0u);  // the replaced file, no longer under any name
+    EXPECT_EQ(kept.st_size, 7);
+    ReplacingFile next;
+    EXPECT_EQ(my_BeginReplace(path.c_str(), next), 1);  // the name is not held
+    std::fclose(next.stream);
+    my_DiscardReplace(next);
+    my_ReleaseReplaced(replaced);
+
+    // A name that held no file hands on none.
+    const std::string fresh = dir.file("run2.txt");
+    ASSERT_EQ(my_BeginReplace(fresh.c_str(), replacing), 1);
+    std::fclose(replacing.stream);
+    ASSERT_EQ(my_CommitReplace(replacing, &replaced), 1);
+    EXPECT_EQ(replaced, -1);
 }
