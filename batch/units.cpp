@@ -289,6 +289,36 @@ void EachUnderMonitor(Monitor& monitor, Take take, Work work, Give settle) {
     monitor.Leave();
 }
 
+// The tables that placed ones replaced, handed to the batch's own thread to let go of while it
+// waits for the jobs. Every field under
+// `monitor`, a monitor of its own so that the jobs' comings and goings do not wake that thread;
+// nobody holds it and the jobs' monitor at once.
+struct Releases {
+    Monitor monitor;
+    std::vector<intptr_t> replaced;
+    bool waiting = false;  // the batch's thread waits for some
+    int ended = 0;         // jobs that have returned
+};
+
+// How many replaced tables may wait for the batch's thread. Letting go of one may take a few
+// hundred microseconds of the disk's; jobs quicker than that thread let go of their own beyond
+// this, so that the batch's end waits for no more than these.
+constexpr std::size_t kMostWaitingReleases = 16;
+
+// Hands the files to the batch's thread, unless too many wait for it already; false then.
+bool HandOver(Releases& releases, std::vector<intptr_t>& replaced) {
+    MonitorScope scope(releases.monitor);
+    if (releases.replaced.size() + replaced.size() > kMostWaitingReleases) {
+        return false;
+    }
+    releases.replaced.insert(releases.replaced.end(), replaced.begin(), replaced.end());
+    replaced.clear();
+    if (releases.waiting) {
+        releases.monitor.Notify();
+    }
+    return true;
+}
+
 // The jobs' shared state; every field under `monitor`, the plan's units too.
 struct Jobs {
     BatchPlan* plan;
@@ -296,6 +326,7 @@ struct Jobs {
     TextStream* log;
     void (*finish)(BatchUnit&, void*);
     void* context;
+    Releases* releases;
     Monitor monitor;
     int32_t next = 0;  // the next unit to start
     int32_t reach = kMostUnitsAhead;
@@ -326,6 +357,14 @@ struct JobItem {
     BatchUnit* unit = nullptr;  // stays where it is until the log's writer drops it
     std::string clash;
 };
+
+// Lets go of the replaced tables, which frees their blocks; `replaced` is empty after.
+void ReleaseAll(std::vector<intptr_t>& replaced) {
+    for (const intptr_t earlier : replaced) {
+        my_ReleaseReplaced(earlier);
+    }
+    replaced.clear();
+}
 
 // Writes the blocks of the done units from the first one not yet written into the log, each
 // flushed before its table takes its name, and hands each to `finish` in their order, then drops
@@ -373,16 +412,17 @@ void WriteReadyBlocks(Jobs& jobs) {
             jobs.outOfReach = false;
             jobs.monitor.Notify();
         }
-        if (!replaced.empty()) {
-            // The earlier tables' blocks are freed with the turn and the monitor let go, so
-            // that the next job writes the log meanwhile.
-            jobs.monitor.Leave();
-            for (const intptr_t earlier : replaced) {
-                my_ReleaseReplaced(earlier);
-            }
-            replaced.clear();
-            jobs.monitor.Enter();
+        if (replaced.empty()) {
+            continue;
         }
+        // The earlier tables' blocks are freed outside the turn and the monitor, so that the
+        // next job writes the log meanwhile: by the batch's thread, or by this job when that
+        // thread has enough to do (the job then converts no unit while the disk frees them).
+        jobs.monitor.Leave();
+        if (!HandOver(*jobs.releases, replaced)) {
+            ReleaseAll(replaced);
+        }
+        jobs.monitor.Enter();
     }
 }
 
@@ -424,6 +464,29 @@ void RunJob(void* shared) {
         WriteReadyBlocks(jobs);
     };
     EachUnderMonitor<JobItem>(jobs.monitor, take, convert, settle);
+    MonitorScope scope(jobs.releases->monitor);
+    ++jobs.releases->ended;
+    jobs.releases->monitor.Notify();
+}
+
+// The batch's thread while `started` jobs run: lets go of the tables they replaced, until every
+// job has returned.
+void ReleaseReplacedUntilEnded(Releases& releases, int started) {
+    std::vector<intptr_t> taken;
+    MonitorScope scope(releases.monitor);
+    while (releases.ended < started || !releases.replaced.empty()) {
+        if (releases.replaced.empty()) {
+            releases.waiting = true;
+            releases.monitor.Wait();
+            continue;
+        }
+        releases.waiting = false;
+        taken.swap(releases.replaced);
+        releases.monitor.Leave();
+        ReleaseAll(taken);
+        releases.monitor.Enter();
+    }
+    releases.waiting = false;
 }
 
 // Only a source that may be read is looked into: a FIFO would block the batch here. A source
@@ -803,9 +866,13 @@ void ConvertUnitsAtOnce(BatchPlan& plan, JobCrew& crew, int jobCount, const std:
     jobs.log = &log;
     jobs.finish = finish;
     jobs.context = context;
-    if (crew.Start(jobCount, RunJob, &jobs) == 0) {
+    Releases releases;
+    jobs.releases = &releases;
+    const int started = crew.Start(jobCount, RunJob, &jobs);
+    if (started == 0) {
         RunJob(&jobs);  // no thread could be made: this one converts them all and writes the log
     }
+    ReleaseReplacedUntilEnded(releases, started);
     crew.Wait();
     // The units done but never written into the log leave no table.
     for (int32_t k = plan.HeldFrom(); k < plan.Made(); ++k) {

@@ -191,4 +191,35 @@ TEST_F(BatchJobs, TwoSourcesOfOneTableWaitForEachOtherWhileAJobIsFree) {
     EXPECT_EQ(session.outcome.converted, 1);
 }
 
+// The descriptors this process holds.
+std::size_t OpenDescriptors() {
+    std::size_t count = 0;
+    for (auto it = fs::directory_iterator("/proc/self/fd"); it != fs::directory_iterator(); ++it) {
+        ++count;
+    }
+    return count;
+}
+
+// A batch over the tables of an earlier one replaces each with its own, as one job does, and
+// lets go of every earlier table it replaced: the jobs hand them to the batch's own thread, or
+// let go of them themselves when it has enough to do.
+TEST_F(BatchJobs, JobsReplaceEveryEarlierTableAndKeepNoneOfThem) {
+    std::vector<std::string> paths;
+    for (int i = 0; i < 48; ++i) {
+        paths.push_back(Plot("plot" + std::to_string(i) + ".ps", 20 + i % 7));
+    }
+    Run(paths, 1);
+    const auto one = FilesIn(dir.path());
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+        if (entry.path().extension() == ".txt") {
+            WriteFileBytes(entry.path().string(), "an earlier table\r\n");
+        }
+    }
+    const std::size_t before = OpenDescriptors();
+    Run(paths, 4);
+    EXPECT_EQ(OpenDescriptors(), before);
+    EXPECT_TRUE(SameFiles(FilesIn(dir.path()), one));
+    EXPECT_EQ(session.outcome.converted, 48);
+}
+
 }  // namespace
