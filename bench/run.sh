@@ -10,7 +10,8 @@
 #   bench/run.sh [BUILD_DIR]     (default: build; needs BUILD_DIR/zelk and tools/zelk-plot)
 #
 # Environment: POINTS (default 300000) the observed points of the plot; RUNS (default 3) the
-# timed runs of each command; SKIP_LARGE=1 leaves out the plot ten times the size.
+# timed runs of each command; SKIP_LARGE=1 leaves out the plot ten times the size; BATCH_ONLY=1
+# leaves out every figure of the large plot and prints the batch's alone.
 set -euo pipefail
 
 build=${1:-build}
@@ -70,35 +71,37 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
 load() { cut -d' ' -f1-3 /proc/loadavg; }
 
-"$plot" --large "$points" "$source"
-bytes=$(wc -c <"$source")
-line_count=$(wc -l <"$source")
-cat "$source" >/dev/null  # into the page cache
-convert "$source" >/dev/null || {
-  echo "run.sh: the plot did not convert" >&2
-  exit 1
-}
-
 echo "machine: $(nproc) cores, load average $(load) before the runs"
-printf 'plot: %d observed points, %d lines, %.1f MB\n' "$points" "$line_count" \
-  "$(awk -v b="$bytes" 'BEGIN { print b / 1e6 }')"
-t_zelk=$(best_seconds convert "$source")
-t_gs=$(best_seconds ghostscript "$source")
-t_cats=$(best_seconds ten_cats "$source")
-t_wc=$(best_seconds lines "$source")
-printf 'best of %d runs, seconds: zelk %s, gs nullpage %s, ten cats %s, wc -l %s\n' \
-  "$runs" "$t_zelk" "$t_gs" "$t_cats" "$t_wc"
-echo "zelk / gs nullpage:  $(ratio "$t_zelk" "$t_gs")    (target at most 1.0)"
-echo "zelk / ten cats:     $(ratio "$t_zelk" "$t_cats")    (target at most 12)"
-echo "zelk / wc -l:        $(ratio "$t_zelk" "$t_wc")"
+if [[ ${BATCH_ONLY:-0} != 1 ]]; then
+  "$plot" --large "$points" "$source"
+  bytes=$(wc -c <"$source")
+  line_count=$(wc -l <"$source")
+  cat "$source" >/dev/null  # into the page cache
+  convert "$source" >/dev/null || {
+    echo "run.sh: the plot did not convert" >&2
+    exit 1
+  }
 
-echo "peak RSS, 1x:        $(peak_kib "$source") KiB    (target under 10240)"
-if [[ ${SKIP_LARGE:-0} != 1 ]]; then
-  large10=$work/large10.ps
-  "$plot" --large $((points * 10)) "$large10"
-  rm -f "$source" "${source%.ps}.txt"  # room on a small temporary disk
-  echo "peak RSS, 10x:       $(peak_kib "$large10") KiB    (target under 10240)"
-  rm -f "$large10" "${large10%.ps}.txt"
+  printf 'plot: %d observed points, %d lines, %.1f MB\n' "$points" "$line_count" \
+    "$(awk -v b="$bytes" 'BEGIN { print b / 1e6 }')"
+  t_zelk=$(best_seconds convert "$source")
+  t_gs=$(best_seconds ghostscript "$source")
+  t_cats=$(best_seconds ten_cats "$source")
+  t_wc=$(best_seconds lines "$source")
+  printf 'best of %d runs, seconds: zelk %s, gs nullpage %s, ten cats %s, wc -l %s\n' \
+    "$runs" "$t_zelk" "$t_gs" "$t_cats" "$t_wc"
+  echo "zelk / gs nullpage:  $(ratio "$t_zelk" "$t_gs")    (target at most 1.0)"
+  echo "zelk / ten cats:     $(ratio "$t_zelk" "$t_cats")    (target at most 12)"
+  echo "zelk / wc -l:        $(ratio "$t_zelk" "$t_wc")"
+
+  echo "peak RSS, 1x:        $(peak_kib "$source") KiB    (target under 10240)"
+  if [[ ${SKIP_LARGE:-0} != 1 ]]; then
+    large10=$work/large10.ps
+    "$plot" --large $((points * 10)) "$large10"
+    rm -f "$source" "${source%.ps}.txt"  # room on a small temporary disk
+    echo "peak RSS, 10x:       $(peak_kib "$large10") KiB    (target under 10240)"
+    rm -f "$large10" "${large10%.ps}.txt"
+  fi
 fi
 
 # ---- Batch figures: files per second at -j 1, -j 4 and -j (all cores) -----------------------
