@@ -10,7 +10,7 @@
 #include "batch/last_directory.h"  // LastDirectory
 #include "batch/file_set.h"
 #include "support/messages.h"  // my_MessageBox
-#include "ui/main_window.h"    // WindowBatch, NextBatchFormat
+#include "ui/main_window.h"    // WindowBatch
 
 char SelectionBuffer[kSelectionBytes + 2];
 char FileTitleBuffer[512];
@@ -58,7 +58,7 @@ void InitOpenDialog(HWND owner, DWORD fileBufferSize) {
     OpenDialog.lpstrDefExt = "txt";
 }
 
-FileSet* ChooseFiles() {
+FileSet* ChooseFiles(int32_t format) {
     for (;;) {
         OpenDialog.hwndOwner = static_cast<HWND>(MainWindow);
         OpenDialog.lpstrInitialDir = LastDirectory.c_str();  // empty: the dialog's own default
@@ -71,7 +71,7 @@ FileSet* ChooseFiles() {
             // Some dialogs (Wine's) cut a choice that does not fit instead of reporting it;
             // a list that runs into the last bytes is taken as one that did not fit.
             if (ListLength(SelectionBuffer) <= kSelectionBytes) {
-                return FileSetFromSelection(SelectionBuffer, NextBatchFormat());
+                return FileSetFromSelection(SelectionBuffer, format);
             }
         } else if (CommDlgExtendedError() != FNERR_BUFFERTOOSMALL) {
             return nullptr;  // cancelled, or the dialog failed
@@ -81,13 +81,13 @@ FileSet* ChooseFiles() {
     }
 }
 
-int OnDropFiles(HDROP drop) {
+int OnDropFiles(HDROP drop, int32_t format) {
     if (WindowBatch.busy.load(std::memory_order_relaxed)) {
         DragFinish(drop);  // one batch at a time: the drop is ignored, silently
         return 0;
     }
     const UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
-    FileSet* set = new FileSet(NextBatchFormat());
+    FileSet* set = new FileSet(format);
     for (UINT i = 0; i < count; ++i) {
         const UINT length = DragQueryFileA(drop, i, nullptr, 0);
         char* path = new char[length + 10];

@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <cstdint>  // int32_t
+
 #include <shellapi.h>  // HDROP
 
 class FileSet;
@@ -13,5 +15,7 @@ extern char SelectionBuffer[kSelectionBytes + 2];
 extern char FileTitleBuffer[512];  // the chosen file's bare name; the program never reads it
 
 void InitOpenDialog(HWND owner, DWORD fileBufferSize);
-FileSet* ChooseFiles();       // a new set, or null when cancelled or failed
-int OnDropFiles(HDROP drop);  // the number of files, or 0 when refused during a batch
+// The files chosen or dropped, as a set to convert in `format` (a layout and the outputs asked).
+FileSet* ChooseFiles(int32_t format);  // a new set, or null when cancelled or failed
+int OnDropFiles(HDROP drop,
+                int32_t format);  // the number of files, or 0 when refused during a batch

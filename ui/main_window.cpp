@@ -231,11 +231,12 @@ HWND CreateProgressBar(int x, int y) {
     return bar;
 }
 
-}  // namespace
-
+// The format a new FileSet of the window takes: the layout and the outputs chosen.
 int32_t NextBatchFormat() {
     return WindowBatch.layout | WindowOutputs;
 }
+
+}  // namespace
 
 HWND CreateMainWindow(HINSTANCE instance, int show) {
     Instance = instance;
@@ -290,7 +291,7 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM first, LPARAM sec
                 handled = OnSysCommand(first);
                 break;
             case WM_DROPFILES:
-                OnDropFiles(reinterpret_cast<HDROP>(first));
+                OnDropFiles(reinterpret_cast<HDROP>(first), NextBatchFormat());
                 break;
             case WM_CLOSE:
                 handled = OnClose(window);
@@ -313,7 +314,7 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM first, LPARAM sec
 int OnCommand(WPARAM command) {
     switch (LOWORD(command)) {
         case IDM_OPEN:
-            if (FileSet* set = ChooseFiles()) {
+            if (FileSet* set = ChooseFiles(NextBatchFormat())) {
                 StartBatchWorker(WindowBatch, set);
             }
             return 1;

@@ -23,8 +23,6 @@ extern BatchSession WindowBatch;
 // FORMAT_CIF), as the Options menu's check items show them; window thread only. With the
 // window's layout they are kept between starts in the settings file.
 extern int32_t WindowOutputs;
-// The format a new FileSet of the window takes: the layout and the outputs chosen.
-int32_t NextBatchFormat();
 
 // What the program converts, as the window and the About box say it.
 extern const char kSubtitle[];
