@@ -134,17 +134,24 @@ std::string ItemLine(const std::string& name, const std::string& value) {
     return name + (value[0] == '\n' ? "" : " ") + value + "\n";
 }
 
-// The data block's name: the source's without its extension, the page after it, and every
-// character that a block name cannot hold as "_".
+// The data block's name: the source's without its extension, the page after it, a Greek
+// letter as its markup letter alone (alpha "a"), and every other character that a block name
+// cannot hold as "_".
 std::string BlockName(const PlotDescription& d) {
-    std::string stem = d.source.substr(0, d.source.find_last_of('.'));
-    if (d.pages > 0) {
-        stem += "_page" + std::to_string(d.page);
-    }
-    for (char& c : stem) {
+    const std::string ascii = CifAscii(d.source.substr(0, d.source.find_last_of('.')));
+    std::string stem;
+    for (std::size_t i = 0; i < ascii.size(); ++i) {
+        if (ascii[i] == '\\') {  // a letter's markup: the letter alone
+            i += i + 1 < ascii.size() && ascii[i + 1] == '%' ? 1 : 0;
+            continue;
+        }
+        const char c = ascii[i];
         const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
                            (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
-        c = plain ? c : '_';
+        stem += plain ? c : '_';
+    }
+    if (d.pages > 0) {
+        stem += "_page" + std::to_string(d.page);
     }
     return stem.empty() ? "zelk" : stem;
 }

@@ -266,6 +266,7 @@ TEST(PlotRecord, TheCifIsAsciiWithGreekLettersInCifsOwnMarkup) {
     EXPECT_NE(cif.find("\n_pd_meas_2theta_fixed 148.3\n"), std::string::npos) << cif;
     EXPECT_NE(cif.find(" counts/\\ms in the"), std::string::npos) << cif;
     EXPECT_NE(cif.find("plot Probe_\\a_\\W.ps by"), std::string::npos) << cif;
+    EXPECT_NE(cif.find("\ndata_Probe_a_W\n_pd_block_id Probe_a_W|ZELK\n"), std::string::npos);
 }
 
 TEST(PlotRecord, APlotOfAnotherKindGivesNoCifAndSaysSo) {
