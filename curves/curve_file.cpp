@@ -238,7 +238,7 @@ int CurveFile::Close() {
     if (writer.IsOpen()) {
         HandOverHeld();
         writer.Close();
-        writeFailed = writeFailed || writer.Failed() != 0;
+        writeFailed = writeFailed || writer.Failed();
     }
     heldBytes = 0;  // what a lost file was to take goes with it
     writing = false;

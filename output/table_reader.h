@@ -30,7 +30,7 @@ struct HeaderColumn {
 class TableRows {
 public:
     explicit TableRows(const char* path) { reader.Open(path); }
-    int IsOpen() const { return reader.IsOpen(); }
+    bool IsOpen() const { return reader.IsOpen(); }
 
     // Opens the table's reading at its header: the separator its header shows and the columns
     // it names. 0 when the table cannot be opened; a table with no line at all has no columns.

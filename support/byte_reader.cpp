@@ -23,7 +23,7 @@ ByteReader::ByteReader()
       used(0),
       next(0),
       limit(INT32_MAX),
-      atEnd(0),
+      atEnd(false),
       endsOnAbort(false),
       endedEarly(false) {}
 
@@ -56,7 +56,7 @@ int ByteReader::Open(const char* path) {
     used = 0;
     next = 0;
     limit = INT32_MAX;
-    atEnd = 0;
+    atEnd = false;
     // Some systems open a directory for reading and fail only at the first read; such a
     // source cannot be read, so the open fails.
     Refill();
@@ -64,7 +64,7 @@ int ByteReader::Open(const char* path) {
         Close();
         return 0;
     }
-    atEnd = 0;  // an empty file shows its end at the first read, as with any other file
+    atEnd = false;  // an empty file shows its end at the first read, as with any other file
     return 1;
 }
 
@@ -80,10 +80,10 @@ void ByteReader::Close() {
     begin = 0;
     used = 0;
     next = 0;
-    atEnd = 0;
+    atEnd = false;
 }
 
-int ByteReader::AtEnd() const {
+bool ByteReader::AtEnd() const {
     return atEnd;
 }
 
@@ -98,7 +98,7 @@ int ByteReader::Refill() {
     used = 0;
     next = 0;
     if (file == nullptr || atEnd || (endsOnAbort && AbortRequested())) {
-        atEnd = 1;
+        atEnd = true;
         return 0;
     }
     int32_t want = kBufferSize;
@@ -111,7 +111,7 @@ int ByteReader::Refill() {
     std::size_t got = want > 0 ? std::fread(data, 1, static_cast<std::size_t>(want), file) : 0;
     used = static_cast<int32_t>(got);
     if (got == 0) {
-        atEnd = 1;  // the end, or a read error: either way no further bytes
+        atEnd = true;  // the end, or a read error: either way no further bytes
         if (want > 0 && begin < opened.size) {
             endedEarly = true;
         }
@@ -170,9 +170,9 @@ static int32_t EndOffset(std::FILE* file) {
 }
 
 int ByteReader::SeekTo(int32_t offset) {
-    atEnd = 0;
+    atEnd = false;
     if (file == nullptr) {
-        atEnd = 1;
+        atEnd = true;
         return 0;
     }
     std::clearerr(file);
@@ -197,7 +197,7 @@ int ByteReader::SeekFile(int32_t offset) {
     next = 0;
     // An offset outside the file parks the reader at the end, so that reading reports the end
     // at once (with the length of the source as its position) instead of failing again and again.
-    atEnd = reachable ? 0 : 1;
+    atEnd = !reachable;
     return reachable;
 }
 
@@ -211,7 +211,7 @@ int32_t ByteReader::Length() {
     begin = 0;
     used = 0;
     next = 0;
-    atEnd = 0;
+    atEnd = false;
     return end < 0 ? 0 : end;
 }
 
@@ -221,7 +221,7 @@ int ByteReader::SetRange(int32_t first, int32_t end) {
     }
     limit = end > first ? end : first;
     // Bytes buffered past the new end must not be read: the buffer starts afresh at `first`.
-    atEnd = 0;
+    atEnd = false;
     std::clearerr(file);
     return SeekFile(first);
 }

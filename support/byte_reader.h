@@ -21,7 +21,7 @@ public:
     bool HoldsFile() const { return file != nullptr; }
     void Close();
     // The end-of-file indicator: set by a read that met the end (or a read error).
-    int AtEnd() const;
+    bool AtEnd() const;
     // Byte offset of the next byte to be read.
     int32_t Tell() const;
     // Clears the indicators and moves to a byte offset; 0 (and the end indicator set) when the
@@ -70,7 +70,7 @@ private:
     int32_t used;         // bytes valid in data
     int32_t next;         // index of the next byte in data
     int32_t limit;        // file offset where reading ends, the file's end at the latest
-    int atEnd;            // while set, no byte is buffered (next == used)
+    bool atEnd;           // while set, no byte is buffered (next == used)
     bool endsOnAbort;
     FileStamp opened;  // the file's stamp when it was opened
     bool endedEarly;   // a read met the end before the size the file had when opened

@@ -34,7 +34,7 @@ int HandOverBlock(std::FILE* file, std::string& held) {
 TextStream::TextStream()
     : file(nullptr),
       translation(BINARY),
-      failed(0),
+      failed(false),
       failureErrno(0),
       replacing{nullptr, nullptr, nullptr, -1},
       inMemory(false) {}
@@ -89,7 +89,7 @@ int TextStream::Seal(HeldFile& held) {
         return 0;
     }
     CloseFile();
-    if (failed != 0) {
+    if (failed) {
         my_DiscardReplace(replacing);
         return 0;
     }
@@ -100,7 +100,7 @@ int TextStream::Seal(HeldFile& held) {
 int TextStream::Adopt(std::FILE* opened, Translation mode) {
     file = opened;
     translation = mode;
-    failed = 0;
+    failed = false;
     failureErrno = 0;
     if (replacing.tempPath != nullptr) {
         memory.clear();  // it holds this file's bytes from now on (see Write)
@@ -115,7 +115,7 @@ int TextStream::Adopt(std::FILE* opened, Translation mode) {
 void TextStream::OpenInMemory(Translation mode) {
     Close();
     translation = mode;
-    failed = 0;
+    failed = false;
     failureErrno = 0;
     inMemory = true;
     memory.clear();
@@ -134,7 +134,7 @@ bool TextStream::IsOpen() const {
     return file != nullptr || inMemory;
 }
 
-int TextStream::Failed() const {
+bool TextStream::Failed() const {
     return failed;
 }
 
@@ -170,10 +170,10 @@ void TextStream::Flush() {
 }
 
 void TextStream::Fail() {
-    if (failed == 0) {
+    if (!failed) {
         failureErrno = errno;
     }
-    failed = 1;
+    failed = true;
 }
 
 void TextStream::Put(const char* bytes, std::size_t n) {

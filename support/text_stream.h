@@ -52,9 +52,9 @@ public:
     void Close();
     // Hands what is buffered to the system, so that it stays even if the process is killed.
     void Flush();
-    // 1 when a write or the final flush of the last open failed (a full disk): the file then
+    // Whether a write or the final flush of the last open failed (a full disk): the file then
     // lacks some of what was written. Kept after Close, cleared by the next open.
-    int Failed() const;
+    bool Failed() const;
     // The system's error number of the first failure, 0 when it did not say.
     int FailureErrno() const { return failureErrno; }
 
@@ -74,7 +74,7 @@ private:
 
     std::FILE* file;
     Translation translation;
-    int failed;
+    bool failed;
     int failureErrno;
     ReplacingFile replacing;  // tempPath null unless opened replacing
     bool inMemory;

@@ -93,7 +93,7 @@ TEST_F(ScanReader, SeekToReadsOnFromAnyReachableOffset) {
     for (std::size_t target : targets) {
         SCOPED_TRACE(target);
         ASSERT_EQ(reader.SeekTo(static_cast<int32_t>(target)), 1);
-        EXPECT_EQ(reader.AtEnd(), 0);
+        EXPECT_FALSE(reader.AtEnd());
         EXPECT_EQ(reader.Tell(), static_cast<int32_t>(target));
         EXPECT_EQ(ReadPieces(reader), ExpectedPieces(bytes, target));
     }
@@ -106,7 +106,7 @@ TEST_F(ScanReader, UnreachableOffsetEndsReadingAtTheLength) {
     for (int32_t target : {-1, length + 1, INT32_MAX, INT32_MIN}) {
         SCOPED_TRACE(target);
         EXPECT_EQ(reader.SeekTo(target), 0);
-        EXPECT_EQ(reader.AtEnd(), 1);
+        EXPECT_TRUE(reader.AtEnd());
         EXPECT_EQ(reader.Tell(), length);
         EXPECT_EQ(reader.ReadLine(line, kLine), 0);
         EXPECT_EQ(line[0], '\0');
@@ -126,7 +126,7 @@ TEST_F(ScanReader, LengthCountsEveryByteAndRewinds) {
         reader.ReadLine(line, kLine);
     }
     EXPECT_EQ(reader.Length(), 17);
-    EXPECT_EQ(reader.AtEnd(), 0);
+    EXPECT_FALSE(reader.AtEnd());
     EXPECT_EQ(reader.Tell(), 0);
     EXPECT_EQ(ReadPieces(reader), ExpectedPieces(bytes, 0));
 }
@@ -134,11 +134,11 @@ TEST_F(ScanReader, LengthCountsEveryByteAndRewinds) {
 TEST_F(ScanReader, EmptyFileEndsAtTheFirstRead) {
     Write("");
     EXPECT_EQ(reader.Length(), 0);
-    EXPECT_EQ(reader.AtEnd(), 0);
+    EXPECT_FALSE(reader.AtEnd());
     char line[kLine] = "junk";
     EXPECT_EQ(reader.ReadLine(line, kLine), 0);
     EXPECT_EQ(line[0], '\0');
-    EXPECT_EQ(reader.AtEnd(), 1);
+    EXPECT_TRUE(reader.AtEnd());
     EXPECT_EQ(reader.Tell(), 0);
 }
 
@@ -153,9 +153,9 @@ TEST_F(ScanReader, OpenFailsForAMissingFileOrADirectory) {
 TEST_F(ScanReader, ClosedReaderEndsInsteadOfLooping) {
     char line[kLine];
     EXPECT_EQ(reader.ReadLine(line, kLine), 0);
-    EXPECT_EQ(reader.AtEnd(), 1);
+    EXPECT_TRUE(reader.AtEnd());
     EXPECT_EQ(reader.SeekTo(0), 0);
-    EXPECT_EQ(reader.AtEnd(), 1);
+    EXPECT_TRUE(reader.AtEnd());
     EXPECT_EQ(reader.Length(), 0);
     int32_t x = 0, y = 0, offset = -1;
     double value = 0;

@@ -42,7 +42,7 @@ TEST(TextStream, TextWritesCrLfAndBinaryWritesLfAlone) {
         out.Close();
         EXPECT_EQ(out.IsOpen(), 0);
         EXPECT_EQ(ReadFileBytes(path), c.bytes);
-        EXPECT_EQ(out.Failed(), 0);
+        EXPECT_FALSE(out.Failed());
     }
 }
 
@@ -106,7 +106,7 @@ TEST(TextStream, AWriteThatFailsIsReported) {
     ASSERT_EQ(out.Open("/dev/full", TextStream::TEXT), 1);
     out << "row\n";
     out.Close();
-    EXPECT_EQ(out.Failed(), 1);
+    EXPECT_TRUE(out.Failed());
 }
 
 // ---- a file written under a temporary name, which takes its name only when whole --------------
@@ -150,12 +150,12 @@ TEST(ReplacingStream, ABlockThatCannotBeWrittenFailsTheFile) {
     const int opened = out.OpenReplacing(path.c_str(), TextStream::BINARY);
     out << std::string(1 << 16, 'x').c_str();  // exactly one block
     const int committed = out.Commit();
-    const int failed = out.Failed();
+    const bool failed = out.Failed();
     setrlimit(RLIMIT_FSIZE, &saved);
     signal(SIGXFSZ, oldHandler);
     ASSERT_EQ(opened, 1);
     EXPECT_EQ(committed, 0);
-    EXPECT_EQ(failed, 1);
+    EXPECT_TRUE(failed);
     EXPECT_EQ(ReadFileBytes(path), "an earlier table\n");
     EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"run1.txt"});
 }
