@@ -431,12 +431,12 @@ int32_t ClassifyLine(const char* text) {
     return Classify(tokens, x, y, value);
 }
 
-int IsNumberChar(int byte) {
+bool IsNumberChar(int byte) {
     return byte >= 0 && byte < 256 && kClass.of[byte] == NUMBER;
 }
 
-int SameText(const char* a, const char* b) {
-    return std::strcmp(a, b) == 0 ? 1 : 0;
+bool SameText(const char* a, const char* b) {
+    return std::strcmp(a, b) == 0;
 }
 
 int ParseInt(const char* token, int32_t& out) {

@@ -46,7 +46,7 @@ int SplitTokens(const char* line, char tokens[kTokenSlots][kTokenSize]);
 // RK_OTHER for a blank text too. For a reader that looks at lines out of their order.
 int32_t ClassifyLine(const char* text);
 
-int IsNumberChar(int byte);
-int SameText(const char* a, const char* b);
+bool IsNumberChar(int byte);
+bool SameText(const char* a, const char* b);
 int ParseInt(const char* token, int32_t& out);
 int ParseReal(const char* token, double& out);

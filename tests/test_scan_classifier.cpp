@@ -654,14 +654,14 @@ TEST(ScanClassifier, NumberCharsAndTextComparisonAreFixed) {
     const std::string numberChars = "0123456789+-.";
     for (int b = 0; b < 256; ++b) {
         const bool expected = b != 0 && numberChars.find(static_cast<char>(b)) != std::string::npos;
-        EXPECT_EQ(IsNumberChar(b), expected ? 1 : 0) << "byte " << b;
+        EXPECT_EQ(IsNumberChar(b), expected) << "byte " << b;
     }
-    EXPECT_EQ(IsNumberChar(-1), 0);
-    EXPECT_EQ(SameText("st", "st"), 1);
-    EXPECT_EQ(SameText("", ""), 1);
-    EXPECT_EQ(SameText("st", "ST"), 0);
-    EXPECT_EQ(SameText("st", "st "), 0);
-    EXPECT_EQ(SameText("s", "st"), 0);
+    EXPECT_FALSE(IsNumberChar(-1));
+    EXPECT_TRUE(SameText("st", "st"));
+    EXPECT_TRUE(SameText("", ""));
+    EXPECT_FALSE(SameText("st", "ST"));
+    EXPECT_FALSE(SameText("st", "st "));
+    EXPECT_FALSE(SameText("s", "st"));
 }
 
 // A locale whose decimal separator is a comma, and whose letters may include bytes above 0x7F.
