@@ -19,7 +19,7 @@ struct alignas(std::max_align_t) Header {
     uint32_t tag;
 };
 
-std::atomic<int> created{0};
+std::atomic<bool> created{false};
 
 Header* HeaderOf(const void* block) {
     return reinterpret_cast<Header*>(const_cast<char*>(static_cast<const char*>(block)) -
@@ -47,10 +47,10 @@ void* Publish(void* storage) {
 
 // malloc needs no heap object; the flag keeps my_free's "before first use" rule.
 void PrivateHeapCreate() {
-    created.store(1, std::memory_order_relaxed);
+    created.store(true, std::memory_order_relaxed);
 }
 
-int PrivateHeapExists() {
+bool PrivateHeapExists() {
     return created.load(std::memory_order_relaxed);
 }
 
@@ -70,6 +70,6 @@ void PrivateHeapRelease(void* block) {
     std::free(header);
 }
 
-int PrivateHeapOwns(const void* block) {
-    return HeaderOf(block)->tag == kLiveTag ? 1 : 0;
+bool PrivateHeapOwns(const void* block) {
+    return HeaderOf(block)->tag == kLiveTag;
 }

@@ -47,8 +47,8 @@ void PrivateHeapCreate() {
     heap = HeapCreate(0, 4, 0);
 }
 
-int PrivateHeapExists() {
-    return heap != nullptr ? 1 : 0;
+bool PrivateHeapExists() {
+    return heap != nullptr;
 }
 
 void* PrivateHeapAllocate(uint32_t size, const char* raisedMessage) {
@@ -74,11 +74,11 @@ void PrivateHeapRelease(void* block) {
 }
 
 // HeapValidate walks the block's bookkeeping: worth it in debug builds only.
-int PrivateHeapOwns(const void* block) {
+bool PrivateHeapOwns(const void* block) {
 #ifdef NDEBUG
     (void)block;
-    return 1;
+    return true;
 #else
-    return heap != nullptr && HeapValidate(heap, 0, block) ? 1 : 0;
+    return heap != nullptr && HeapValidate(heap, 0, block);
 #endif
 }

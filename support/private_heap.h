@@ -6,7 +6,7 @@
 // Creates the heap on first use; later calls do nothing. Only ever first called on the
 // user-interface thread, before any worker exists.
 void PrivateHeapCreate();
-int PrivateHeapExists();
+bool PrivateHeapExists();
 
 // Each returns the block, or null when the heap gave none. A request that makes the heap
 // raise ends the process through my_FatalError with `raisedMessage`.
@@ -14,6 +14,6 @@ void* PrivateHeapAllocate(uint32_t size, const char* raisedMessage);
 void* PrivateHeapResize(void* block, uint32_t size, const char* raisedMessage);
 void PrivateHeapRelease(void* block);
 
-// 0 when the block is known not to come from this heap; a platform that cannot tell cheaply
-// answers 1.
-int PrivateHeapOwns(const void* block);
+// False when the block is known not to come from this heap; a platform that cannot tell
+// cheaply answers true.
+bool PrivateHeapOwns(const void* block);
