@@ -114,7 +114,7 @@ void FinishUnit(BatchUnit& unit, void* context) {
     for (const std::string& line : unit.diagnostics) {
         ui.diagnostic(unit.source, line.c_str());
     }
-    if (unit.converted == 1) {
+    if (unit.converted) {
         ++tally.converted;
         if (!unit.scaled.empty()) {
             ui.file_scaled(unit.source, PagePrefix(unit).c_str(), unit.scaled.c_str(),

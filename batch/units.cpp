@@ -221,7 +221,7 @@ void Prepare(Converter& converter, const BatchPlan& plan, const BatchUnit& unit,
 
 // What one unit's conversion came to, before it is written into the unit.
 struct Outcome {
-    int32_t converted;
+    bool converted;
     std::string reason;
     std::string picture;
     HeldFile table;
@@ -240,7 +240,7 @@ Outcome ConvertOne(const BatchPlan& plan, const BatchUnit& unit, const std::stri
     Prepare(converter, plan, unit, logPath, clash);
     converter.HoldTable();  // in place only once the log names it
     Outcome outcome;
-    outcome.converted = converter.Convert(bar, log);
+    outcome.converted = converter.Convert(bar, log) == 1;
     outcome.table = converter.TakeHeldTable();
     const std::string prefix = PagePrefix(unit);
     outcome.reason =
@@ -268,7 +268,7 @@ void Settle(BatchPlan& plan, int32_t k, Outcome&& outcome) {
     unit.sideProblems = std::move(outcome.sideProblems);
     unit.cifNote = std::move(outcome.cifNote);
     unit.diagnostics = std::move(outcome.diagnostics);
-    unit.done = 1;
+    unit.done = true;
     plan.Settled(k);
     my_TestPoint(TEST_POINT_UNIT_ENDED, unit.path.c_str());
 }
@@ -586,11 +586,11 @@ BatchUnit& BatchPlan::Unit(int32_t k) {
     return held[static_cast<std::size_t>(k - heldFrom)];
 }
 
-int BatchPlan::Ended(int32_t k) const {
+bool BatchPlan::Ended(int32_t k) const {
     if (k < heldFrom) {
-        return 1;
+        return true;
     }
-    return k < Made() && held[static_cast<std::size_t>(k - heldFrom)].done ? 1 : 0;
+    return k < Made() && held[static_cast<std::size_t>(k - heldFrom)].done;
 }
 
 void BatchPlan::DropFirst() {
@@ -599,7 +599,7 @@ void BatchPlan::DropFirst() {
 }
 
 void BatchPlan::Settled(int32_t k) {
-    converted[static_cast<std::size_t>(k)] = Unit(k).converted == 1;
+    converted[static_cast<std::size_t>(k)] = Unit(k).converted;
 }
 
 int32_t BatchPlan::TableMadeFrom(int32_t k) const {
@@ -839,7 +839,7 @@ void ConvertUnit(BatchPlan& plan, int32_t k, const std::string& logPath, WindowH
 }
 
 void PlaceTable(BatchUnit& unit, TextStream& log, std::vector<intptr_t>* replaced) {
-    if (unit.converted != 1 || !unit.heldTable.Holds()) {
+    if (!unit.converted || !unit.heldTable.Holds()) {
         return;
     }
     intptr_t earlier = -1;
@@ -850,7 +850,7 @@ void PlaceTable(BatchUnit& unit, TextStream& log, std::vector<intptr_t>* replace
     if (placed != 1) {
         // The block says the table was written: the log says after it that it is not there,
         // and so is the front end told.
-        unit.converted = 0;
+        unit.converted = false;
         unit.reason =
             PagePrefix(unit) + ReasonOf(kOutputErrorLine) + " (" + TablePlacingProblem() + ")";
         log << kOutputErrorLine;

@@ -34,8 +34,8 @@ struct BatchUnit {
     int32_t pictureIsPathOf = -1;
 
     // What its conversion came to.
-    int32_t done = 0;
-    int32_t converted = 0;
+    bool done = false;
+    bool converted = false;
     // Its conversion ended once the user had asked to abort: cut short, or done just then. The
     // batch writes no block after such a unit's, as one job writes none after the file in
     // progress.
@@ -88,8 +88,8 @@ public:
 
     // Unit k, held: k is the first unit not dropped or after it, and at most the next to make.
     BatchUnit& Unit(int32_t k);
-    // 1 when unit k has been made and is done.
-    int Ended(int32_t k) const;
+    // Whether unit k has been made and is done.
+    bool Ended(int32_t k) const;
     // How many units have been made, and the first one held.
     int32_t Made() const { return heldFrom + static_cast<int32_t>(held.size()); }
     int32_t HeldFrom() const { return heldFrom; }
