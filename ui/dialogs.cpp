@@ -125,7 +125,7 @@ INT_PTR CALLBACK OutputFormatProc(HWND dialog, UINT message, WPARAM first, LPARA
 int ShowTextFile(HWND owner, const char* path, ViewerOpening opening) {
     // The window is being closed: the batch's log is not shown, so that the close need not
     // wait for the user.
-    if (ClosePending.load(std::memory_order_relaxed) != 0) {
+    if (ClosePending.load(std::memory_order_relaxed)) {
         return 0;
     }
     const ViewerRequest request = {path, opening};

@@ -25,7 +25,7 @@ HFONT TitleFont = nullptr;
 HFONT SubtitleFont = nullptr;
 HWND FileInProgressLabel = nullptr;
 const char kSubtitle[] = "GSAS plots into X-Y data tables";
-std::atomic<int> ClosePending{0};
+std::atomic<bool> ClosePending{false};
 BatchSession WindowBatch;
 int32_t WindowOutputs = 0;
 
@@ -192,7 +192,7 @@ bool OnClose(HWND window) {
         return false;
     }
     AbortFlag.store(1, std::memory_order_relaxed);
-    ClosePending.store(1, std::memory_order_relaxed);
+    ClosePending.store(true, std::memory_order_relaxed);
     SetTimer(window, kCloseTimer, kClosePollMs, nullptr);
     return true;
 }

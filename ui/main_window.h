@@ -27,9 +27,9 @@ extern int32_t WindowOutputs;
 // What the program converts, as the window and the About box say it.
 extern const char kSubtitle[];
 
-// 1 once the user closed the window during a batch: the batch is aborted and the window
+// Set once the user closed the window during a batch: the batch is aborted and the window
 // goes as soon as the worker has finished (no half-written table, no temporary file left).
-extern std::atomic<int> ClosePending;
+extern std::atomic<bool> ClosePending;
 
 // Registers the class "ZELK", creates the main window and shows it; the window or null.
 HWND CreateMainWindow(HINSTANCE instance, int show);

@@ -149,7 +149,7 @@ void LogFailed(const char* path, const char* reason) {
 // A log opens at its end, where the count line and the last file's result are. The notes come
 // first, unless the window is being closed, which waits for nobody.
 int ShowFile(WindowHandle owner, const char* path) {
-    if (ClosePending.load(std::memory_order_relaxed) == 0) {
+    if (!ClosePending.load(std::memory_order_relaxed)) {
         ShowNotes(owner);
     }
     notes = OutputNotes();
