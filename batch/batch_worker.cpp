@@ -236,7 +236,7 @@ void CloseBatchLog(BatchSession& session, TextStream& log, const Tally& tally,
 int StartBatchWorker(BatchSession& session, FileSet* fs) {
     my_TestPoint(TEST_POINT_BATCH_BEGINS, "");
     session.busy.store(true, std::memory_order_relaxed);
-    AbortFlag.store(0, std::memory_order_relaxed);
+    AbortFlag.store(false, std::memory_order_relaxed);
     EnableMenus(false);
     if (my_StartThread(WorkerRoutine, new WorkerStart{session, fs}) == 0) {
         my_MessageBox(MainWindow, MB_WARNING_STYLE, "Program Termination Notification",
@@ -277,7 +277,7 @@ int BatchWorker(BatchSession& session, FileSet* fs) {
     ShowControls(session, total, jobs, kHide);
     GetUiOps().show_text_file(MainWindow, session.logPath.c_str());
     session.busy.store(false, std::memory_order_relaxed);
-    AbortFlag.store(0, std::memory_order_relaxed);
+    AbortFlag.store(false, std::memory_order_relaxed);
     EnableMenus(true);
     return 1;
 }

@@ -189,7 +189,7 @@ void InstallTerminalUi(const CliOptions& options, ProgressLine* progress, std::F
 void RequestEnding(int status) {
     int none = 0;
     ending.compare_exchange_strong(none, status);
-    AbortFlag.store(1, std::memory_order_relaxed);
+    AbortFlag.store(true, std::memory_order_relaxed);
 }
 
 bool EndingRequested() {

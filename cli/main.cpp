@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
 
     StartBatchWorker(batch, set);
     if (EndingRequested()) {
-        AbortFlag.store(1, std::memory_order_relaxed);  // asked before the batch began
+        AbortFlag.store(true, std::memory_order_relaxed);  // asked before the batch began
     }
     // The worker has let go of every global of the program once it raises the end.
     WaitForBatchEnd();

@@ -31,8 +31,8 @@ struct CountLine {
 // Why a source fails with kSourceErrorLine although it can be read, for the front end.
 const char kCutShort[] = "it ends before its last page does: cut short?";
 
-// Moves the file's progress bar; 1 when the user has asked to abort since.
-int PostAndAborted(WindowHandle bar, int position) {
+// Moves the file's progress bar; whether the user has asked to abort since.
+bool PostAndAborted(WindowHandle bar, int position) {
     GetUiOps().post_position(bar, position);
     return AbortRequested();
 }

@@ -1,3 +1,3 @@
 #include "support/abort_flag.h"
 
-std::atomic<int> AbortFlag{0};
+std::atomic<bool> AbortFlag{false};

@@ -3,9 +3,9 @@
 
 #include <atomic>
 
-extern std::atomic<int> AbortFlag;  // 0 or 1; relaxed loads and stores suffice
+extern std::atomic<bool> AbortFlag;  // relaxed loads and stores suffice
 
-// 1 when the user has asked to abort.
-inline int AbortRequested() {
-    return AbortFlag.load(std::memory_order_relaxed) != 0 ? 1 : 0;
+// Whether the user has asked to abort.
+inline bool AbortRequested() {
+    return AbortFlag.load(std::memory_order_relaxed);
 }

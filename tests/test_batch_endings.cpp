@@ -379,7 +379,7 @@ TEST_F(JobsTest, AnAbortLeavesOnlyWholeTables) {
     UiOps ops = GetUiOps();
     ops.file_begins = [](int32_t, const char*, int32_t unit, int32_t) {
         if (unit == 5) {
-            AbortFlag.store(1);
+            AbortFlag.store(true);
         }
     };
     SetUiOps(ops);
@@ -424,9 +424,9 @@ TEST(TableNameTest, AnAbortWhileTheTableIsWrittenLeavesTheNameAsItWas) {
     WriteFileBytes(path, "an earlier table\r\n");
     CurveStore store(CurveCategory);
     AddCurve(store, CAT_EXP, Line(20000));
-    AbortFlag.store(1);
+    AbortFlag.store(true);
     const TableResult result = TableWriter(store).WriteTable(path.c_str(), FORMAT_XYYY);
-    AbortFlag.store(0);
+    AbortFlag.store(false);
     EXPECT_EQ(result, TableResult::TABLE_ABORTED);
     EXPECT_EQ(ReadFileBytes(path), "an earlier table\r\n");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);

@@ -178,7 +178,7 @@ protected:
         batchEnded = false;
         onEvent = nullptr;
         viewerText.clear();
-        AbortFlag.store(0);
+        AbortFlag.store(false);
         LastDirectory = "before";
         dir = tmp.path() + "/";
         WriteGoodPlot(dir + "good.ps");
@@ -187,7 +187,7 @@ protected:
     void TearDown() override {
         SetUiOps(saved);
         onEvent = nullptr;
-        AbortFlag.store(0);
+        AbortFlag.store(false);
     }
 
     // Copies of the good plot under new names, so that each gets its own table.
@@ -210,7 +210,7 @@ protected:
     void AbortAt(const std::string& trigger, int skip) {
         onEvent = [trigger, skip](const std::string& e) mutable {
             if (e == trigger && skip-- == 0) {
-                AbortFlag.store(1);
+                AbortFlag.store(true);
             }
         };
     }
@@ -307,7 +307,7 @@ TEST_F(BatchWorkerTest, AbortDuringTheSecondOfThreeFiles) {
     EXPECT_TRUE(FileExists(dir + "a.txt"));
     EXPECT_FALSE(FileExists(dir + "b.txt"));
     EXPECT_FALSE(FileExists(dir + "c.txt"));
-    EXPECT_EQ(AbortFlag.load(), 0);  // cleared once the log has been shown
+    EXPECT_FALSE(AbortFlag.load());  // cleared once the log has been shown
     EXPECT_EQ(session.outcome.aborted, true);
 }
 
@@ -367,7 +367,7 @@ TEST_F(BatchWorkerTest, TheLogGoesIntoTheFirstFilesDirectoryHoweverLongItIs) {
 }
 
 TEST_F(BatchWorkerTest, StartBatchWorkerGreysTheMenusAndRunsTheWorkerOnItsOwnThread) {
-    AbortFlag.store(1);  // left over from an earlier batch: StartBatchWorker clears it
+    AbortFlag.store(true);  // left over from an earlier batch: StartBatchWorker clears it
     int busyWhileShown = -1;
     onEvent = [this, &busyWhileShown](const std::string& e) {
         if (e.compare(0, 5, "view ") == 0) {

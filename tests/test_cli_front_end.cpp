@@ -60,7 +60,7 @@ protected:
         options.files = {"plots/run1.ps", "/data/run 2.ps"};
         Install();
     }
-    void TearDown() override { AbortFlag.store(0); }
+    void TearDown() override { AbortFlag.store(false); }
     void Install(ProgressLine* progress = nullptr) {
         InstallTerminalUi(options, progress, out.stream(), err.stream());
     }
@@ -192,7 +192,7 @@ TEST_F(TerminalUi, TheFirstEndingAbortsTheBatchAndDecidesItsStatus) {
     ASSERT_EQ(EndingRequested(), 0);
     RequestEnding(143);  // SIGTERM
     RequestEnding(130);  // then Ctrl-C
-    EXPECT_EQ(AbortFlag.load(), 1);
+    EXPECT_TRUE(AbortFlag.load());
     EXPECT_EQ(EndingRequested(), 1);
     GetUiOps().log_failed("/data/log.txt", "No space left on device");
     EXPECT_EQ(EndBatch(Outcome(2, 1, 1)), 143);  // aborted: the ending's status, not the failure's

@@ -43,7 +43,7 @@ int abortAt = -1;
 void RecordPosition(WindowHandle, int position) {
     posted.push_back(position);
     if (position == abortAt) {
-        AbortFlag.store(1, std::memory_order_relaxed);
+        AbortFlag.store(true, std::memory_order_relaxed);
     }
 }
 
@@ -59,7 +59,7 @@ public:
     ~RecordingBar() {
         SetUiOps(saved);
         abortAt = -1;
-        AbortFlag.store(0, std::memory_order_relaxed);
+        AbortFlag.store(false, std::memory_order_relaxed);
     }
 
 private:

@@ -191,7 +191,7 @@ bool OnClose(HWND window) {
     if (!WindowBatch.busy.load(std::memory_order_relaxed)) {
         return false;
     }
-    AbortFlag.store(1, std::memory_order_relaxed);
+    AbortFlag.store(true, std::memory_order_relaxed);
     ClosePending.store(true, std::memory_order_relaxed);
     SetTimer(window, kCloseTimer, kClosePollMs, nullptr);
     return true;
@@ -340,7 +340,7 @@ int OnCommand(WPARAM command) {
             if (HIWORD(command) != BN_CLICKED) {
                 return 0;
             }
-            AbortFlag.store(1, std::memory_order_relaxed);
+            AbortFlag.store(true, std::memory_order_relaxed);
             Beep(9000, 100);
             return 1;
         default:
