@@ -46,9 +46,9 @@ struct DirectionRule {
     int64_t previousX = 0;  // 64 bits: the step of two 32-bit coordinates always fits
     int64_t firstStep = 0;
 
-    // 1 when a point at device X x keeps the rule, and it then counts as appended; 0 when it
-    // would turn the curve back, and nothing is taken from it.
-    int Admit(int32_t x) {
+    // Whether a point at device X x keeps the rule; it then counts as appended. A point that
+    // would turn the curve back is refused, and nothing is taken from it.
+    bool Admit(int32_t x) {
         if (appended == 0) {
             previousX = x;
             firstStep = 0;
@@ -58,11 +58,11 @@ struct DirectionRule {
             firstStep = step;
         }
         if ((step > 0 && firstStep < 0) || (step < 0 && firstStep > 0)) {
-            return 0;
+            return false;
         }
         previousX = x;
         ++appended;
-        return 1;
+        return true;
     }
 };
 
@@ -84,12 +84,12 @@ void AddCurve(CurveStore* store, CurveFile* curve) {
 // The plot's observed points, its crosses and dots, whether filed as EXP or as PLOT: whether it
 // has any that span some X, and that span in data units.
 struct ObservedPoints {
-    int any;
+    bool any;
     double span;
 };
 
 ObservedPoints ObservedSpan(const CurveStore* store) {
-    int found = 0;
+    bool found = false;
     double left = 0, right = 0;
     for (int32_t category : {CAT_EXP, CAT_PLOT}) {
         for (int32_t i = 0; i < store->CurveCount(category); ++i) {
@@ -99,10 +99,10 @@ ObservedPoints ObservedSpan(const CurveStore* store) {
             }
             left = found ? std::min(left, b.l) : b.l;
             right = found ? std::max(right, b.r) : b.r;
-            found = 1;
+            found = true;
         }
     }
-    return {found && right > left ? 1 : 0, right - left};
+    return {found && right > left, right - left};
 }
 
 // What the width of a drawn curve and the length of a zero line are measured against. GSAS
@@ -128,7 +128,7 @@ public:
     // Holds the segment a-b when it is level, strictly inside the frame's height and long
     // enough against the reach at its shortest (the observed points' span, or the frame).
     void Consider(const DrawRecord& a, const DrawRecord& b) {
-        const Segment s{a.x, b.x, a.y, 0};
+        const Segment s{a.x, b.x, a.y, false};
         if (a.y == b.y && frame.bottom < a.y && a.y < frame.top && LongEnough(s, observed.span)) {
             my_GrowForOne(held, count, kHeldGrowth);
             held[count++] = s;
@@ -141,11 +141,11 @@ public:
             widest = std::max(widest, DataLength(held[i]));
         }
         for (int32_t i = 0; i < count; ++i) {
-            held[i].zero = LongEnough(held[i], std::max(observed.span, widest)) ? 1 : 0;
+            held[i].zero = LongEnough(held[i], std::max(observed.span, widest));
         }
     }
     int32_t Count() const { return count; }
-    int IsZeroLine(int32_t i) const { return held[i].zero; }
+    bool IsZeroLine(int32_t i) const { return held[i].zero; }
     // Device coordinates of segment i: its ends' X and its Y.
     int32_t X0(int32_t i) const { return held[i].x0; }
     int32_t X1(int32_t i) const { return held[i].x1; }
@@ -157,18 +157,18 @@ public:
 private:
     struct Segment {
         int32_t x0, x1, y;
-        int32_t zero;  // 1 once judged a zero line
+        bool zero;  // set once judged a zero line
     };
     double DataLength(const Segment& s) const {
         return std::fabs(calibration.MapX(s.x0) - calibration.MapX(s.x1));
     }
     // Without observed points the share is taken in device units against the frame, as it
     // always was; with them, in data units against `reach`.
-    int LongEnough(const Segment& s, double reach) const {
+    bool LongEnough(const Segment& s, double reach) const {
         const double share = observed.any
                                  ? Share(DataLength(s), reach)
                                  : Share(Distance(s.x0, s.x1), Distance(frame.left, frame.right));
-        return share > kZeroLineShare ? 1 : 0;
+        return share > kZeroLineShare;
     }
 
     const ObservedPoints observed;
@@ -191,11 +191,11 @@ int32_t ZeroLines::Levels(double*& levels) const {
     return static_cast<int32_t>(std::unique(levels, levels + n) - levels);
 }
 
-// 1 when the curve is drawn around one of the zero lines at the data heights `levels`
+// Whether the curve is drawn around one of the zero lines at the data heights `levels`
 // (ascending): it has points on both sides of the line, and fewer than half its points lie
 // more than `band` below it, and fewer than half more than `band` above it (the middle of its
 // points lies within `band` of it). One reading of the curve counts for every line.
-int DrawnAroundOne(CurveFile* curve, const double* levels, int32_t count, double band) {
+bool DrawnAroundOne(CurveFile* curve, const double* levels, int32_t count, double band) {
     const DataRect& bounds = curve->Bounds();
     // The lines strictly between the curve's lowest and highest points: first to end - 1.
     const int32_t first =
@@ -203,7 +203,7 @@ int DrawnAroundOne(CurveFile* curve, const double* levels, int32_t count, double
     const int32_t end =
         static_cast<int32_t>(std::lower_bound(levels, levels + count, bounds.t) - levels);
     if (first >= end || curve->OpenFile(CurveFile::READ) != 1) {
-        return 0;
+        return false;
     }
     // Per line, the points more than `band` below and above it, as steps along the lines: a
     // point is below every line from some line on, and above every line up to some line.
@@ -228,12 +228,12 @@ int DrawnAroundOne(CurveFile* curve, const double* levels, int32_t count, double
         above[to - (levels + first)] -= 1;
     }
     curve->Close();
-    int around = 0;
+    bool around = false;
     int64_t belowRun = 0, aboveRun = 0;
     for (int32_t k = 0; k < end - first && !around; ++k) {
         belowRun += below[k];
         aboveRun += above[k];
-        around = 2 * belowRun < points && 2 * aboveRun < points ? 1 : 0;
+        around = 2 * belowRun < points && 2 * aboveRun < points;
     }
     my_free(below);
     my_free(above);
@@ -249,9 +249,8 @@ void FileByZeroLines(CurveFile** curves, int32_t count, const ZeroLines& lines,
     double* levels = nullptr;
     const int32_t levelCount = lines.Levels(levels);
     const double band = kAroundShare * std::fabs(frameData.t - frameData.b);
-    int any = 0;
-    int32_t* around =
-        static_cast<int32_t*>(my_malloc((static_cast<uint32_t>(count) + 1) * sizeof(int32_t)));
+    bool any = false;
+    bool* around = static_cast<bool*>(my_malloc((static_cast<uint32_t>(count) + 1) * sizeof(bool)));
     for (int32_t i = 0; i < count; ++i) {
         around[i] = DrawnAroundOne(curves[i], levels, levelCount, band);
         any = any || around[i];
