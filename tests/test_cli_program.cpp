@@ -24,7 +24,6 @@
 #include "common/held_program.h"
 #include "common/log_text.h"
 #include "common/plot_kit.h"
-#include "common/scaled_plot.h"
 #include "common/spawn.h"  // OrdinaryUserPrefix: modes that bind
 #include "common/testing.h"
 #include "extract/converter.h"
@@ -33,6 +32,7 @@
 #include "support/text_stream.h"
 #include "tools/examples.h"  // WriteLargePlot
 #include "tools/plot.h"
+#include "tools/scaled_plot.h"
 
 namespace fs = std::filesystem;
 

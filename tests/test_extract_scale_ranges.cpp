@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "common/gsas_files.h"  // ReadXyyyTable
-#include "common/scaled_plot.h"
 #include "common/testing.h"
 #include "extract/converter.h"
 #include "extract/scale_ranges.h"
 #include "output/output_format.h"  // FORMAT_XYYY, FORMAT_UNSCALE
 #include "support/text_stream.h"
+#include "tools/scaled_plot.h"
 
 namespace {
 

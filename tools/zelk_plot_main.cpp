@@ -2,19 +2,22 @@
 //
 //   zelk-plot --examples DIR     the sample plots (examples/ of the source tree)
 //   zelk-plot --large N FILE     a plot of N observed points, with curves, ticks and zero line
+//   zelk-plot --scaled FILE      a plot GSAS drew larger from X 40 on (x2) and from 60 on (x4)
 #include <charconv>  // from_chars
 #include <cstdio>    // fprintf
 #include <cstring>   // strcmp, strlen
 #include <string>
 
 #include "tools/examples.h"
+#include "tools/scaled_plot.h"
 
 namespace {
 
 int Usage() {
     std::fprintf(stderr,
                  "usage: zelk-plot --examples DIR\n"
-                 "       zelk-plot --large N FILE\n");
+                 "       zelk-plot --large N FILE\n"
+                 "       zelk-plot --scaled FILE\n");
     return 2;
 }
 
@@ -24,6 +27,14 @@ int main(int argc, char** argv) {
     std::string error;
     if (argc == 3 && std::strcmp(argv[1], "--examples") == 0) {
         if (!gsasplot::WriteExamples(argv[2], error)) {
+            std::fprintf(stderr, "zelk-plot: %s\n", error.c_str());
+            return 1;
+        }
+        return 0;
+    }
+    if (argc == 3 && std::strcmp(argv[1], "--scaled") == 0) {
+        ScaledPlot plot;
+        if (!WriteScaledPlot(argv[2], plot, error)) {
             std::fprintf(stderr, "zelk-plot: %s\n", error.c_str());
             return 1;
         }

@@ -1,5 +1,5 @@
 // The plot drawn larger in two ranges, and the factor of each point.
-#include "common/scaled_plot.h"
+#include "tools/scaled_plot.h"
 
 #include <cmath>  // exp, sin
 
