@@ -312,3 +312,8 @@ void EnableMenus(bool enabled) {
         }
     }
 }
+
+std::string ScaledPlotNote(const char* page, const char* ranges, bool dividedBack) {
+    return std::string(page) + "drawn scaled: " + ranges +
+           (dividedBack ? "; divided back" : "; --unscale divides them back");
+}

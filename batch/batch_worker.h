@@ -39,6 +39,11 @@ int BatchWorker(BatchSession& session, FileSet* fs);
 void MakeLogPath(FileSet* fs, std::string& directory, std::string& path);
 void EnableMenus(bool enabled);
 
+// What a front end says of a converted file whose plot GSAS drew larger in some ranges, after
+// the file's name: `page` ("page k of n: " or empty), the ranges ("x2 from 40, x4 from 60"),
+// and whether the table holds them divided back or as drawn (which --unscale divides back).
+std::string ScaledPlotNote(const char* page, const char* ranges, bool dividedBack);
+
 // The tones played after each file, in hertz and milliseconds: a rising tune after a
 // converted file, a falling pair after a failed one. A front end tells a tune by its first tone.
 struct Tone {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "batch/batch_worker.h"  // SuccessTune, FailureTune, BatchSession
+#include "batch/batch_worker.h"  // SuccessTune, FailureTune, BatchSession, ScaledPlotNote
 #include "cli/terminal.h"        // RaiseBatchEnd, kProgramName
 #include "cli/viewer.h"          // PrintTextFile
 #include "support/abort_flag.h"
@@ -142,8 +142,7 @@ void TerminalFileFailed(int32_t source, const char* reason) {
 // Named even with -q, as a failure is: a table that holds values drawn larger than counted is
 // one to know about.
 void TerminalFileScaled(int32_t source, const char* page, const char* ranges, int divided) {
-    Say(Prefix() + SourceName(source) + page + "drawn scaled: " + ranges +
-        (divided != 0 ? "; divided back" : "; --unscale divides them back") + "\n");
+    Say(Prefix() + SourceName(source) + ScaledPlotNote(page, ranges, divided != 0) + "\n");
 }
 
 // Named even with -q, as a failure is, but no failure: the table stands, and so does the status.

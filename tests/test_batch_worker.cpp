@@ -450,4 +450,27 @@ TEST_F(BatchWorkerTest, AbortDuringAPageEndsTheBatchThere) {
     EXPECT_EQ(log.substr(log.size() - tail.size()), tail);
 }
 
+// Both front ends say a scaled plot in these words after the file's name: the window's box of
+// notes and the terminal program's standard error must not drift apart.
+TEST(ScaledPlotNote, NamesThePageTheRangesAndWhetherTheTableHoldsThemDividedBack) {
+    struct Case {
+        const char* page;
+        const char* ranges;
+        bool dividedBack;
+        const char* note;
+    };
+    const Case cases[] = {
+        {"", "x2 from 40, x4 from 60", false,
+         "drawn scaled: x2 from 40, x4 from 60; --unscale divides them back"},
+        {"", "x2 from 40", true, "drawn scaled: x2 from 40; divided back"},
+        {"page 2 of 3: ", "x8 from 90.5", false,
+         "page 2 of 3: drawn scaled: x8 from 90.5; --unscale divides them back"},
+        {"page 1 of 2: ", "x16 from 120", true,
+         "page 1 of 2: drawn scaled: x16 from 120; divided back"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ScaledPlotNote(c.page, c.ranges, c.dividedBack), c.note);
+    }
+}
+
 }  // namespace
