@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "batch/batch_worker.h"      // SuccessTune, FailureTune
+#include "batch/batch_worker.h"      // SuccessTune, FailureTune, ScaledPlotNote
 #include "batch/file_in_progress.h"  // FileInProgressText
 #include "support/messages.h"        // my_MessageBox
 #include "support/ui_seam.h"
@@ -43,15 +43,20 @@ void ShowControl(WindowHandle control, int show) {
     ShowWindow(AsWindow(control), show != 0 ? SW_SHOW : SW_HIDE);
 }
 
-// What the batch says of its converted files beyond their log blocks: a picture, JSON record
-// or CIF that could not be written, a plot that gives no CIF. The terminal program says it on
-// standard error; the window shows it in a box before the log. A file's lines are told before
+// What the batch says of its converted files beyond their log blocks: a plot drawn scaled (its
+// table's values are magnified in those ranges), a picture, JSON record or CIF that could not
+// be written, a plot that gives no CIF. The terminal program says it on standard error; the
+// window shows it in a box before the log, in the files' order. A file's lines are told before
 // its tune, and a failed file's reason the same way, so they are taken only once the tune says
 // the file was converted. Every call comes from the worker thread, one at a time.
 struct OutputNotes {
     std::vector<std::string> names;  // of each source, as its log block names it
     std::string pending;             // of the file whose tune has not begun
+    bool pendingScaled = false;      // whether `pending` says a plot was drawn scaled
+    bool pendingUnwritten = false;   // whether it says of a file asked for and not written
     std::vector<std::string> files;  // the lines of each converted file that has some
+    bool someScaled = false;         // of the lines in `files`
+    bool someUnwritten = false;
 };
 OutputNotes notes;
 
@@ -68,10 +73,12 @@ void NoteName(int32_t source, const char* name) {
     notes.names[static_cast<std::size_t>(source)] = name;
 }
 
-void NoteLine(int32_t source, const char* text) {
+// `scaled`: the line says a plot was drawn scaled; otherwise that a file was not written.
+void NoteLine(int32_t source, const std::string& text, bool scaled) {
     const bool known = source >= 0 && static_cast<std::size_t>(source) < notes.names.size();
     const std::string name = known ? notes.names[static_cast<std::size_t>(source)] + ": " : "";
     notes.pending += name + text + "\n";
+    (scaled ? notes.pendingScaled : notes.pendingUnwritten) = true;
 }
 
 // The lines of the file just finished count when its tune is the success tune; a failed
@@ -83,10 +90,23 @@ void TakeNotesAtTune(unsigned frequency_hz, unsigned duration_ms) {
         frequency_hz == FailureTune[0].frequency_hz && duration_ms == FailureTune[0].duration_ms;
     if (success && !notes.pending.empty()) {
         notes.files.push_back(notes.pending);
+        notes.someScaled = notes.someScaled || notes.pendingScaled;
+        notes.someUnwritten = notes.someUnwritten || notes.pendingUnwritten;
     }
     if (success || failure) {
         notes.pending.clear();
+        notes.pendingScaled = false;
+        notes.pendingUnwritten = false;
     }
+}
+
+// The box's first line, for what its lines say.
+const char* NotesHeading() {
+    if (notes.someScaled && notes.someUnwritten) {
+        return "Not every file asked for was written, and some plots were drawn scaled:";
+    }
+    return notes.someScaled ? "Some plots were drawn scaled:"
+                            : "Not every file asked for was written:";
 }
 
 void ShowNotes(WindowHandle owner) {
@@ -100,8 +120,7 @@ void ShowNotes(WindowHandle owner) {
     if (notes.files.size() > kMostFilesShown) {
         text += "and " + std::to_string(notes.files.size() - kMostFilesShown) + " more files\n";
     }
-    my_MessageBox(owner, MB_OK_STYLE, "ZELK", "Not every file asked for was written:\n\n%s",
-                  text.c_str());
+    my_MessageBox(owner, MB_OK_STYLE, "ZELK", "%s\n\n%s", NotesHeading(), text.c_str());
 }
 
 // Sent, not posted, as the controls are shown and hidden: the text cannot arrive after the
@@ -112,11 +131,17 @@ void ShowFileBegins(int32_t source, const char* name, int32_t unit, int32_t unit
 }
 
 void FileFailed(int32_t source, const char* reason) {
-    NoteLine(source, reason);
+    NoteLine(source, reason, false);
+}
+
+// The window cannot divide the ranges back; the note names the terminal program's option that
+// does, as that program's standard error does.
+void FileScaled(int32_t source, const char* page, const char* ranges, int divided) {
+    NoteLine(source, ScaledPlotNote(page, ranges, divided != 0), true);
 }
 
 void FileNoted(int32_t source, const char* note) {
-    NoteLine(source, note);
+    NoteLine(source, note, false);
 }
 
 void PlayTone(unsigned frequency_hz, unsigned duration_ms) {
@@ -167,5 +192,5 @@ int ShowFile(WindowHandle owner, const char* path) {
 void InstallWin32UiOps() {
     // The diagnostic line keeps its default, standard error; the log shows each file's failure.
     SetUiOps(UiOps{PostPosition, ShowControl, PlayTone, MenuOf, SubMenuAt, EnableItemAt, ShowFile,
-                   nullptr, ShowFileBegins, FileFailed, LogFailed, nullptr, nullptr, FileNoted});
+                   nullptr, ShowFileBegins, FileFailed, LogFailed, nullptr, FileScaled, FileNoted});
 }

@@ -552,21 +552,38 @@ same_outputs() { # same_outputs NAME: the files beside the plots are the termina
     [ "$(basename "$f")" = log.txt ] || same_bytes "$dir/$(basename "$f")" "$f" || return 1
   done
 }
-# run_opt_batch NAME: File, Open of the plots of $opts/NAME; the box of the files not written,
-# which comes first (the example gives no CIF), is kept in $work/NAME.box and closed; then the
-# log shows and is closed.
+# run_opt_batch NAME: File, Open of the plots of $opts/NAME; the box of notes on the files, which
+# comes first (the example gives no CIF), is kept in $work/NAME.box and closed; then the log
+# shows and is closed.
 run_opt_batch() {
   open_in "$opts/$1" && xdotool type --delay 5 "$opt_names" && xdotool key Return &&
     probe wait '#32770' ZELK 65535 60000 && probe text '#32770' ZELK 65535 >"$work/$1.box" &&
     shot_window notes '#32770' ZELK && click_control '#32770' ZELK 1 && wait_log "$work/$1.log" && close_viewer
 }
-# same_notes NAME: the box names the files and reasons that the terminal program's standard
-# error names (all but the scaled plots, which the window's log block shows)
+# notes_heading ERR: the box's first line for what the terminal program's standard error ERR says:
+# of plots drawn scaled, of files asked for and not written, or of both.
+notes_heading() {
+  local scaled=0 unwritten=0
+  grep -q ': drawn scaled: ' "$1" && scaled=1
+  grep -qv ': drawn scaled: ' "$1" && unwritten=1
+  case $scaled$unwritten in
+    11) echo "Not every file asked for was written, and some plots were drawn scaled:" ;;
+    10) echo "Some plots were drawn scaled:" ;;
+    *) echo "Not every file asked for was written:" ;;
+  esac
+}
+# same_notes NAME [ORDER]: the box names the files and what is said of them as the terminal
+# program's standard error does, without its "zelk: "; in the same order when ORDER is "ordered"
+# (the terminal program was given the files in the batch's order), else in any order.
 same_notes() {
-  local expected
-  expected=$(grep -v ': drawn scaled: ' "$opts/$1.err" | sed 's/^zelk: //' | sort)
-  [ -n "$expected" ] && [ "$(head -n 1 "$work/$1.box")" = "Not every file asked for was written:" ] &&
-    [ -z "$(sed -n 2p "$work/$1.box")" ] && [ "$(tail -n +3 "$work/$1.box" | sort)" = "$expected" ] ||
+  local expected said order=${2:-sorted}
+  expected=$(sed 's/^zelk: //' "$opts/$1.err")
+  said=$(tail -n +3 "$work/$1.box")
+  if [ "$order" != ordered ]; then
+    expected=$(sort <<<"$expected") said=$(sort <<<"$said")
+  fi
+  [ -n "$expected" ] && [ "$(head -n 1 "$work/$1.box")" = "$(notes_heading "$opts/$1.err")" ] &&
+    [ -z "$(sed -n 2p "$work/$1.box")" ] && [ "$said" = "$expected" ] ||
     { echo "  the box says:" && sed 's/^/    /' "$work/$1.box" && return 1; }
 }
 # The Options menu's last four items, CSV, Picture (SVG), JSON and CIF, each by its letter. The
@@ -646,6 +663,42 @@ if start_zelk "$optapp"; then
   check "LAD.DAT keeps its format" lad_holds "$(winpath "$opts/some")" "$optapp"
 else
   fail "zelk.exe starts a third time"
+fi
+wineserver -k >/dev/null 2>&1
+
+echo "== the box before the log: plots drawn scaled"
+# GSAS's own plot drawn larger in four ranges where ZELK_GSAS_REAL_2 names the second folder of
+# real plots, else one the plot writer draws larger in two. Around the example, with Picture and
+# CIF still checked from the section above, the box must say what the terminal program says on
+# standard error, line for line in the files' order: the scaled plots' ranges among the example's
+# missing CIF.
+scaled_plot=${ZELK_GSAS_REAL_2:+$ZELK_GSAS_REAL_2/powplot_PBSO4_4scales.PS}
+if [ -z "$scaled_plot" ] || [ ! -e "$scaled_plot" ]; then
+  scaled_plot=$work/written-scaled.ps
+  "$plotter" --scaled "$scaled_plot" || fail "zelk-plot writes a plot drawn scaled"
+fi
+scaled_names=(a-scaled.ps b-example.ps c-scaled.ps)
+mkdir -p "$opts/scaled" "$opts/scaled.linux"
+for d in "$opts/scaled" "$opts/scaled.linux"; do
+  cp "$scaled_plot" "$d/a-scaled.ps" && cp "$example" "$d/b-example.ps" &&
+    cp "$scaled_plot" "$d/c-scaled.ps"
+done
+(cd "$opts/scaled.linux" &&
+  exec "$native/zelk" -q -f xyxy --svg --cif -- "${scaled_names[@]}" >/dev/null 2>"$opts/scaled.err")
+opt_names=$(printf '"%s" ' "${scaled_names[@]}")
+if start_zelk "$optapp"; then
+  if run_opt_batch scaled; then
+    check "the box names the plots drawn scaled with their ranges, as the terminal program does" \
+      grep -q '^a-scaled.ps: drawn scaled: x2 from 40, ' "$work/scaled.box"
+    check "and says of every file what the terminal program says, in the files' order" \
+      same_notes scaled ordered
+    check "the tables, pictures and CIFs are the terminal program's" same_outputs scaled
+  else
+    fail "a batch of plots drawn scaled shows a box, then its log"
+  fi
+  menu f x && wait_exit
+else
+  fail "zelk.exe starts a fourth time"
 fi
 wineserver -k >/dev/null 2>&1
 
