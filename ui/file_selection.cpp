@@ -11,6 +11,7 @@
 #include "batch/file_set.h"
 #include "support/messages.h"  // my_MessageBox
 #include "ui/main_window.h"    // WindowBatch
+#include "ui/win32_ui_ops.h"   // NoteBatchFiles
 
 char SelectionBuffer[kSelectionBytes + 2];
 char FileTitleBuffer[512];
@@ -96,6 +97,7 @@ int OnDropFiles(HDROP drop, int32_t format) {
         set->AddOwned(path);
     }
     DragFinish(drop);
+    NoteBatchFiles(*set);
     StartBatchWorker(WindowBatch, set);
     return static_cast<int>(count);
 }

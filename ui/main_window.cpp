@@ -18,6 +18,7 @@
 #include "support/paths.h"     // GetExeDirectory
 #include "ui/dialogs.h"
 #include "ui/file_selection.h"
+#include "ui/win32_ui_ops.h"  // NoteBatchFiles
 #include "ui/resource.h"
 
 HINSTANCE Instance = nullptr;
@@ -315,6 +316,7 @@ int OnCommand(WPARAM command) {
     switch (LOWORD(command)) {
         case IDM_OPEN:
             if (FileSet* set = ChooseFiles(NextBatchFormat())) {
+                NoteBatchFiles(*set);
                 StartBatchWorker(WindowBatch, set);
             }
             return 1;

@@ -11,7 +11,9 @@
 
 #include "batch/batch_worker.h"      // SuccessTune, FailureTune, ScaledPlotNote
 #include "batch/file_in_progress.h"  // FileInProgressText
-#include "support/messages.h"        // my_MessageBox
+#include "batch/file_set.h"
+#include "support/paths.h"     // GetFileNamePart
+#include "support/messages.h"  // my_MessageBox
 #include "support/ui_seam.h"
 #include "ui/dialogs.h"      // ShowTextFile
 #include "ui/main_window.h"  // FileInProgressLabel, WindowBatch, ClosePending
@@ -54,9 +56,11 @@ struct OutputNotes {
     std::string pending;             // of the file whose tune has not begun
     bool pendingScaled = false;      // whether `pending` says a plot was drawn scaled
     bool pendingUnwritten = false;   // whether it says of a file asked for and not written
+    bool begun = false;              // whether a file of the batch has begun
     std::vector<std::string> files;  // the lines of each converted file that has some
     bool someScaled = false;         // of the lines in `files`
     bool someUnwritten = false;
+    bool someSkipped = false;  // files left out of the batch, told before its first file begins
 };
 OutputNotes notes;
 
@@ -101,12 +105,23 @@ void TakeNotesAtTune(unsigned frequency_hz, unsigned duration_ms) {
 }
 
 // The box's first line, for what its lines say.
-const char* NotesHeading() {
-    if (notes.someScaled && notes.someUnwritten) {
-        return "Not every file asked for was written, and some plots were drawn scaled:";
+std::string NotesHeading() {
+    std::vector<const char*> parts;
+    if (notes.someSkipped) {
+        parts.push_back("some files were left out of the batch");
     }
-    return notes.someScaled ? "Some plots were drawn scaled:"
-                            : "Not every file asked for was written:";
+    if (notes.someUnwritten) {
+        parts.push_back("not every file asked for was written");
+    }
+    if (notes.someScaled) {
+        parts.push_back("some plots were drawn scaled");
+    }
+    std::string heading;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        heading += (i == 0 ? "" : i + 1 == parts.size() ? ", and " : ", ") + std::string(parts[i]);
+    }
+    heading[0] = static_cast<char>(heading[0] - 'a' + 'A');
+    return heading + ":";
 }
 
 void ShowNotes(WindowHandle owner) {
@@ -120,12 +135,13 @@ void ShowNotes(WindowHandle owner) {
     if (notes.files.size() > kMostFilesShown) {
         text += "and " + std::to_string(notes.files.size() - kMostFilesShown) + " more files\n";
     }
-    my_MessageBox(owner, MB_OK_STYLE, "ZELK", "%s\n\n%s", NotesHeading(), text.c_str());
+    my_MessageBox(owner, MB_OK_STYLE, "ZELK", "%s\n\n%s", NotesHeading().c_str(), text.c_str());
 }
 
 // Sent, not posted, as the controls are shown and hidden: the text cannot arrive after the
 // batch has hidden the label.
 void ShowFileBegins(int32_t source, const char* name, int32_t unit, int32_t units) {
+    notes.begun = true;
     NoteName(source, name);
     SetWindowTextA(FileInProgressLabel, FileInProgressText(unit, units, name).c_str());
 }
@@ -140,8 +156,17 @@ void FileScaled(int32_t source, const char* page, const char* ranges, int divide
     NoteLine(source, ScaledPlotNote(page, ranges, divided != 0), true);
 }
 
+// A note before the batch's first file is of a file left out of it, which has no tune to wait
+// for.
 void FileNoted(int32_t source, const char* note) {
-    NoteLine(source, note, false);
+    if (notes.begun) {
+        NoteLine(source, note, false);
+        return;
+    }
+    const bool known = source >= 0 && static_cast<std::size_t>(source) < notes.names.size();
+    const std::string name = known ? notes.names[static_cast<std::size_t>(source)] + ": " : "";
+    notes.files.push_back(name + note + "\n");
+    notes.someSkipped = true;
 }
 
 void PlayTone(unsigned frequency_hz, unsigned duration_ms) {
@@ -188,6 +213,15 @@ int ShowFile(WindowHandle owner, const char* path) {
 }
 
 }  // namespace
+
+void NoteBatchFiles(FileSet& set) {
+    set.ResetCursor();
+    int32_t source = 0;
+    for (const char* path = set.NextPath(); path != nullptr; path = set.NextPath(), ++source) {
+        const char* name = GetFileNamePart(path);
+        NoteName(source, name != nullptr ? name : path);
+    }
+}
 
 void InstallWin32UiOps() {
     // The diagnostic line keeps its default, standard error; the log shows each file's failure.

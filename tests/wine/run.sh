@@ -561,16 +561,19 @@ run_opt_batch() {
     shot_window notes '#32770' ZELK && click_control '#32770' ZELK 1 && wait_log "$work/$1.log" && close_viewer
 }
 # notes_heading ERR: the box's first line for what the terminal program's standard error ERR says:
-# of plots drawn scaled, of files asked for and not written, or of both.
+# of files left out of the batch, of files asked for and not written, of plots drawn scaled.
 notes_heading() {
-  local scaled=0 unwritten=0
-  grep -q ': drawn scaled: ' "$1" && scaled=1
-  grep -qv ': drawn scaled: ' "$1" && unwritten=1
-  case $scaled$unwritten in
-    11) echo "Not every file asked for was written, and some plots were drawn scaled:" ;;
-    10) echo "Some plots were drawn scaled:" ;;
-    *) echo "Not every file asked for was written:" ;;
+  local parts=() heading
+  grep -q ': skipped: ' "$1" && parts+=("some files were left out of the batch")
+  grep -v ': skipped: ' "$1" | grep -qv ': drawn scaled: ' &&
+    parts+=("not every file asked for was written")
+  grep -q ': drawn scaled: ' "$1" && parts+=("some plots were drawn scaled")
+  case ${#parts[@]} in
+    1) heading=${parts[0]} ;;
+    2) heading="${parts[0]}, and ${parts[1]}" ;;
+    *) heading="${parts[0]}, ${parts[1]}, and ${parts[2]}" ;;
   esac
+  echo "${heading^}:"
 }
 # same_notes NAME [ORDER]: the box names the files and what is said of them as the terminal
 # program's standard error does, without its "zelk: "; in the same order when ORDER is "ordered"
@@ -677,11 +680,12 @@ if [ -z "$scaled_plot" ] || [ ! -e "$scaled_plot" ]; then
   scaled_plot=$work/written-scaled.ps
   "$plotter" --scaled "$scaled_plot" || fail "zelk-plot writes a plot drawn scaled"
 fi
-scaled_names=(a-scaled.ps b-example.ps c-scaled.ps)
+# An earlier table of the example is given too: the batch leaves it out, and the box names it.
+scaled_names=(a-scaled.ps b-example.ps c-scaled.ps b-example.txt)
 mkdir -p "$opts/scaled" "$opts/scaled.linux"
 for d in "$opts/scaled" "$opts/scaled.linux"; do
   cp "$scaled_plot" "$d/a-scaled.ps" && cp "$example" "$d/b-example.ps" &&
-    cp "$scaled_plot" "$d/c-scaled.ps"
+    cp "$scaled_plot" "$d/c-scaled.ps" && printf 'an earlier table\r\n' >"$d/b-example.txt"
 done
 (cd "$opts/scaled.linux" &&
   exec "$native/zelk" -q -f xyxy --svg --cif -- "${scaled_names[@]}" >/dev/null 2>"$opts/scaled.err")
@@ -690,6 +694,8 @@ if start_zelk "$optapp"; then
   if run_opt_batch scaled; then
     check "the box names the plots drawn scaled with their ranges, as the terminal program does" \
       grep -q '^a-scaled.ps: drawn scaled: x2 from 40, ' "$work/scaled.box"
+    check "and the earlier table left out of the batch, by its name" \
+      grep -q '^b-example.txt: skipped: it is the table of b-example.ps' "$work/scaled.box"
     check "and says of every file what the terminal program says, in the files' order" \
       same_notes scaled ordered
     check "the tables, pictures and CIFs are the terminal program's" same_outputs scaled
