@@ -41,17 +41,13 @@ SvgAxis ChooseSvgAxis(double low, double high);
 // The picture takes its name only when whole. 1 when written; 0 otherwise, with the reason
 // (no line end) in `problem`.
 //
-// With the description of the plot the table was converted from, the picture says what the
-// plot says: its title lines, decoded, above the frame (the source's name then stands in the
-// corner), the X axis's name under the frame and the Y axis's beside it, the plot's own
-// numbered ticks where they lie within the axes, and a band with its factor for each range
-// GSAS drew larger. Each phase's row of ticks is named beside it ("Phase 1") in its colour.
+// With the description of the plot the table was converted from (null: the table alone), the
+// picture says what the plot says: its title lines, decoded, above the frame (the source's
+// name then stands in the corner), the X axis's name under the frame and the Y axis's beside
+// it, the plot's own numbered ticks where they lie within the axes, and a band with its factor
+// for each range GSAS drew larger. Each phase's row of ticks is named beside it ("Phase 1") in its colour.
 int WriteSvg(const char* tablePath, const char* svgPath, const char* title,
              const PlotDescription* description, std::string& problem);
-inline int WriteSvg(const char* tablePath, const char* svgPath, const char* title,
-                    std::string& problem) {
-    return WriteSvg(tablePath, svgPath, title, nullptr, problem);
-}
 
 // The colour of phase `index` (from 0) in the picture: its tick row, its name and its legend
 // entry; a fixed palette of colours told apart at a glance, taken in turn.

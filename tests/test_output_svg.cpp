@@ -60,7 +60,7 @@ Drawn Draw(const std::string& table, const std::string& title, const TempDir& di
     WriteFileBytes(dir.file("run1.table"), table);
     Drawn d;
     d.result = WriteSvg(dir.file("run1.table").c_str(), dir.file("run1.svg").c_str(), title.c_str(),
-                        d.problem);
+                        nullptr, d.problem);
     d.svg = ReadFileBytes(dir.file("run1.svg"));
     return d;
 }
@@ -444,14 +444,14 @@ TEST(SvgPicture, PlacesEveryPointNearTheFrameWhateverTheNumbers) {
 TEST(SvgPicture, SaysWhyItWasNotWrittenAndLeavesNoFile) {
     TempDir dir;
     std::string problem;
-    EXPECT_EQ(
-        WriteSvg(dir.file("missing.txt").c_str(), dir.file("run1.svg").c_str(), "run1.ps", problem),
-        0);
+    EXPECT_EQ(WriteSvg(dir.file("missing.txt").c_str(), dir.file("run1.svg").c_str(), "run1.ps",
+                       nullptr, problem),
+              0);
     EXPECT_EQ(problem, "the picture run1.svg was not drawn: its table could not be read");
     WriteFileBytes(dir.file("run1.txt"), "(X)\r\n");
-    EXPECT_EQ(
-        WriteSvg(dir.file("run1.txt").c_str(), dir.file("no/run1.svg").c_str(), "run1.ps", problem),
-        0);
+    EXPECT_EQ(WriteSvg(dir.file("run1.txt").c_str(), dir.file("no/run1.svg").c_str(), "run1.ps",
+                       nullptr, problem),
+              0);
     EXPECT_EQ(problem, "the picture run1.svg could not be created: No such file or directory");
     EXPECT_FALSE(FileExists(dir.file("run1.svg")));
 }
