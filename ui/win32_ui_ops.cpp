@@ -77,11 +77,15 @@ void NoteName(int32_t source, const char* name) {
     notes.names[static_cast<std::size_t>(source)] = name;
 }
 
+// "NAME: " for a source whose name is known, else nothing.
+std::string NamePrefix(int32_t source) {
+    const bool known = source >= 0 && static_cast<std::size_t>(source) < notes.names.size();
+    return known ? notes.names[static_cast<std::size_t>(source)] + ": " : "";
+}
+
 // `scaled`: the line says a plot was drawn scaled; otherwise that a file was not written.
 void NoteLine(int32_t source, const std::string& text, bool scaled) {
-    const bool known = source >= 0 && static_cast<std::size_t>(source) < notes.names.size();
-    const std::string name = known ? notes.names[static_cast<std::size_t>(source)] + ": " : "";
-    notes.pending += name + text + "\n";
+    notes.pending += NamePrefix(source) + text + "\n";
     (scaled ? notes.pendingScaled : notes.pendingUnwritten) = true;
 }
 
@@ -163,9 +167,7 @@ void FileNoted(int32_t source, const char* note) {
         NoteLine(source, note, false);
         return;
     }
-    const bool known = source >= 0 && static_cast<std::size_t>(source) < notes.names.size();
-    const std::string name = known ? notes.names[static_cast<std::size_t>(source)] + ": " : "";
-    notes.files.push_back(name + note + "\n");
+    notes.files.push_back(NamePrefix(source) + note + "\n");
     notes.someSkipped = true;
 }
 
