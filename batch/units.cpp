@@ -86,8 +86,6 @@ std::string ResolvedKey(const std::string& path, bool followLast) {
     return PathKey(resolved.string().c_str());
 }
 
-// A file that is missing, empty (as the log's lock makes it) or begins as a batch log does: one
-// a batch may write its log over.
 // Whether a file given under the name of an output holds what that output would: its first
 // bytes are `start`, or (with emptyCounts) it is empty. A FIFO or a device there is only looked
 // at, never opened, so that it cannot block the batch.
@@ -107,6 +105,8 @@ bool StartsWith(const std::string& path, const char* start, std::size_t length, 
            (got == length && std::memcmp(head.data(), start, length) == 0);
 }
 
+// A file that is missing, empty (as the log's lock makes it) or begins as a batch log does: one
+// a batch may write its log over.
 bool IsMissingOrLog(const std::string& path) {
     std::error_code error;
     return std::filesystem::status(path, error).type() == std::filesystem::file_type::not_found ||
