@@ -45,7 +45,8 @@ SvgAxis ChooseSvgAxis(double low, double high);
 // picture says what the plot says: its title lines, decoded, above the frame (the source's
 // name then stands in the corner), the X axis's name under the frame and the Y axis's beside
 // it, the plot's own numbered ticks where they lie within the axes, and a band with its factor
-// for each range GSAS drew larger. Each phase's row of ticks is named beside it ("Phase 1") in its colour.
+// for each range GSAS drew larger. Each phase's row of ticks is named beside it ("Phase 1")
+// in its colour.
 int WriteSvg(const char* tablePath, const char* svgPath, const char* title,
              const PlotDescription* description, std::string& problem);
 
